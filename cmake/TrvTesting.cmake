@@ -1,0 +1,31 @@
+# trv_add_gtest(NAME LABEL <subsystem label> [TSAN] SOURCES ... LIBS ...)
+# One GoogleTest executable, registered with CTest under a subsystem label.
+# TSAN marks threaded tests: test.sh builds them (target tsan_tests) and runs
+# them (label "tsan") once more with ThreadSanitizer.
+# Tests find their fixtures through TRV_FIXTURES_DIR and the build's tree
+# through TRV_BINARY_DIR, never through a relative path.
+function(trv_add_gtest name)
+  cmake_parse_arguments(T "TSAN" "LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  target_compile_definitions(${name} PRIVATE
+    TRV_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures"
+    TRV_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    TRV_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  set(labels ${T_LABEL})
+  if(T_TSAN)
+    list(APPEND labels tsan)
+    add_dependencies(tsan_tests ${name})
+  endif()
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  gtest_discover_tests(${name}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS "${labels}" TIMEOUT ${T_TIMEOUT}
+               ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TRV_SHARE_DIR=${TRV_SHARE_DIR}")
+endfunction()
+
+if(TRV_BUILD_TESTS AND NOT TARGET tsan_tests)
+  add_custom_target(tsan_tests)
+endif()
