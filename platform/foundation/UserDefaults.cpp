@@ -1,0 +1,147 @@
+#include "UserDefaults.h"
+
+#include <QSettings>
+
+#include <cmath>
+#include <cstdlib>
+#include <mutex>
+
+namespace fnd {
+
+namespace {
+
+std::mutex standardLock;
+std::unique_ptr<UserDefaults>& standardStore()
+{
+    static std::unique_ptr<UserDefaults> store;
+    return store;
+}
+
+QString asText(const QVariant& v)
+{
+    if (v.metaType() == QMetaType::fromType<bool>())
+        return v.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+    if (v.metaType() == QMetaType::fromType<float>() || v.metaType() == QMetaType::fromType<double>())
+        return QString::fromStdString(floatToString(v.toFloat()));
+    return v.toString();
+}
+
+// The leading number of a text, as the platform's text-to-number reading does
+// ("12.0" reads as the integer 12, "7 pt" as 7, junk as 0).
+double leadingNumber(const QString& text)
+{
+    QByteArray bytes = text.trimmed().toLatin1();
+    const char* start = bytes.constData();
+    char* end = nullptr;
+    double value = std::strtod(start, &end);
+    if (end == start || !std::isfinite(value))
+        return 0;
+    return value;
+}
+
+} // namespace
+
+UserDefaults::UserDefaults(const QString& settingsPath)
+    : _settings(settingsPath.isEmpty() ? std::make_unique<QSettings>()
+                                       : std::make_unique<QSettings>(settingsPath, QSettings::IniFormat))
+{
+}
+
+UserDefaults::~UserDefaults() = default;
+
+UserDefaults& UserDefaults::standard()
+{
+    std::lock_guard guard(standardLock);
+    auto& store = standardStore();
+    if (!store)
+        store = std::make_unique<UserDefaults>(QString());
+    return *store;
+}
+
+void UserDefaults::setStandardSettingsPath(const QString& settingsPath)
+{
+    std::lock_guard guard(standardLock);
+    standardStore() = std::make_unique<UserDefaults>(settingsPath);
+}
+
+void UserDefaults::registerDefaults(const QMap<QString, QVariant>& values)
+{
+    for (auto it = values.begin(); it != values.end(); ++it) {
+        const QVariant& v = it.value();
+        bool structured = v.metaType() == QMetaType::fromType<QVariantMap>()
+            || v.metaType() == QMetaType::fromType<QVariantList>()
+            || v.metaType() == QMetaType::fromType<QStringList>();
+        _registered.insert(it.key(), structured ? v : QVariant(asText(v)));
+    }
+}
+
+QVariant UserDefaults::objectForKey(const QString& key) const
+{
+    QVariant v = _settings->value(key);
+    if (v.isValid())
+        return v;
+    return _registered.value(key);
+}
+
+QString UserDefaults::stringForKey(const QString& key) const
+{
+    QVariant v = objectForKey(key);
+    return v.isValid() ? asText(v) : QString();
+}
+
+int UserDefaults::integerForKey(const QString& key) const
+{
+    double value = leadingNumber(stringForKey(key));
+    if (value >= 2147483647.0)
+        return 2147483647;
+    if (value <= -2147483648.0)
+        return -2147483647 - 1;
+    return int(value);
+}
+
+float UserDefaults::floatForKey(const QString& key) const
+{
+    return float(leadingNumber(stringForKey(key)));
+}
+
+bool UserDefaults::boolForKey(const QString& key) const
+{
+    QString text = stringForKey(key).trimmed();
+    if (text.compare(QLatin1String("YES"), Qt::CaseInsensitive) == 0
+        || text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
+        return true;
+    return leadingNumber(text) != 0;
+}
+
+Size UserDefaults::sizeForKey(const QString& key) const
+{
+    return sizeFromString(stringForKey(key).toStdString()).value_or(Size{});
+}
+
+Rect UserDefaults::rectForKey(const QString& key) const
+{
+    return rectFromString(stringForKey(key).toStdString()).value_or(Rect{});
+}
+
+void UserDefaults::setObject(const QString& key, const QVariant& value)
+{
+    if (!value.isValid()) {
+        removeObjectForKey(key);
+        return;
+    }
+    bool structured = value.metaType() == QMetaType::fromType<QVariantMap>()
+        || value.metaType() == QMetaType::fromType<QVariantList>()
+        || value.metaType() == QMetaType::fromType<QStringList>();
+    _settings->setValue(key, structured ? value : QVariant(asText(value)));
+}
+
+void UserDefaults::setString(const QString& key, const QString& value) { _settings->setValue(key, value); }
+void UserDefaults::setInteger(const QString& key, int value) { _settings->setValue(key, QString::number(value)); }
+void UserDefaults::setFloat(const QString& key, float value) { _settings->setValue(key, QString::fromStdString(floatToString(value))); }
+void UserDefaults::setBool(const QString& key, bool value) { _settings->setValue(key, value ? QStringLiteral("1") : QStringLiteral("0")); }
+void UserDefaults::setSize(const QString& key, Size value) { _settings->setValue(key, QString::fromStdString(toString(value))); }
+void UserDefaults::setRect(const QString& key, const Rect& value) { _settings->setValue(key, QString::fromStdString(toString(value))); }
+void UserDefaults::removeObjectForKey(const QString& key) { _settings->remove(key); }
+void UserDefaults::synchronize() { _settings->sync(); }
+
+} // namespace fnd
