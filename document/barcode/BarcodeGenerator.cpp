@@ -1,0 +1,66 @@
+#include "BarcodeGenerator.h"
+
+#include "ZintBarcodeGenerator.h"
+
+namespace barcode {
+
+bool isValidBarcodeType(int type)
+{
+    constexpr std::uint32_t valid = (1u << 0) | (1u << 4) | (1u << 5) | (1u << 8) | (1u << 9) | (1u << 12) |
+                                    (1u << 16) | (1u << 28) | (1u << 29) | (1u << 30);
+    return type >= 0 && type <= 30 && (valid >> type) & 1u;
+}
+
+int newBarcodeType(int oldType)
+{
+    switch (oldType) {
+    case 0:
+        return TypeCodabar;
+    case 1:
+        return TypeCode128;
+    case 2:
+        return TypeCode39;
+    case 20:
+        return TypeInterleaved2of5;
+    case 37:
+        return TypeUPCA;
+    case 40:
+        return TypeUPCE;
+    case 48:
+        return TypePostnet;
+    default:
+        return TypeEAN13;
+    }
+}
+
+bool isPostnetType(int type)
+{
+    return type == TypePostnet || type == TypePostnet9 || type == TypePostnet11;
+}
+
+bool isTwoWidthType(int type)
+{
+    return type == TypeCode39 || type == TypeInterleaved2of5 || type == TypeCodabar;
+}
+
+namespace {
+std::shared_ptr<BarcodeGenerator>& current()
+{
+    static std::shared_ptr<BarcodeGenerator> g = std::make_shared<ZintBarcodeGenerator>();
+    return g;
+}
+} // namespace
+
+BarcodeGenerator& generator()
+{
+    return *current();
+}
+
+std::shared_ptr<BarcodeGenerator> setGenerator(std::shared_ptr<BarcodeGenerator> g)
+{
+    auto previous = current();
+    current() = g ? std::move(g) : std::make_shared<ZintBarcodeGenerator>();
+    return previous;
+}
+
+} // namespace barcode
