@@ -1,0 +1,113 @@
+// The label document: the stock's size, margins and option bits, the item
+// list (index 0 front-most), the merge records, the edit modes, and the label
+// and template files. Public size and margin calls are in inches and portrait
+// terms; the document stores points as the label is oriented.
+#pragma once
+
+#include "DocumentBase.h"
+#include "Geometry.h"
+#include "TRView.h"
+
+#include <QList>
+#include <QString>
+#include <QVariantMap>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class TRLabelItem;
+
+enum TRLabelOption : int {
+    TRLabelOptionFoldover = 1,
+    TRLabelOptionLandscape = 2,
+    TRLabelOptionPortrait = 4,
+    TRLabelOptionFlip = 8,
+    TRLabelOptionRound = 16,
+};
+
+using TRLabelItemList = std::vector<std::shared_ptr<TRLabelItem>>;
+
+class TRDocument : public DocumentBase {
+public:
+    // A new label from the label defaults ("LabelDefaultSize",
+    // "LabelDefaultMargins", "LabelDefaultOptions").
+    TRDocument();
+    // Size and margins in inches, portrait terms.
+    TRDocument(fnd::Size size, fnd::Size margins, int options);
+    ~TRDocument() override;
+
+    // The first call makes the one shared window controller through the
+    // factory the application sets; every call adds it to the document.
+    static void setWindowControllerFactory(std::function<std::shared_ptr<DocumentWindowController>()> factory);
+    void makeWindowControllers();
+
+    // Geometry. The setters register no undo, mark nothing and redraw nothing.
+    fnd::Size documentSize() const;
+    void setDocumentSize(fnd::Size inches);
+    fnd::Size documentMargins() const;
+    void setDocumentMargins(fnd::Size inches);
+    fnd::Size documentSizeInPoints() const { return _size; }
+    fnd::Size documentMarginsInPoints() const { return _margins; }
+    int options() const { return _options; }
+    // Switching the landscape bit swaps the stored size and margins.
+    void setOptions(int options);
+    fnd::Rect documentUsableBounds() const;
+    void fitLabelItemsToLabel();
+    static fnd::Rect boundsForLabelItems(const TRLabelItemList& items);
+    static fnd::Rect drawingBoundsForLabelItems(const TRLabelItemList& items, const TRView& view);
+
+    // Items; each change registers its inverse on the undo manager.
+    const TRLabelItemList& labelItems() const { return _items; }
+    void insertLabelItem(const std::shared_ptr<TRLabelItem>& item, int index);
+    void removeLabelItemAtIndex(int index);
+    void removeLabelItem(const TRLabelItem* item);
+    // The item ends up in front of the item that was at the index; index
+    // counts positions before the removal (0 front, count back).
+    void moveLabelItem(const std::shared_ptr<TRLabelItem>& item, int index);
+    int indexOfLabelItem(const TRLabelItem* item) const;
+    void invalidateLabelItem(TRLabelItem* item);
+    void invalidateLabelItems(const TRLabelItemList& items);
+    bool itemsLocked() const { return _itemsLocked; }
+    void setItemsLocked(bool locked);
+
+    // Modes.
+    TREditMode editMode() const;
+    void beginPreviewMode();
+    void endPreviewMode();
+
+    QString labelPartNumbers() const { return _partNumbers; }
+    void setLabelPartNumbers(const QString& text) { _partNumbers = text; }
+    const QString& templateName() const { return _templateName; }
+
+    // Merge records (filled by the record calls of the merge code).
+    QList<QVariantMap>& records() { return _data; }
+    const QList<QVariantMap>& records() const { return _data; }
+    int currentRecord() const { return _currentRecord; }
+    bool recordLoaded() const { return _recordLoaded; }
+
+    // ---- Field tokens and merge substitution (TRDocumentMerge.cpp, owned by the
+    // merge code): token names to their canonical and localized forms, and a
+    // record's values into the items.
+    void unlocalizeFieldNames();
+    void localizeFieldNames();
+    void substituteFieldData(const QVariantMap& record, bool asNewTokens);
+
+protected:
+    QString _templateName;
+    int _currentRecord = 0;
+    bool _recordLoaded = false;
+
+private:
+    fnd::Size toStored(fnd::Size inches) const;
+    fnd::Size fromStored(fnd::Size points) const;
+
+    TRLabelItemList _items;
+    QList<QVariantMap> _data;
+    fnd::Size _size;
+    int _options = 0;
+    fnd::Size _margins;
+    QString _partNumbers;
+    bool _itemsLocked = false;
+    bool _inPreview = false;
+};
