@@ -1,0 +1,389 @@
+#include "RasterToKVXTRV.h"
+
+#include "BitMap.h"
+#include "KVXTRVCommands.h"
+#include "KVXTRVModels.h"
+#include "KVXTRVProcessBitmap.h"
+
+#include <cups/ppd.h>
+#include <cups/raster.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+// Settings of the job.
+int gPrinterModel = 0;
+double gDotsPerLine = 0.0;
+int gFineMode = 1;
+int gPrintDensity = 6;
+
+// Set by SIGTERM; the page loop stops at the next row or copy.
+volatile std::sig_atomic_t gCancelled = 0;
+
+constexpr unsigned kMaxPageDots = kBitMapMaxDots;
+
+void Debug(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void Debug(const char* format, ...)
+{
+    std::va_list args;
+    va_start(args, format);
+    std::fputs("J5: ", stderr);
+    std::vfprintf(stderr, format, args);
+    va_end(args);
+}
+
+void Message(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void Message(const char* format, ...)
+{
+    std::va_list args;
+    va_start(args, format);
+    std::vfprintf(stderr, format, args);
+    va_end(args);
+    std::fflush(stderr);
+}
+
+extern "C" void CancelJob(int)
+{
+    gCancelled = 1;
+}
+
+// The handler stays for the whole job, so a cancel between pages is kept too.
+void SetSignal()
+{
+    struct sigaction action {};
+    action.sa_handler = CancelJob;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+void ResetSignal()
+{
+    std::signal(SIGTERM, SIG_IGN);
+}
+
+// False when the print service's pipe is gone.
+bool SendBytes(const UInt8* bytes, std::size_t count)
+{
+    return std::fwrite(bytes, 1, count, stdout) == count && std::fflush(stdout) == 0;
+}
+
+bool SendPrinterCommand(UInt8 command)
+{
+    return SendBytes(&command, 1);
+}
+
+bool SendPrinterCommand(UInt8 command, UInt8 parameter)
+{
+    const UInt8 bytes[2] = {command, parameter};
+    return SendBytes(bytes, 2);
+}
+
+bool SendPrinterReset()
+{
+    const bool sent = SendPrinterCommand(kCmdReset);
+    sleep(3);
+    return sent;
+}
+
+const KVXTRVModel* Model()
+{
+    return KVXTRVFindModel(static_cast<UInt16>(gPrinterModel));
+}
+
+void OutputStringToCUPS(long kind, long a, long b)
+{
+    char text[256];
+    int length;
+    switch (kind) {
+    case 0:
+        length = std::snprintf(text, sizeof text, "INFO: Printing page %ld, %ld%% complete...", a, b);
+        break;
+    case 1:
+        length = std::snprintf(text, sizeof text, "ERROR: No pages found!");
+        break;
+    case 2: {
+        const KVXTRVModel* model = Model();
+        length = std::snprintf(text, sizeof text, "INFO: %s is ready to print.", model ? model->shortName : "Unknown");
+        break;
+    }
+    default:
+        return;
+    }
+    if (length > 0 && static_cast<std::size_t>(length) < sizeof text)
+        Message("%s\n", text);
+}
+
+void DumpArgs()
+{
+    const UInt8 bytes[4] = {1, 2, 3, 4};
+    UInt32 flag;
+    std::memcpy(&flag, bytes, sizeof flag);
+    Debug("endian flag 0x%0x\n", flag);
+}
+
+void ParseSelectedUserOptions(const char* options)
+{
+    gFineMode = std::strstr(options, "noFinePrint") ? 0 : 1;
+    Debug("gFineMode = %d\n", gFineMode);
+    if (std::strstr(options, "Density=LowQuality")) {
+        gPrintDensity = 250;
+        Debug("Low Quality\n");
+    } else if (std::strstr(options, "Density=MediumQuality")) {
+        gPrintDensity = 0;
+        Debug("Medium Quality\n");
+    } else {
+        gPrintDensity = 6;
+        Debug("High Quality\n");
+    }
+}
+
+bool PreparePrinter()
+{
+    static const char* const kFunction = "void PreparePrinter()";
+    Debug("%s\n", kFunction);
+    const char* path = std::getenv("PPD");
+    ppd_file_t* ppd = path ? ppdOpenFile(path) : nullptr;
+    if (!ppd) {
+        Debug("%s line %d, %s\n", kFunction, 196, "Can't find PPD file.");
+        Message("ERROR: Unable to open the printer's PPD file\n");
+        return false;
+    }
+    gPrinterModel = ppd->model_number;
+    Debug("%s line %d, model_number is %d\n", kFunction, 204, gPrinterModel);
+    ppdClose(ppd);
+
+    const KVXTRVModel* model = Model();
+    if (!model) {
+        Debug("%s line %d, %s\n", kFunction, 222, "Unknown printer!");
+        Message("ERROR: Unknown printer model %d in the PPD file\n", gPrinterModel);
+        return false;
+    }
+    gDotsPerLine = static_cast<double>(model->dotsPerLine);
+    if (model->productID == kKVXTRVProductM1)
+        return SendPrinterReset();
+    return true;
+}
+
+// Half the head width the page leaves free, in whole millimetres.
+int ComputeIndent(const cups_page_header2_t& header)
+{
+    const KVXTRVModel* model = Model();
+    const double diff = gDotsPerLine - static_cast<double>(header.cupsHeight);
+    double margin = 0.0;
+    if (model && model->dotsPerInch == 203)
+        margin = (diff + 7.0) * 0.0625;
+    else if (model)
+        margin = (diff + 7.0) / 23.622;
+    int margInInMM = static_cast<int>(margin);
+    Debug("gDotsPerLine %f, cupsHeight %d, margInInMM %d (Negative will be 0)\n", gDotsPerLine,
+          static_cast<int>(header.cupsHeight), margInInMM);
+    if (margInInMM < 0)
+        margInInMM = 0;
+    return margInInMM;
+}
+
+bool StartPage(const cups_page_header2_t& header)
+{
+    Debug("%s\n", "void StartPage(cups_page_header_t&)");
+    const KVXTRVModel* model = Model();
+    const UInt8 indent = static_cast<UInt8>(ComputeIndent(header));
+    const UInt8 fine = gFineMode ? model->fineModeOn : 0;
+    return SendPrinterCommand(kCmdMarginMM, indent)
+        && SendPrinterCommand(kCmdDensity, static_cast<UInt8>(gPrintDensity & 0xFF))
+        && SendPrinterCommand(model->fineModeCommand, fine);
+}
+
+void EndPage()
+{
+    Debug("%s\n", "void EndPage()");
+}
+
+// The error text for a page header the printers cannot take, or nullptr.
+const char* CheckPageHeader(const cups_page_header2_t& h, char* text, std::size_t size, int page)
+{
+    if (h.cupsBitsPerPixel != 1 || h.cupsBitsPerColor != 1) {
+        std::snprintf(text, size, "ERROR: Page %d has %u bits per pixel; the printer prints 1-bit black and white\n",
+                      page, h.cupsBitsPerPixel);
+    } else if (h.cupsColorSpace != CUPS_CSPACE_K) {
+        std::snprintf(text, size, "ERROR: Page %d is in colour space %u; the printer prints black (colour space %u)\n",
+                      page, static_cast<unsigned>(h.cupsColorSpace), static_cast<unsigned>(CUPS_CSPACE_K));
+    } else if (h.cupsWidth > kMaxPageDots || h.cupsHeight > kMaxPageDots) {
+        std::snprintf(text, size, "ERROR: Page %d is too large: %u x %u dots, at most %u each\n", page, h.cupsWidth,
+                      h.cupsHeight, kMaxPageDots);
+    } else if (h.cupsBytesPerLine == 0 || h.cupsBytesPerLine < (h.cupsWidth + 7) / 8
+               || h.cupsBytesPerLine > kMaxPageDots) {
+        std::snprintf(text, size, "ERROR: Page %d has %u bytes per line for %u dots\n", page, h.cupsBytesPerLine,
+                      h.cupsWidth);
+    } else {
+        return nullptr;
+    }
+    return text;
+}
+
+// Reads the page's rows into bitmap; a page that ends early keeps the rows
+// that arrived. False on cancel or when memory runs out.
+bool PageToBitmap(int page, cups_raster_t* raster, const cups_page_header2_t& header, BitMap& bitmap, bool& noMemory)
+{
+    const unsigned bytesPerLine = header.cupsBytesPerLine;
+    std::vector<UInt8> rows;
+    unsigned read = 0;
+    try {
+        rows.reserve(static_cast<std::size_t>(bytesPerLine) * std::min(header.cupsHeight, 1024u));
+        for (; read < header.cupsHeight; ++read) {
+            if (gCancelled)
+                return false;
+            if (read % 15 == 0)
+                OutputStringToCUPS(0, page, static_cast<long>(read) * 100 / header.cupsHeight);
+            rows.resize(rows.size() + bytesPerLine);
+            if (cupsRasterReadPixels(raster, rows.data() + rows.size() - bytesPerLine, bytesPerLine) == 0) {
+                rows.resize(rows.size() - bytesPerLine);
+                break;
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        noMemory = true;
+        return false;
+    }
+    bitmap = kEmptyBitMap;
+    if (read == 0)
+        return true;
+    Rect bounds = {0, 0, static_cast<SInt16>(read), static_cast<SInt16>(header.cupsWidth)};
+    if (!BitMapCreate(bitmap, reinterpret_cast<char*>(rows.data()), bytesPerLine, bounds)) {
+        noMemory = true;
+        return false;
+    }
+    return true;
+}
+
+class RasterInput {
+public:
+    ~RasterInput()
+    {
+        if (raster)
+            cupsRasterClose(raster);
+        if (fd > 0)
+            close(fd);
+    }
+    int fd = 0;
+    cups_raster_t* raster = nullptr;
+};
+
+enum class PageResult { Printed, Cancelled, Failed };
+
+PageResult PrintPage(int page, cups_raster_t* raster, const cups_page_header2_t& header)
+{
+    char text[256];
+    if (const char* error = CheckPageHeader(header, text, sizeof text, page)) {
+        Message("%s", error);
+        return PageResult::Failed;
+    }
+    const unsigned copies = header.NumCopies ? header.NumCopies : 1;
+    Message("PAGE: %d %u\n", page, copies);
+    if (!StartPage(header)) {
+        Message("ERROR: Unable to send print data\n");
+        return PageResult::Failed;
+    }
+
+    BitMap bitmap = kEmptyBitMap;
+    bool noMemory = false;
+    const bool read = PageToBitmap(page, raster, header, bitmap, noMemory);
+    if (read && bitmap.baseAddr && !BitMapRotate90(bitmap, bitmap))
+        noMemory = true;
+    PageResult result = PageResult::Printed;
+    if (noMemory) {
+        Message("ERROR: Out of memory on page %d\n", page);
+        result = PageResult::Failed;
+    } else if (!read) {
+        result = PageResult::Cancelled;
+    } else {
+        KVXTRVProcessBitmap encoder(static_cast<UInt16>(gPrinterModel));
+        const OSStatus err = encoder.ProcessBitmap(BitMapHeight(bitmap), BitMapWidth(bitmap), bitmap.rowBytes,
+                                                   reinterpret_cast<const UInt8*>(bitmap.baseAddr));
+        if (err != kKVXTRVNoErr) {
+            Message("ERROR: Unable to encode page %d (error %d)\n", page, static_cast<int>(err));
+            result = PageResult::Failed;
+        }
+        for (unsigned written = 0; result == PageResult::Printed && written < copies; ++written) {
+            if (gCancelled) {
+                result = PageResult::Cancelled;
+                break;
+            }
+            Debug("%u Copies remaining\n", copies - written);
+            if (!SendBytes(encoder.GetProcessedBytes(), encoder.GetProcessedBytesSize())) {
+                Message("ERROR: Unable to send print data\n");
+                result = PageResult::Failed;
+            }
+        }
+    }
+    BitMapDispose(bitmap);
+    EndPage();
+    return result;
+}
+
+} // namespace
+
+int RasterToKVXTRVMain(int argc, char** argv)
+{
+    static const char* const kFunction = "int main(int, char**)";
+    std::setvbuf(stderr, nullptr, _IONBF, 0);
+    gCancelled = 0;
+    SetSignal();
+    Debug("%s\n", kFunction);
+    DumpArgs();
+
+    if (argc != 6 && argc != 7) {
+        Message("ERROR: rastertokvxtrv job-id user title copies options [file]\n");
+        return 1;
+    }
+    ParseSelectedUserOptions(argv[5]);
+
+    RasterInput input;
+    if (argc == 7) {
+        input.fd = open(argv[6], O_RDONLY | O_CLOEXEC);
+        if (input.fd < 0) {
+            Message("ERROR: Unable to open raster file - %s\n", argv[6]);
+            return 1;
+        }
+    }
+    input.raster = cupsRasterOpen(input.fd, CUPS_RASTER_READ);
+    if (!input.raster) {
+        Message("ERROR: Unable to read raster data\n");
+        return 1;
+    }
+    if (!PreparePrinter())
+        return 1;
+
+    int page = 0;
+    int printed = 0;
+    bool cancelled = false;
+    cups_page_header2_t header;
+    while (!gCancelled && cupsRasterReadHeader2(input.raster, &header) && !gCancelled) {
+        const PageResult result = PrintPage(++page, input.raster, header);
+        if (result == PageResult::Failed)
+            return 1;
+        if (result == PageResult::Cancelled)
+            break;
+        ++printed;
+    }
+    if (gCancelled) {
+        cancelled = true;
+        Debug("%s\n", "void CancelJob(int)");
+        ResetSignal();
+    }
+
+    if (printed || !cancelled)
+        OutputStringToCUPS(printed ? 2 : 1, 0, 0);
+    Debug("Exit %s\n", kFunction);
+    return printed || cancelled ? 0 : 1;
+}

@@ -1,0 +1,6 @@
+#include "RasterToKVXTRV.h"
+
+int main(int argc, char** argv)
+{
+    return RasterToKVXTRVMain(argc, argv);
+}
