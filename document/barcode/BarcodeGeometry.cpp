@@ -216,8 +216,8 @@ Drawing layoutLinear(const ModuleSymbol& symbol, const LinearParameters& block, 
     if (isPostnetType(block.symbology)) {
         const auto bars = postnetBars(symbol);
         const PostnetFit f = fitPostnet(static_cast<int>(bars.size()), dpi);
-        const int tall = bottom - top;
-        // Short bars are two fifths of the tall ones (0.050 and 0.125 inch).
+        // Tall bars 0.125 inch at most, short ones two fifths of them (0.050 inch).
+        const int tall = std::min(bottom - top, static_cast<int>(std::lround(dpi * 0.125)));
         const int shortBar = std::max(1, static_cast<int>(std::lround(tall * 0.4)));
         for (std::size_t i = 0; i < bars.size(); ++i) {
             const int h = bars[i].tall ? tall : shortBar;

@@ -1,0 +1,365 @@
+#include "TRBarcodeSymbol.h"
+
+#include "BarcodeGeometry.h"
+
+#include <QCoreApplication>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cmath>
+
+using namespace barcode;
+
+namespace {
+
+constexpr double k = kUnitsPerPoint;
+
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("Localizable", text);
+}
+
+std::function<int()>& printerResolutionProvider()
+{
+    static std::function<int()> provider;
+    return provider;
+}
+
+int typeForBlock(const TRBarcodeSpec& spec, std::size_t length)
+{
+    if (spec.barcodeType == TypePostnet && length == 9)
+        return TypePostnet9;
+    if (spec.barcodeType == TypePostnet && length == 11)
+        return TypePostnet11;
+    return spec.barcodeType;
+}
+
+// The font's bounding height at its size, as the generator takes it.
+double fontBoxHeight(const QFont& font)
+{
+    return QFontMetricsF(font).height();
+}
+
+// The human-readable line's face and height for an optional font.
+TextFont textFontFor(const std::optional<QFont>& font, const std::string& face)
+{
+    TextFont f;
+    f.face = face;
+    const double h = font ? std::trunc(fontBoxHeight(*font)) : 0;
+    f.height = h > 0 ? static_cast<int>(h) : 12;
+    return f;
+}
+
+std::optional<QFont> fontForSpace(const QFont& font, double width, double height)
+{
+    QFont f = requiredFontForSpace(font, width, height);
+    if (f.pointSizeF() <= 0)
+        return std::nullopt;
+    return f;
+}
+
+std::int32_t placeHorizontally(std::int32_t left, std::int32_t right, std::int32_t wu, int alignment, int dpi)
+{
+    const double spare = double(right - left) - wu;
+    if (alignment == 1)
+        return snapUnits(left + spare, dpi);
+    if (alignment == 2)
+        return snapUnits(left + spare / 2, dpi);
+    return left;
+}
+
+} // namespace
+
+bool TRBarcodeSpec::isPostnetZIP5() const
+{
+    return !is2D && barcodeType == TypePostnet && data.size() == 5;
+}
+
+std::optional<std::string> barcodeBytes(const QString& text)
+{
+    std::string bytes;
+    bytes.reserve(text.size());
+    for (QChar c : text) {
+        if (c.unicode() > 0xFF)
+            return std::nullopt;
+        bytes.push_back(static_cast<char>(c.unicode()));
+    }
+    return bytes;
+}
+
+LinearParameters linearBlock(const TRBarcodeSpec& spec)
+{
+    LinearParameters block;
+    block.data = barcodeBytes(spec.data).value_or(std::string());
+    block.symbology = typeForBlock(spec, block.data.size());
+    block.addCheckDigit = spec.addCheckDigit || spec.barcodeType == TypePostnet;
+    block.showText = spec.textLocation != 1;
+    block.ratio = static_cast<int>(spec.barWidthRatio * 10);
+    block.quietZone = spec.barcodeType == TypeEAN13 || spec.barcodeType == TypeUPCA || spec.barcodeType == TypeUPCE;
+    return block;
+}
+
+MatrixParameters matrixBlock(const TRBarcodeSpec& spec)
+{
+    MatrixParameters block;
+    block.symbology = spec.barcodeType;
+    block.mode = spec.barcodeType == Type2DMaxiCode ? 4 : 0;
+    block.data = barcodeBytes(spec.data).value_or(std::string());
+    for (char& c : block.data)
+        if (c == '\n')
+            c = '\r';
+    return block;
+}
+
+QString barcodeErrorMessage(int error, bool is2D, int type)
+{
+    const int t = is2D ? -1 : type;
+    switch (error) {
+    case ErrorLength:
+        if (t == TypeUPCA)
+            return tr("Error: UPC-A barcodes must be 11 or 12 digits long.");
+        if (t == TypeUPCE)
+            return tr("Error: UPC-E barcodes must be 6 or 7 digits long.");
+        if (t == TypeEAN13)
+            return tr("Error: EAN-13 barcodes must be 12 or 13 digits long.");
+        return tr("Error: Incorrect data length for this type of barcode.");
+    case ErrorType:
+        return tr("Error: Invalid barcode type.");
+    case ErrorParameters:
+        return tr("Error: Incorrect barcode parameters.");
+    case ErrorCharacter:
+        if (t == TypeCode39)
+            return tr("Error: Code 39 barcodes can only contain numbers and uppercase letters.");
+        if (t == TypeUPCA || t == TypeUPCE)
+            return tr("Error: UPC barcodes can only contain numbers.");
+        if (t == TypeEAN13)
+            return tr("Error: EAN-13 barcodes can only contain numbers.");
+        if (t == TypeCodabar)
+            return tr("Error: Codabar barcodes can only contain numbers and $ : / . + -.");
+        return tr("Error: This type of barcode cannot represent some of the characters you typed.");
+    case ErrorEmbeddedCode:
+        return tr("Error: Invalid embedded code.");
+    default:
+        return {};
+    }
+}
+
+int validateBarcode(const TRBarcodeSpec& spec, QString* message)
+{
+    int error = ErrorNone;
+    if (spec.data.isEmpty()) {
+        error = ErrorLength;
+    } else if (!barcodeBytes(spec.data)) {
+        // A character without an 8-bit form would be printed as another one.
+        error = ErrorCharacter;
+    } else {
+        const fnd::Rect& r = spec.textBounds;
+        const UnitRect rect = insetUnitRect(r.origin.x, r.origin.y, r.size.width, r.size.height);
+        if (spec.is2D)
+            error = generator().measure2D(rect, matrixBlock(spec), false, 300, 300).error;
+        else
+            error = generator().measure(rect, {"Monaco", 12}, linearBlock(spec), false, 300, 300).error;
+    }
+    if (message)
+        *message = barcodeErrorMessage(error, spec.is2D, spec.barcodeType);
+    return error;
+}
+
+QFont requiredFontForSpace(const QFont& font, double width, double height)
+{
+    QFont f(font.family());
+    f.setPointSizeF(20);
+    const QFontMetricsF metrics(f);
+    const double a = metrics.maxWidth();
+    const double b = fontBoxHeight(f);
+    double s = width > 0 && a > 0 ? width / a : 0;
+    if (height > 0 && b > 0)
+        s = s == 0 ? height / b : std::min(s, height / b);
+    const double size = std::trunc(20 * s);
+    if (size > 0)
+        f.setPointSizeF(size);
+    else
+        f.setPointSizeF(-1);  // no font fits
+    return f;
+}
+
+void setSelectedPrinterResolutionProvider(std::function<int()> provider)
+{
+    printerResolutionProvider() = std::move(provider);
+}
+
+int screenBarcodeResolution()
+{
+    const auto& provider = printerResolutionProvider();
+    const int dpi = provider ? provider() : 0;
+    return dpi > 0 ? dpi : 300;
+}
+
+TRBarcodePlacement placeBarcode(const TRBarcodeSpec& spec, int dpi)
+{
+    TRBarcodePlacement p;
+    p.dpi = dpi;
+    const float x = spec.textBounds.origin.x, y = spec.textBounds.origin.y;
+    const float W = spec.textBounds.size.width, H = spec.textBounds.size.height;
+    if (spec.data.isEmpty()) {
+        p.error = ErrorLength;
+        return p;
+    }
+    const bool postnet = !spec.is2D && spec.barcodeType == TypePostnet;
+    const double widthForRect = postnet ? spec.requiredWidth : W;
+    std::int32_t left = snappedEdge(x, dpi);
+    std::int32_t top = snappedEdge(y, dpi);
+    std::int32_t right = static_cast<std::int32_t>(left + widthForRect * k - 10);
+    std::int32_t bottom = static_cast<std::int32_t>(top + H * k - 10);
+    const double Hu = H * k;
+    if (spec.isPostnetZIP5())
+        return p;
+
+    if (!spec.is2D) {
+        const LinearParameters block = linearBlock(spec);
+        const double n = spec.data.size() + (spec.addCheckDigit ? 1 : 0) + 10;
+        const auto f1 = fontForSpace(spec.font, W / n, 12);
+        const std::string face = f1 ? f1->family().toStdString() : std::string("Monaco");
+        p.font = textFontFor(f1, face);
+        const LinearMeasure m = generator().measure({left, top, right, bottom}, p.font, block, false, dpi, dpi);
+        p.error = m.error;
+        const auto wu = static_cast<std::int32_t>(m.lengthDots * kUnitsPerInch / dpi + 10);
+        left = placeHorizontally(left, right, wu, spec.alignment, dpi);
+        right = left + wu;
+        const auto f2 = fontForSpace(spec.font, (m.lengthDots * 72.0 / dpi) / n, 12);
+        p.font = textFontFor(f2, face);
+        const double need = (block.showText ? p.font.height : 0) + spec.font.pointSizeF();
+        if (H > need) {
+            bottom = static_cast<std::int32_t>(top + need * k - 10);
+            std::int32_t d = 0;
+            if (spec.formatting & TRBarcodeFormatBottom)
+                d = static_cast<std::int32_t>(Hu - (bottom - top));
+            else if (spec.formatting & TRBarcodeFormatMiddle)
+                d = static_cast<std::int32_t>((Hu - (bottom - top)) / 2);
+            top += d;
+            bottom += d;
+        }
+    } else {
+        const MatrixMeasure m = generator().measure2D({left, top, right, bottom}, matrixBlock(spec), false, dpi, dpi);
+        p.error = m.error;
+        const std::int32_t wu = m.lengthUnits + 10;
+        left = placeHorizontally(left, right, wu, spec.alignment, dpi);
+        right = left + wu;
+        const std::int32_t hu = m.heightUnits + 10;
+        const double spare = double(bottom - top) - hu;
+        if (spec.formatting & TRBarcodeFormatBottom)
+            top = snapUnits(top + spare, dpi);
+        else if (spec.formatting & TRBarcodeFormatMiddle)
+            top = snapUnits(top + spare / 2, dpi);
+        bottom = top + hu;
+    }
+    p.rect = {left, top, right, bottom};
+    const bool fits = right - left > 10 && bottom - top > 10 && W * k > right - left && Hu > bottom - top;
+    if (p.error == ErrorNone && fits)
+        p.kind = TRBarcodePlacement::Symbol;
+    else if (p.error == ErrorNone && spec.encodingError == ErrorNone)
+        p.kind = TRBarcodePlacement::PlaceholderNotched;
+    return p;
+}
+
+void paintBarcodeDrawing(QPainter& painter, const Drawing& drawing, int dpi, bool printing)
+{
+    painter.save();
+    painter.scale(72.0 / dpi, 72.0 / dpi);
+    painter.setRenderHint(QPainter::Antialiasing, !printing);
+    painter.setRenderHint(QPainter::TextAntialiasing, !printing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::black);
+    for (const auto& b : drawing.bars)
+        painter.fillRect(QRect(b.x, b.y, b.width, b.height), Qt::black);
+    for (const auto& h : drawing.hexagons) {
+        const double r = h.diameter / 2, dx = r * std::sqrt(3.0) / 2;
+        const QPointF points[6] = {{h.x, h.y - r},      {h.x + dx, h.y - r / 2}, {h.x + dx, h.y + r / 2},
+                                   {h.x, h.y + r},      {h.x - dx, h.y + r / 2}, {h.x - dx, h.y - r / 2}};
+        painter.drawPolygon(points, 6);
+    }
+    painter.setBrush(Qt::NoBrush);
+    for (const auto& ring : drawing.rings) {
+        painter.setPen(QPen(Qt::black, ring.width));
+        painter.drawEllipse(QPointF(ring.x, ring.y), ring.diameter / 2, ring.diameter / 2);
+    }
+    painter.setPen(Qt::black);
+    for (const auto& line : drawing.text) {
+        QFont font(QString::fromStdString(line.face));
+        font.setPixelSize(100);
+        const double perPixel = QFontMetricsF(font).height() / 100.0;
+        font.setPixelSize(std::max(1, static_cast<int>(line.box.height / perPixel)));
+        if (printing)
+            font.setStyleStrategy(QFont::NoAntialias);
+        painter.setFont(font);
+        painter.drawText(QRect(line.box.x, line.box.y, line.box.width, line.box.height),
+                         Qt::AlignHCenter | Qt::AlignTop | Qt::TextDontClip, QString::fromUtf8(line.text.c_str()));
+    }
+    painter.restore();
+}
+
+void drawBarcodePlaceholder(QPainter& painter, const fnd::Rect& rect, bool notched, const QString& caption)
+{
+    const double x = rect.origin.x, y = rect.origin.y, w = rect.size.width, h = rect.size.height;
+    QPainterPath shape;
+    if (!notched) {
+        shape.addRect(QRectF(x, y, w, h));
+    } else {
+        const double s = h / 5;
+        shape.moveTo(x + 4, y);
+        shape.lineTo(x + w, y);
+        for (int i = 1; i <= 5; ++i) {
+            shape.lineTo(x + w - 4, y + i * s);
+            if (i <= 4)
+                shape.lineTo(x + w, y + i * s);
+        }
+        shape.lineTo(x + w - 4, y + h);
+        shape.lineTo(x, y + h);
+        for (int j = 0; j <= 4; ++j) {
+            shape.lineTo(x + 4, y + (4 - j) * s);
+            if (j <= 3)
+                shape.lineTo(x, y + (4 - j) * s);
+        }
+        shape.lineTo(x + 4, y);
+        shape.closeSubpath();
+    }
+    painter.save();
+    const QColor stroke = QColor::fromRgbF(1, 0.15f, 0.15f, 0.5f);
+    painter.setBrush(QColor::fromRgbF(1, 0.35f, 0.35f, 0.5f));
+    painter.setPen(QPen(stroke, 1));
+    painter.drawPath(shape);
+
+    QFont font("Helvetica");
+    font.setPointSizeF(10.5);
+    const QFontMetricsF metrics(font);
+    const QSizeF size = metrics.size(0, caption);
+    const double d = notched ? -8 : 0, e = notched ? 4 : 0;
+    const QRectF box(x + 2 + ((w - size.width() - 4 + d) / 2 + e), y + 1 + (h - size.height()), size.width(),
+                     size.height());
+    painter.setClipPath(shape, Qt::IntersectClip);
+    painter.setFont(font);
+    painter.setPen(stroke);
+    painter.drawText(box, Qt::AlignHCenter, caption);
+    painter.restore();
+}
+
+void drawBarcode(QPainter& painter, const TRBarcodeSpec& spec, bool printing, int printDPI)
+{
+    const int dpi = printing ? printDPI : screenBarcodeResolution();
+    const TRBarcodePlacement p = placeBarcode(spec, dpi);
+    if (p.kind == TRBarcodePlacement::Symbol) {
+        const Drawing drawing = spec.is2D
+            ? generator().render2D(p.rect, matrixBlock(spec), printing, dpi, dpi)
+            : generator().render(p.rect, p.font, linearBlock(spec), printing, dpi, dpi);
+        if (drawing.error == ErrorNone) {
+            paintBarcodeDrawing(painter, drawing, dpi, printing);
+            return;
+        }
+    }
+    // The placeholder is for the screen only: nothing is printed for a symbol that cannot be drawn.
+    if (printing)
+        return;
+    const QString caption = spec.isPostnetZIP5() ? tr("Barcode requires ZIP+4") : tr("Barcode");
+    drawBarcodePlaceholder(painter, spec.textBounds, p.kind == TRBarcodePlacement::PlaceholderNotched, caption);
+}

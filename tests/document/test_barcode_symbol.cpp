@@ -1,0 +1,310 @@
+// A barcode item's symbol: validation messages, placement in the box, printing and the placeholder.
+#include "BarcodeGeometry.h"
+#include "TRBarcodeSymbol.h"
+
+#define ZX_USE_UTF8 1
+#include <ZXing/ReadBarcode.h>
+
+#include <QImage>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+using namespace barcode;
+
+namespace {
+
+TRBarcodeSpec specFor(bool is2D, int type, const QString& data, fnd::Rect bounds = fnd::makeRect(10, 10, 288, 72))
+{
+    TRBarcodeSpec s;
+    s.is2D = is2D;
+    s.barcodeType = type;
+    s.data = data;
+    s.font = QFont("DejaVu Sans Mono");
+    s.font.setPointSizeF(36);
+    s.textBounds = bounds;
+    s.addCheckDigit = false;
+    s.requiredWidth = 6075 * 72 / 2540.0f;
+    return s;
+}
+
+// A position in units that lies on a whole dot (as the snapping truncates it).
+bool onDot(std::int32_t units, int dpi)
+{
+    return static_cast<std::int32_t>(dotAtOrAfter(units, dpi) * 2540.0 / dpi) == units;
+}
+
+struct MessageCase {
+    bool is2D;
+    int type;
+    QString data;
+    int error;
+    const char* message;
+};
+
+const char* const kLength = "Error: Incorrect data length for this type of barcode.";
+const char* const kCharacters = "Error: This type of barcode cannot represent some of the characters you typed.";
+
+TEST(BarcodeValidation, ErrorCodesAndMessagesOfEverySymbology)
+{
+    const std::vector<MessageCase> cases{
+        {false, TypeCode39, "", 1, kLength},
+        {false, TypeCode39, "CODE 39", 0, ""},
+        {false, TypeCode39, "Code 39", 4, "Error: Code 39 barcodes can only contain numbers and uppercase letters."},
+        {false, TypeCode39, QString(83, 'A'), 1, kLength},
+        {false, TypeInterleaved2of5, "1234", 0, ""},
+        {false, TypeInterleaved2of5, "12345", 1, kLength},
+        {false, TypeInterleaved2of5, "12E4", 4, kCharacters},
+        {false, TypeCode128, "Any text, 128", 0, ""},
+        {false, TypeCode128, QString(100, 'x'), 1, kLength},
+        {false, TypeCode128, QString::fromUtf8("price \u20ac 5"), 4, kCharacters},
+        {false, TypeUPCA, "0360002914", 1, "Error: UPC-A barcodes must be 11 or 12 digits long."},
+        {false, TypeUPCA, "036000291452", 0, ""},
+        {false, TypeUPCA, "03600029145X", 4, "Error: UPC barcodes can only contain numbers."},
+        {false, TypeUPCE, "12345", 1, "Error: UPC-E barcodes must be 6 or 7 digits long."},
+        {false, TypeUPCE, "12345A", 4, "Error: UPC barcodes can only contain numbers."},
+        {false, TypeUPCE, "5123456", 5, "Error: Invalid embedded code."},
+        {false, TypeEAN13, "12345", 1, "Error: EAN-13 barcodes must be 12 or 13 digits long."},
+        {false, TypeEAN13, "40063813339A", 4, "Error: EAN-13 barcodes can only contain numbers."},
+        {false, TypeEAN13, "4006381333932", 5, "Error: Invalid embedded code."},
+        {false, TypeCodabar, "12-34", 0, ""},
+        {false, TypeCodabar, "12*34", 4, "Error: Codabar barcodes can only contain numbers and $ : / . + -."},
+        {false, TypePostnet, "123456789", 0, ""},
+        {false, TypePostnet, "1234", 1, kLength},
+        {false, 7, "123", 2, "Error: Invalid barcode type."},
+        {true, Type2DDataMatrix, "", 1, kLength},
+        {true, Type2DDataMatrix, QString::fromUtf8("\u4e2d"), 4, kCharacters},
+        {true, Type2DDataMatrix, QString(4095, '7'), 1, kLength},
+        {true, Type2DPDF417, "line 1\nline 2", 0, ""},
+        {true, Type2DMaxiCode, QString(150, 'M'), 1, kLength},
+        {true, 9, "x", 2, "Error: Invalid barcode type."},
+    };
+    for (const auto& c : cases) {
+        QString message = "unset";
+        const int error = validateBarcode(specFor(c.is2D, c.type, c.data), &message);
+        EXPECT_EQ(error, c.error) << c.type << " " << c.data.left(20).toStdString();
+        EXPECT_EQ(message.toStdString(), c.message) << c.type << " " << c.data.left(20).toStdString();
+    }
+    // A wide-to-narrow ratio outside the symbology's range.
+    auto s = specFor(false, TypeCode39, "RATIO");
+    s.barWidthRatio = 3.5f;
+    QString message;
+    EXPECT_EQ(validateBarcode(s, &message), 3);
+    EXPECT_EQ(message, "Error: Incorrect barcode parameters.");
+}
+
+TEST(BarcodeBlocks, FilledFromTheItem)
+{
+    auto s = specFor(false, TypePostnet, "123456789");
+    s.addCheckDigit = false;
+    s.textLocation = 1;
+    LinearParameters b = linearBlock(s);
+    EXPECT_EQ(b.symbology, TypePostnet9);
+    EXPECT_TRUE(b.addCheckDigit);
+    EXPECT_FALSE(b.showText);
+    s.data = "12345678901";
+    EXPECT_EQ(linearBlock(s).symbology, TypePostnet11);
+    s.data = "12345";
+    EXPECT_EQ(linearBlock(s).symbology, TypePostnet);
+
+    s = specFor(false, TypeUPCA, "01234567890");
+    s.barWidthRatio = 2.5f;
+    b = linearBlock(s);
+    EXPECT_EQ(b.ratio, 25);
+    EXPECT_TRUE(b.quietZone);
+    EXPECT_FALSE(linearBlock(specFor(false, TypeCode39, "A")).quietZone);
+
+    const MatrixParameters m = matrixBlock(specFor(true, Type2DMaxiCode, QString::fromLatin1("a\nb\xe9")));
+    EXPECT_EQ(m.mode, 4);
+    EXPECT_EQ(m.data, "a\rb\xe9");
+}
+
+// --- printing ---
+
+struct Printed {
+    QImage image;
+    int dpi;
+};
+
+Printed print(const TRBarcodeSpec& spec, int dpi, float widthPt = 308, float heightPt = 92, bool printing = true)
+{
+    QImage image(int(widthPt * dpi / 72), int(heightPt * dpi / 72), QImage::Format_Grayscale8);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.scale(dpi / 72.0, dpi / 72.0);
+    drawBarcode(painter, spec, printing, dpi);
+    painter.end();
+    return {image, dpi};
+}
+
+std::string decode(const QImage& image)
+{
+    ZXing::DecodeHints hints;
+    hints.setTryHarder(true);
+    hints.setReturnCodabarStartEnd(false);
+    const auto r = ZXing::ReadBarcode(
+        {image.constBits(), image.width(), image.height(), ZXing::ImageFormat::Lum, int(image.bytesPerLine())}, hints);
+    return r.isValid() ? r.text() : "<none>";
+}
+
+// Widths in dots of the bars and spaces between the first and last bar of one row.
+std::set<int> runWidths(const QImage& image, int y)
+{
+    std::set<int> widths;
+    const uchar* row = image.constScanLine(y);
+    int first = -1, last = -1;
+    for (int x = 0; x < image.width(); ++x)
+        if (row[x] < 128) {
+            if (first < 0)
+                first = x;
+            last = x;
+        }
+    int run = 0;
+    for (int x = first; x <= last + 1; ++x) {
+        if (x > first && (x > last || (row[x] < 128) != (row[x - 1] < 128))) {
+            widths.insert(run);
+            run = 0;
+        }
+        ++run;
+    }
+    return widths;
+}
+
+int firstDarkRow(const QImage& image)
+{
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.constScanLine(y)[x] < 128)
+                return y;
+    return -1;
+}
+
+bool blank(const QImage& image)
+{
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.constScanLine(y)[x] != 255)
+                return false;
+    return true;
+}
+
+TEST(BarcodePrinting, SymbolsDecodeToTheDataWithWholeDotBarsInTheRatio)
+{
+    struct Case {
+        bool is2D;
+        int type;
+        QString data;
+        std::string decoded;
+    };
+    const std::vector<Case> cases{
+        {false, TypeCode39, "TAVREL 39", "TAVREL 39"},
+        {false, TypeInterleaved2of5, "0123456789", "0123456789"},
+        {false, TypeCode128, "Label-128 Xy", "Label-128 Xy"},
+        {false, TypeUPCA, "03600029145", "036000291452"},
+        {false, TypeEAN13, "400638133393", "4006381333931"},
+        {false, TypeCodabar, "31117013206375", "31117013206375"},
+        {false, TypeUPCE, "0425261", "04252614"},
+        {true, Type2DPDF417, "PDF417 on a label", "PDF417 on a label"},
+        {true, Type2DDataMatrix, "DataMatrix 0123", "DataMatrix 0123"},
+    };
+    for (int dpi : {203, 300}) {
+        for (const auto& c : cases) {
+            for (float ratio : {2.0f, 2.5f, 3.0f}) {
+                if ((c.is2D || !isTwoWidthType(c.type)) && ratio != 2.0f)
+                    continue;
+                auto spec = specFor(c.is2D, c.type, c.data);
+                spec.barWidthRatio = ratio;
+                const Printed p = print(spec, dpi);
+                EXPECT_EQ(decode(p.image), c.decoded) << c.type << " at " << dpi << " ratio " << ratio;
+                if (c.is2D)
+                    continue;
+                const std::set<int> widths = runWidths(p.image, firstDarkRow(p.image) + 2);
+                ASSERT_FALSE(widths.empty());
+                const int narrow = *widths.begin();
+                for (int w : widths) {
+                    if (isTwoWidthType(c.type))
+                        EXPECT_TRUE(w == narrow || w * 10 == narrow * int(ratio * 10))
+                            << c.type << " at " << dpi << ": " << w << " for narrow " << narrow;
+                    else
+                        EXPECT_EQ(w % narrow, 0) << c.type << " at " << dpi;
+                }
+            }
+        }
+    }
+}
+
+TEST(BarcodePrinting, InvalidDataAndZip5PrintNothingButShowAPlaceholder)
+{
+    for (const auto& spec : {specFor(false, TypeCode39, "lower case"), specFor(false, TypeCode39, ""),
+                             specFor(false, TypePostnet, "12345"),
+                             specFor(false, TypeCode39, "A VERY LONG CODE 39 SYMBOL IN A SMALL BOX",
+                                     fnd::makeRect(10, 10, 30, 72))}) {
+        EXPECT_TRUE(blank(print(spec, 203).image)) << spec.data.toStdString();
+        EXPECT_FALSE(blank(print(spec, 203, 308, 92, false).image)) << spec.data.toStdString();
+    }
+    EXPECT_EQ(placeBarcode(specFor(false, TypeCode39, "TOO LONG FOR THE BOX", fnd::makeRect(0, 0, 30, 72)), 300).kind,
+              TRBarcodePlacement::PlaceholderNotched);
+    EXPECT_EQ(placeBarcode(specFor(false, TypePostnet, "12345"), 300).kind, TRBarcodePlacement::PlaceholderRectangle);
+    auto invalid = specFor(false, TypeCode39, "bad");
+    invalid.encodingError = 4;
+    EXPECT_EQ(placeBarcode(invalid, 300).kind, TRBarcodePlacement::PlaceholderRectangle);
+}
+
+// --- placement ---
+
+TEST(BarcodePlacement, AlignmentMovesTheSymbolOnWholeDots)
+{
+    for (int dpi : {203, 300}) {
+        auto spec = specFor(false, TypeCode39, "ABC");
+        spec.alignment = 0;
+        const auto left = placeBarcode(spec, dpi);
+        spec.alignment = 2;
+        const auto centre = placeBarcode(spec, dpi);
+        spec.alignment = 1;
+        const auto right = placeBarcode(spec, dpi);
+        ASSERT_EQ(left.kind, TRBarcodePlacement::Symbol);
+        EXPECT_EQ(left.rect.left, snappedEdge(10, dpi));
+        EXPECT_LT(left.rect.left, centre.rect.left);
+        EXPECT_LT(centre.rect.left, right.rect.left);
+        EXPECT_LE(right.rect.right, insetUnitRect(10, 10, 288, 72).right + 10);
+        for (auto r : {centre.rect.left, right.rect.left})
+            EXPECT_TRUE(onDot(r, dpi)) << r;
+    }
+}
+
+TEST(BarcodePlacement, TallBoxIsCutToBarsAndTextBottomBeforeMiddle)
+{
+    auto spec = specFor(false, TypeCode39, "ABC", fnd::makeRect(0, 0, 288, 144));
+    spec.font.setPointSizeF(36);
+    spec.formatting = TRBarcodeFormatTop;
+    const auto top = placeBarcode(spec, 300);
+    const double need = top.font.height + 36;
+    EXPECT_EQ(top.rect.bottom - top.rect.top, std::int32_t(need * kUnitsPerPoint - 10));
+    spec.formatting = TRBarcodeFormatBottom | TRBarcodeFormatMiddle;
+    const auto bottom = placeBarcode(spec, 300);
+    EXPECT_EQ(bottom.rect.top - top.rect.top, std::int32_t(144 * kUnitsPerPoint - (top.rect.bottom - top.rect.top)));
+    spec.formatting = TRBarcodeFormatMiddle;
+    const auto middle = placeBarcode(spec, 300);
+    EXPECT_EQ(middle.rect.top - top.rect.top,
+              std::int32_t((144 * kUnitsPerPoint - (top.rect.bottom - top.rect.top)) / 2));
+    // A box lower than bars and text keeps its whole height.
+    spec.textBounds = fnd::makeRect(0, 0, 288, 30);
+    const auto low = placeBarcode(spec, 300);
+    EXPECT_EQ(low.rect.bottom - low.rect.top, std::int32_t(snappedEdge(0, 300) + 30 * kUnitsPerPoint - 10) - snappedEdge(0, 300));
+}
+
+TEST(BarcodePlacement, MatrixSymbolWithBottomFormattingSitsOnTheBottomEdge)
+{
+    auto spec = specFor(true, Type2DDataMatrix, "DM", fnd::makeRect(0, 0, 144, 288));
+    spec.formatting = TRBarcodeFormatBottom;
+    const auto p = placeBarcode(spec, 203);
+    ASSERT_EQ(p.kind, TRBarcodePlacement::Symbol);
+    const std::int32_t boxBottom = std::int32_t(snappedEdge(0, 203) + 288 * kUnitsPerPoint - 10);
+    EXPECT_LE(p.rect.bottom, boxBottom);
+    EXPECT_GT(p.rect.bottom + 2540 / 203, boxBottom);
+    EXPECT_TRUE(onDot(p.rect.top, 203));
+}
+
+} // namespace
