@@ -22,7 +22,7 @@ struct ArchiveLimits {
     std::size_t maxBytes = 64u << 20;       // size of the property list
     std::size_t maxObjects = 1u << 20;      // entries of $objects / bplist objects
     std::size_t maxDepth = 200;             // nesting of objects within objects
-    std::size_t maxExpanded = 4u << 20;     // values built, counting each shared use again
+    std::size_t maxExpanded = 1u << 20;     // values built, counting each shared use again
 };
 
 class KeyedUnarchiver {

@@ -33,7 +33,7 @@ public:
         const std::uint64_t topObject = readBigEndian(t + 16, 8);
         _tableOffset = readBigEndian(t + 24, 8);
         if (_offsetSize < 1 || _offsetSize > 8 || _refSize < 1 || _refSize > 8)
-            return QStringLiteral("the binary property list is damaged (bad trailer)");
+            return damaged();
         if (_count == 0 || _count > _bounds.maxObjects)
             return QStringLiteral("the binary property list has %1 objects (the limit is %2)")
                 .arg(_count)
@@ -42,7 +42,7 @@ public:
             || (_size - 32 - _tableOffset) / _offsetSize < _count)
             return QStringLiteral("the binary property list is truncated or damaged");
         if (_refSize < 8 && _count > (std::uint64_t(1) << (8 * _refSize)))
-            return QStringLiteral("the binary property list is damaged (bad trailer)");
+            return damaged();
         return walk(topObject);
     }
 
