@@ -1,0 +1,105 @@
+/* The printer library's flat interface. Every function returns an OSStatus
+ * (0 on success, negative codes below, USB codes passed through) except
+ * KVXTRV_SetTraceLevel. A null printer reference gives paramErr (-50). */
+#ifndef KVXTAVRELPRINTER_H
+#define KVXTAVRELPRINTER_H
+
+#include <stddef.h>
+
+#include "BitMap.h"
+#include "KVXTRVTypes.h"
+
+#if defined(KVXTRV_BUILDING_LIBRARY)
+#define KVXTRV_EXPORT __attribute__((visibility("default")))
+#else
+#define KVXTRV_EXPORT
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* One printer on USB; valid until it is removed or the library is finalised. */
+typedef struct KVXTRV_LabelPrinter* KVXTRV_LabelPrinterRef;
+
+typedef SInt32 KVXTRV_Status;
+enum {
+    kKVXTRVStatusReady = 0,
+    kKVXTRVStatusBusy = 1,
+    kKVXTRVStatusNoLabels = 2,
+    kKVXTRVStatusPaperJam = 3,
+    kKVXTRVStatusCoverOpen = 4,
+    kKVXTRVStatusHardwareError = 5,
+    kKVXTRVStatusNoConnection = 6,
+    kKVXTRVStatusUnknown = 8,
+    /* A print that ends on a status other than ready returns status + this. */
+    kKVXTRVStatusErrorBase = -5601
+};
+
+typedef UInt32 KVXTRV_ChangeType;
+enum { kKVXTRVPrinterAdded = 0, kKVXTRVPrinterRemoved = 1 };
+
+typedef void (*KVXTRV_ChangeCallback)(KVXTRV_LabelPrinterRef printer, KVXTRV_ChangeType change, long refCon);
+typedef void (*KVXTRV_PrintCallback)(KVXTRV_LabelPrinterRef printer, OSStatus result, long refCon);
+
+/* Result codes. */
+enum {
+    kKVXTRVParamErr = -50,
+    kKVXTRVFileNotFoundErr = -43,
+    kKVXTRVUserCanceledErr = -128,
+    kKVXTRVErrNotOpen = -603,
+    kKVXTRVErrNotSupported = -2053,
+    kKVXTRVCoreFoundationUnknownErr = -4960,
+    kKVXTRVErrNoPrinter = -6990,
+    kKVXTRVErrPipeNotBulk = -6997,
+    kKVXTRVErrNoInterface = -6999,
+    /* A task that did not end within a second of being asked to. */
+    kKVXTRVTimeoutErr = -29296
+};
+
+/* A printer ID is at most this many bytes, its terminating zero included. */
+#define KVXTRV_PRINTER_ID_SIZE 138
+
+/* Arms printer discovery; the callback runs on the calling thread's Qt event
+ * loop. Printers present now are listed without being announced. */
+KVXTRV_EXPORT OSStatus KVXTRV_Initialize(KVXTRV_ChangeCallback callback, long refCon);
+KVXTRV_EXPORT OSStatus KVXTRV_Finalize(void);
+
+KVXTRV_EXPORT OSStatus KVXTRV_FindNext(KVXTRV_LabelPrinterRef* printer);
+KVXTRV_EXPORT OSStatus KVXTRV_GetReferenceFromID(char* id, KVXTRV_LabelPrinterRef* printer);
+/* buffer holds at least KVXTRV_PRINTER_ID_SIZE bytes. */
+KVXTRV_EXPORT OSStatus KVXTRV_GetIDFromReference(KVXTRV_LabelPrinterRef printer, char* buffer);
+KVXTRV_EXPORT OSStatus KVXTRV_GetTextDescription(KVXTRV_LabelPrinterRef printer, char* buffer, size_t size);
+KVXTRV_EXPORT OSStatus KVXTRV_GetDotsPerInch(KVXTRV_LabelPrinterRef printer, UInt16* dpi);
+KVXTRV_EXPORT OSStatus KVXTRV_GetMaxDotsPerLine(KVXTRV_LabelPrinterRef printer, SInt32* dots);
+
+KVXTRV_EXPORT OSStatus KVXTRV_Open(KVXTRV_LabelPrinterRef printer);
+KVXTRV_EXPORT OSStatus KVXTRV_Close(KVXTRV_LabelPrinterRef printer);
+KVXTRV_EXPORT OSStatus KVXTRV_GetStatus(KVXTRV_LabelPrinterRef printer, KVXTRV_Status* status);
+KVXTRV_EXPORT OSStatus KVXTRV_SetDensity(KVXTRV_LabelPrinterRef printer, UInt16 density);
+KVXTRV_EXPORT OSStatus KVXTRV_SetGraphicsMode(KVXTRV_LabelPrinterRef printer, int fine);
+KVXTRV_EXPORT OSStatus KVXTRV_GetFirmwareVersion(KVXTRV_LabelPrinterRef printer, char* buffer, size_t size);
+
+/* Prints on the calling thread and returns when the label is done. */
+KVXTRV_EXPORT OSStatus KVXTRV_Print(KVXTRV_LabelPrinterRef printer, BitMap* bitmap);
+/* Queues the print on the printer's print task; the callback runs on that
+ * task afterwards. The bitmap must stay unchanged until then. */
+KVXTRV_EXPORT OSStatus KVXTRV_PrintAsync(KVXTRV_LabelPrinterRef printer, BitMap* bitmap,
+                                         KVXTRV_PrintCallback callback, long refCon);
+KVXTRV_EXPORT OSStatus KVXTRV_CancelAllAsync(KVXTRV_LabelPrinterRef printer);
+KVXTRV_EXPORT OSStatus KVXTRV_TopOfForm(KVXTRV_LabelPrinterRef printer);
+KVXTRV_EXPORT OSStatus KVXTRV_SendBuffer(KVXTRV_LabelPrinterRef printer, UInt8* bytes, size_t size);
+KVXTRV_EXPORT OSStatus KVXTRV_SendFile(KVXTRV_LabelPrinterRef printer, char* path);
+/* Copies every byte sent to the printer into path (created private, links not followed). */
+KVXTRV_EXPORT OSStatus KVXTRV_SetUSBOutputLogFile(KVXTRV_LabelPrinterRef printer, char* path);
+
+/* The label stock list: a libplist array the caller frees with plist_free. */
+KVXTRV_EXPORT OSStatus KVXTRV_GetLabelTypes(const void** labelTypes);
+
+KVXTRV_EXPORT void KVXTRV_SetTraceLevel(long level);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* KVXTAVRELPRINTER_H */

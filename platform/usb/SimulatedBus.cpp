@@ -1,0 +1,579 @@
+#include "SimulatedBus.h"
+
+#include "KVXTRVCommands.h"
+#include "KVXTRVModels.h"
+#include "KVXTRVStreamDecoder.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+namespace usb {
+
+namespace {
+
+constexpr std::uint8_t kGetDeviceID = 0;
+constexpr std::uint8_t kUnsolicitedBit = 0x40;
+
+const KVXTRVModel* modelNamed(const std::string& model)
+{
+    for (const auto& m : KVXTRVAllModels()) {
+        std::string name = m.name;
+        if (name.size() >= model.size() && name.compare(name.size() - model.size(), model.size(), model) == 0)
+            return &m;
+    }
+    return nullptr;
+}
+
+// Written under a temporary name first, so a reader never sees half a file.
+std::string savePBM(const std::string& folder, const std::string& stem, const SimulatedLabel& label)
+{
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    std::string path = folder + "/" + stem + ".pbm";
+    std::string partial = path + ".part";
+    {
+        std::ofstream out(partial, std::ios::binary | std::ios::trunc);
+        if (!out)
+            return {};
+        out << "P4\n" << label.width << ' ' << label.lines << '\n';
+        long bytes = (label.width + 7) / 8;
+        for (long y = 0; y < label.lines; ++y)
+            out.write(reinterpret_cast<const char*>(label.bits.data() + y * label.rowBytes), bytes);
+        if (!out)
+            return {};
+    }
+    std::filesystem::rename(partial, path, ec);
+    return ec ? std::string() : path;
+}
+
+} // namespace
+
+SimulatedPrinter::SimulatedPrinter(std::uint16_t vendor, std::uint16_t product, std::uint32_t location,
+                                   std::string serial)
+    : _vendor(vendor), _product(product), _location(location), _serial(std::move(serial))
+{
+    if (const KVXTRVModel* model = KVXTRVFindModel(product); model && vendor == kKVXTRVVendorID)
+        _wide = model->dotsPerInch == 300;
+    _decoder = std::make_unique<KVXTRVStreamDecoder>(product);
+}
+
+SimulatedPrinter::~SimulatedPrinter() = default;
+
+void SimulatedPrinter::attach(SimulatedBus* bus, std::string folder, unsigned timeoutCap)
+{
+    std::lock_guard lock(_mutex);
+    _bus = bus;
+    _folder = std::move(folder);
+    _timeoutCap = timeoutCap;
+    _plugged = bus != nullptr;
+}
+
+void SimulatedPrinter::pulled()
+{
+    std::lock_guard lock(_mutex);
+    _plugged = false;
+    _open = false;
+    _changed.notify_all();
+}
+
+void SimulatedPrinter::setStatus(std::uint8_t steady)
+{
+    std::lock_guard lock(_mutex);
+    _steady = steady;
+}
+
+void SimulatedPrinter::queueStatus(std::initializer_list<std::uint8_t> answers)
+{
+    std::lock_guard lock(_mutex);
+    _script.insert(_script.end(), answers.begin(), answers.end());
+}
+
+void SimulatedPrinter::setBusyAfterLabel(int count)
+{
+    std::lock_guard lock(_mutex);
+    _busyAfterLabel = count;
+}
+
+void SimulatedPrinter::setEndOfLabelStatus(std::uint8_t status)
+{
+    std::lock_guard lock(_mutex);
+    _endStatus = status;
+}
+
+void SimulatedPrinter::setFirmwareReply(std::vector<std::uint8_t> firmware, std::vector<std::uint8_t> hardware)
+{
+    std::lock_guard lock(_mutex);
+    _firmware = std::move(firmware);
+    _hardware = std::move(hardware);
+}
+
+void SimulatedPrinter::setSilent(bool silent)
+{
+    std::lock_guard lock(_mutex);
+    _silent = silent;
+}
+
+void SimulatedPrinter::failWrites(Status code, int times)
+{
+    std::lock_guard lock(_mutex);
+    _failCode = code;
+    _failTimes = times;
+}
+
+void SimulatedPrinter::setHeldByOtherClient(bool held)
+{
+    std::lock_guard lock(_mutex);
+    _held = held;
+}
+
+void SimulatedPrinter::setOutEndpointType(TransferType type)
+{
+    std::lock_guard lock(_mutex);
+    _outType = type;
+}
+
+void SimulatedPrinter::setSerialNumber(std::string serial)
+{
+    std::lock_guard lock(_mutex);
+    _serial = std::move(serial);
+}
+
+void SimulatedPrinter::unplugAfterBytes(std::size_t count)
+{
+    std::lock_guard lock(_mutex);
+    _unplugAfter = _received.size() + count;
+}
+
+std::vector<std::uint8_t> SimulatedPrinter::received() const
+{
+    std::lock_guard lock(_mutex);
+    return _received;
+}
+
+std::vector<std::size_t> SimulatedPrinter::writeSizes() const
+{
+    std::lock_guard lock(_mutex);
+    return _writeSizes;
+}
+
+std::vector<SimulatedLabel> SimulatedPrinter::labels() const
+{
+    std::lock_guard lock(_mutex);
+    return _labels;
+}
+
+std::size_t SimulatedPrinter::bulkReads() const
+{
+    std::lock_guard lock(_mutex);
+    return _bulkReads;
+}
+
+std::size_t SimulatedPrinter::stallClears() const
+{
+    std::lock_guard lock(_mutex);
+    return _stallClears;
+}
+
+unsigned SimulatedPrinter::lastControlTimeout() const
+{
+    std::lock_guard lock(_mutex);
+    return _controlTimeout;
+}
+
+int SimulatedPrinter::density() const
+{
+    std::lock_guard lock(_mutex);
+    return _density;
+}
+
+bool SimulatedPrinter::fineMode() const
+{
+    std::lock_guard lock(_mutex);
+    return _fine;
+}
+
+bool SimulatedPrinter::isOpen() const
+{
+    std::lock_guard lock(_mutex);
+    return _open;
+}
+
+bool SimulatedPrinter::isPlugged() const
+{
+    std::lock_guard lock(_mutex);
+    return _plugged;
+}
+
+std::string SimulatedPrinter::streamError() const
+{
+    std::lock_guard lock(_mutex);
+    return _streamError;
+}
+
+void SimulatedPrinter::clearLog()
+{
+    std::lock_guard lock(_mutex);
+    _received.clear();
+    _writeSizes.clear();
+    _bulkReads = 0;
+}
+
+Status SimulatedPrinter::serialNumber(std::string& out)
+{
+    std::lock_guard lock(_mutex);
+    if (!_plugged)
+        return kErrNoDevice;
+    if (_serial.empty())
+        return kErrNotFound;
+    out = _serial;
+    return kSuccess;
+}
+
+Status SimulatedPrinter::productName(std::string& out)
+{
+    const KVXTRVModel* model = KVXTRVFindModel(_product);
+    if (!model || _vendor != kKVXTRVVendorID)
+        return kErrNotFound;
+    out = model->name;
+    return kSuccess;
+}
+
+Status SimulatedPrinter::ready() const
+{
+    if (!_plugged)
+        return kErrNoDevice;
+    return _open ? kSuccess : kErrNotOpen;
+}
+
+Status SimulatedPrinter::open()
+{
+    std::lock_guard lock(_mutex);
+    if (!_plugged)
+        return kErrNoDevice;
+    if (_held)
+        return kErrExclusiveAccess;
+    _open = true;
+    return kSuccess;
+}
+
+Status SimulatedPrinter::close()
+{
+    std::lock_guard lock(_mutex);
+    _open = false;
+    _changed.notify_all();
+    return _plugged ? kSuccess : kErrNoDevice;
+}
+
+Status SimulatedPrinter::endpoints(std::vector<Endpoint>& out)
+{
+    std::lock_guard lock(_mutex);
+    if (Status s = ready())
+        return s;
+    out = {{kOutEndpoint, Direction::Out, _outType}, {kInEndpoint, Direction::In, TransferType::Bulk}};
+    return kSuccess;
+}
+
+// Waits for a change; false when the wait ran out.
+bool SimulatedPrinter::waitFor(std::unique_lock<std::mutex>& lock, unsigned timeoutMs)
+{
+    if (_timeoutCap && timeoutMs > _timeoutCap)
+        timeoutMs = _timeoutCap;
+    return _changed.wait_for(lock, std::chrono::milliseconds(timeoutMs)) == std::cv_status::no_timeout;
+}
+
+Status SimulatedPrinter::controlIn(std::uint8_t requestType, std::uint8_t request, std::uint16_t, std::uint16_t,
+                                   std::uint8_t* data, std::uint16_t length, unsigned timeoutMs,
+                                   std::size_t& transferred)
+{
+    std::unique_lock lock(_mutex);
+    transferred = 0;
+    _controlTimeout = timeoutMs;
+    if (Status s = ready())
+        return s;
+    if (requestType != 0xA1 || request != kGetDeviceID)
+        return kErrPipeStalled;
+    if (_silent) {
+        waitFor(lock, timeoutMs);
+        return kErrTransactionTimeout;
+    }
+    const KVXTRVModel* model = KVXTRVFindModel(_product);
+    std::string id = std::string("MFG:KVX;CMD:KVXTRV;CLS:PRINTER;MDL:") + (model ? model->name : "unknown") + ";";
+    std::size_t total = std::min<std::size_t>(id.size() + 2, length);
+    std::string reply;
+    reply.push_back(char((id.size() + 2) >> 8));
+    reply.push_back(char((id.size() + 2) & 0xFF));
+    reply += id;
+    std::copy_n(reply.begin(), total, data);
+    transferred = total;
+    return kSuccess;
+}
+
+Status SimulatedPrinter::bulkWrite(std::uint8_t endpoint, const std::uint8_t* data, std::size_t length,
+                                   unsigned, std::size_t& transferred)
+{
+    transferred = 0;
+    bool unplug = false;
+    SimulatedBus* bus = nullptr;
+    {
+        std::lock_guard lock(_mutex);
+        if (Status s = ready())
+            return s;
+        if (endpoint != kOutEndpoint)
+            return kErrGeneral;
+        if (_failTimes > 0) {
+            --_failTimes;
+            return _failCode;
+        }
+        std::size_t take = length;
+        if (_unplugAfter && _received.size() + take >= _unplugAfter) {
+            take = _unplugAfter - _received.size();
+            _unplugAfter = 0;
+            unplug = true;
+            bus = _bus;
+        }
+        _writeSizes.push_back(length);
+        _received.insert(_received.end(), data, data + take);
+        consume(data, take);
+        transferred = take;
+    }
+    if (!unplug)
+        return kSuccess;
+    if (bus)
+        bus->pulled(this);
+    else
+        pulled();
+    return kErrNoDevice;
+}
+
+Status SimulatedPrinter::bulkRead(std::uint8_t endpoint, std::uint8_t* data, std::size_t length,
+                                  unsigned timeoutMs, std::size_t& transferred)
+{
+    std::unique_lock lock(_mutex);
+    transferred = 0;
+    if (Status s = ready())
+        return s;
+    if (endpoint != kInEndpoint)
+        return kErrGeneral;
+    ++_bulkReads;
+    unsigned aborts = _aborts;
+    auto deadline = std::chrono::steady_clock::now()
+        + std::chrono::milliseconds(_timeoutCap && timeoutMs > _timeoutCap ? _timeoutCap : timeoutMs);
+    while (_in.empty()) {
+        if (Status s = ready())
+            return s;
+        if (_aborts != aborts)
+            return kErrAborted;
+        if (_changed.wait_until(lock, deadline) == std::cv_status::timeout && _in.empty())
+            return ready() ? ready() : kErrTransactionTimeout;
+    }
+    while (transferred < length && !_in.empty()) {
+        data[transferred++] = _in.front();
+        _in.pop_front();
+    }
+    return kSuccess;
+}
+
+Status SimulatedPrinter::clearStall(std::uint8_t)
+{
+    std::lock_guard lock(_mutex);
+    ++_stallClears;
+    return ready();
+}
+
+Status SimulatedPrinter::abort(std::uint8_t)
+{
+    std::lock_guard lock(_mutex);
+    ++_aborts;
+    _changed.notify_all();
+    return kSuccess;
+}
+
+// Runs the commands of what arrived, as the printer's firmware would.
+void SimulatedPrinter::consume(const std::uint8_t* data, std::size_t length)
+{
+    if (!_decoder->Feed(data, length)) {
+        if (_streamError.empty())
+            _streamError = _decoder->Error();
+        // A refused stream leaves the printer waiting for the next label.
+        _decoder = std::make_unique<KVXTRVStreamDecoder>(_product);
+        return;
+    }
+    for (const auto& command : _decoder->TakeCommands()) {
+        std::uint8_t p = command.parameters.empty() ? 0 : command.parameters[0];
+        switch (command.code) {
+        case kCmdStatusRequest:
+        case kCmdFirmwareQuery:
+        case kCmdHardwareQuery: answer(command.code); break;
+        case kCmdDensity: _density = SInt8(p); break;
+        case kCmdFineMode203:
+        case kCmdFineMode300: _fine = p != 0; break;
+        default: break;
+        }
+    }
+    finishLabels();
+}
+
+void SimulatedPrinter::answer(std::uint8_t code)
+{
+    if (_silent)
+        return;
+    if (code == kCmdFirmwareQuery) {
+        _in.insert(_in.end(), _firmware.begin(), _firmware.end());
+    } else if (code == kCmdHardwareQuery) {
+        _in.insert(_in.end(), _hardware.begin(), _hardware.end());
+    } else if (!_script.empty()) {
+        _in.push_back(_script.front());
+        _script.pop_front();
+    } else if (_busyLeft > 0) {
+        --_busyLeft;
+        _in.push_back(kBusy);
+    } else {
+        _in.push_back(_steady);
+    }
+    _changed.notify_all();
+}
+
+void SimulatedPrinter::finishLabels()
+{
+    for (auto& decoded : _decoder->TakeLabels()) {
+        SimulatedLabel label;
+        label.width = decoded.width;
+        label.lines = decoded.lines;
+        label.rowBytes = decoded.rowBytes;
+        label.bits = std::move(decoded.bits);
+        label.marginDots = decoded.marginDots;
+        if (!_folder.empty()) {
+            char stem[64];
+            std::snprintf(stem, sizeof stem, "%04X-%08X-%04zu", unsigned(_product), unsigned(_location),
+                          _labels.size() + 1);
+            label.path = savePBM(_folder, stem, label);
+        }
+        _labels.push_back(std::move(label));
+        if (_wide) {
+            if (!_silent) {
+                _in.insert(_in.end(), std::size_t(_busyAfterLabel), kUnsolicitedBit);
+                _in.push_back(_endStatus | kUnsolicitedBit);
+            }
+        } else {
+            _busyLeft = _busyAfterLabel;
+        }
+        _changed.notify_all();
+    }
+}
+
+SimulatedBus::SimulatedBus(std::string outputFolder) : _folder(std::move(outputFolder)) {}
+
+SimulatedBus::~SimulatedBus()
+{
+    std::lock_guard lock(_mutex);
+    for (auto& p : _printers)
+        p->attach(nullptr, {}, 0);
+}
+
+std::shared_ptr<SimulatedBus> SimulatedBus::fromDescription(const std::string& description)
+{
+    std::string models = description, folder;
+    if (auto colon = description.find(':'); colon != std::string::npos) {
+        models = description.substr(0, colon);
+        folder = description.substr(colon + 1);
+    }
+    auto bus = std::make_shared<SimulatedBus>(folder);
+    std::size_t start = 0;
+    while (start <= models.size()) {
+        std::size_t comma = models.find(',', start);
+        std::string model = models.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        if (!model.empty())
+            if (auto printer = bus->makePrinter(model))
+                bus->plug(printer);
+        if (comma == std::string::npos)
+            break;
+        start = comma + 1;
+    }
+    return bus;
+}
+
+std::shared_ptr<SimulatedPrinter> SimulatedBus::makePrinter(const std::string& model)
+{
+    const KVXTRVModel* row = modelNamed(model);
+    if (!row || model.empty())
+        return nullptr;
+    return makeDevice(kKVXTRVVendorID, row->productID);
+}
+
+std::shared_ptr<SimulatedPrinter> SimulatedBus::makeDevice(std::uint16_t vendor, std::uint16_t product)
+{
+    std::lock_guard lock(_mutex);
+    std::uint8_t port = _nextPort++;
+    char serial[32];
+    std::snprintf(serial, sizeof serial, "SIM%04X%02X", unsigned(product), unsigned(port));
+    return std::make_shared<SimulatedPrinter>(vendor, product, makeLocationID(1, &port, 1), serial);
+}
+
+void SimulatedBus::plug(const std::shared_ptr<SimulatedPrinter>& printer)
+{
+    std::lock_guard call(_callMutex);
+    {
+        std::lock_guard lock(_mutex);
+        if (std::find(_printers.begin(), _printers.end(), printer) != _printers.end())
+            return;
+        printer->attach(this, _folder, _timeoutCap);
+        _printers.push_back(printer);
+    }
+    if (_handler)
+        _handler(BusEvent::Arrived, printer);
+}
+
+void SimulatedBus::unplug(const std::shared_ptr<SimulatedPrinter>& printer)
+{
+    pulled(printer.get());
+}
+
+void SimulatedBus::pulled(SimulatedPrinter* printer)
+{
+    std::lock_guard call(_callMutex);
+    std::shared_ptr<SimulatedPrinter> gone;
+    {
+        std::lock_guard lock(_mutex);
+        auto it = std::find_if(_printers.begin(), _printers.end(), [&](auto& p) { return p.get() == printer; });
+        if (it == _printers.end())
+            return;
+        gone = *it;
+        _printers.erase(it);
+    }
+    gone->pulled();
+    if (_handler)
+        _handler(BusEvent::Removed, gone);
+}
+
+std::vector<std::shared_ptr<SimulatedPrinter>> SimulatedBus::printers() const
+{
+    std::lock_guard lock(_mutex);
+    return _printers;
+}
+
+void SimulatedBus::setTimeoutCap(unsigned ms)
+{
+    std::lock_guard lock(_mutex);
+    _timeoutCap = ms;
+    for (auto& p : _printers)
+        p->attach(this, _folder, ms);
+}
+
+std::vector<std::shared_ptr<Device>> SimulatedBus::watch(BusHandler handler)
+{
+    std::lock_guard call(_callMutex);
+    std::lock_guard lock(_mutex);
+    _handler = std::move(handler);
+    return {_printers.begin(), _printers.end()};
+}
+
+void SimulatedBus::unwatch()
+{
+    std::lock_guard call(_callMutex);
+    _handler = nullptr;
+}
+
+} // namespace usb

@@ -1,0 +1,217 @@
+// KovaroTRVLabelPrinter over a simulated printer: status, commands, versions
+// and the print job with its waits, cancels and failures.
+#include "PrinterTestSupport.h"
+
+#include "KVXTRVModels.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <thread>
+
+namespace {
+
+std::vector<UInt8> sent(const SimulatedSetup& s)
+{
+    return s.device->received();
+}
+
+} // namespace
+
+TEST(KovaroTRVLabelPrinter, TranslatesStatusBytes)
+{
+    struct Case {
+        UInt8 byte;
+        KVXTRV_Status status;
+    } cases[] = {
+        {0x90, kKVXTRVStatusReady},       {0xD0, kKVXTRVStatusReady},   {0x80, kKVXTRVStatusUnknown},
+        {0x00, kKVXTRVStatusBusy},        {0xFF, kKVXTRVStatusBusy},    {0xBF, kKVXTRVStatusBusy},
+        {0x40, kKVXTRVStatusBusy},        {0x93, kKVXTRVStatusPaperJam}, {0x91, kKVXTRVStatusNoLabels},
+        {0xB0, kKVXTRVStatusCoverOpen},   {0x94, kKVXTRVStatusHardwareError},
+        {0x98, kKVXTRVStatusNoConnection}, {0x23, kKVXTRVStatusPaperJam},
+    };
+    for (const auto& c : cases) {
+        KVXTRV_Status status = -1;
+        KovaroTRVLabelPrinter::TranslateStatus(c.byte, status);
+        EXPECT_EQ(status, c.status) << "byte 0x" << std::hex << int(c.byte);
+    }
+}
+
+TEST(KovaroTRVLabelPrinter, SendsDensityAndFineModeCommands)
+{
+    struct Case {
+        UInt16 density;
+        UInt8 step;
+    } cases[] = {{100, 0x00}, {0, 0xFA}, {72, 0xFA}, {73, 0xFB}, {82, 0xFC}, {87, 0xFD}, {88, 0xFE},
+                 {97, 0xFF},  {98, 0x00}, {103, 0x01}, {127, 0x05}, {128, 0x06}, {200, 0x06}};
+    SimulatedSetup s("M2");
+    for (const auto& c : cases) {
+        s.device->clearLog();
+        ASSERT_EQ(s.printer->SetDensity(c.density), 0);
+        EXPECT_EQ(Hex(sent(s)), Hex({0x0E, c.step})) << "density " << c.density;
+    }
+
+    s.device->clearLog();
+    ASSERT_EQ(s.printer->SetGraphicsMode(true), 0);
+    ASSERT_EQ(s.printer->SetGraphicsMode(false), 0);
+    EXPECT_EQ(Hex(sent(s)), "17 01 17 00");
+    EXPECT_FALSE(s.device->fineMode());
+
+    SimulatedSetup m4("M4");
+    ASSERT_EQ(m4.printer->SetGraphicsMode(true), 0);
+    ASSERT_EQ(m4.printer->SetGraphicsMode(false), 0);
+    EXPECT_EQ(Hex(sent(m4)), "0D 02 0D 00");
+
+    // Closed: no semaphore, nothing sent.
+    SimulatedSetup closed("M2", false);
+    EXPECT_EQ(closed.printer->SetDensity(100), kKVXTRVErrNotOpen);
+    EXPECT_TRUE(sent(closed).empty());
+}
+
+TEST(KovaroTRVLabelPrinter, DescribesItsModel)
+{
+    SimulatedSetup s("M5", false);
+    char name[64];
+    ASSERT_EQ(s.printer->GetTextDescription(name, sizeof name), 0);
+    EXPECT_STREQ(name, "KVX Tavrel Printer M5");
+    char shortName[10];
+    ASSERT_EQ(s.printer->GetTextDescription(shortName, sizeof shortName), 0);
+    EXPECT_STREQ(shortName, "KVX Tavre");
+    SInt32 dots = 0;
+    UInt16 dpi = 0;
+    EXPECT_EQ(s.printer->GetMaxDotsPerLine(dots), 0);
+    EXPECT_EQ(s.printer->GetDotsPerInch(dpi), 0);
+    EXPECT_EQ(dots, 576);
+    EXPECT_EQ(dpi, 300);
+
+    auto other = s.bus->makeDevice(kKVXTRVVendorID, 0x0199);
+    s.bus->plug(other);
+    KovaroTRVLabelPrinter unknown(other);
+    ASSERT_EQ(unknown.Initialize(), 0);
+    EXPECT_EQ(unknown.GetMaxDotsPerLine(dots), kKVXTRVErrUnknownModel);
+    EXPECT_EQ(unknown.GetTextDescription(name, sizeof name), kKVXTRVErrUnknownModel);
+}
+
+TEST(KovaroTRVLabelPrinter, ReadsFirmwareAndHardwareVersions)
+{
+    struct Case {
+        std::vector<UInt8> firmware, hardware;
+        const char* text;
+    } cases[] = {
+        {{0x90}, {0xED}, "FW 1, HW 13"},
+        {{0x83}, {0xE2}, "FW 3, HW 2"},
+        {{0x90}, {0xE1}, "FW 0, HW 1"},
+        {{0x01, 0x7F, 0x85}, {0x10, 0xE4}, "FW 5, HW 4"},
+    };
+    for (const auto& c : cases) {
+        SimulatedSetup s("M2");
+        s.device->setFirmwareReply(c.firmware, c.hardware);
+        char text[32] = "unchanged";
+        ASSERT_EQ(s.printer->GetFirmwareVersion(text, sizeof text), 0);
+        EXPECT_STREQ(text, c.text);
+    }
+}
+
+TEST(KovaroTRVLabelPrinter, VersionQueriesEndOnGarbageAndSilence)
+{
+    SimulatedSetup garbage("M2");
+    garbage.device->setFirmwareReply(std::vector<UInt8>(200, 0x01), {0xE1});
+    char text[32] = "unchanged";
+    EXPECT_EQ(garbage.printer->GetFirmwareVersion(text, sizeof text), OSStatus(usb::kErrTransactionTimeout));
+    EXPECT_STREQ(text, "unchanged");
+
+    SimulatedSetup silent("M4");
+    silent.device->setSilent(true);
+    EXPECT_EQ(silent.printer->GetFirmwareVersion(text, sizeof text), OSStatus(usb::kErrTransactionTimeout));
+    KVXTRV_Status status = kKVXTRVStatusReady;
+    EXPECT_EQ(silent.printer->GetStatus(status), OSStatus(usb::kErrTransactionTimeout));
+    EXPECT_STREQ(text, "unchanged");
+}
+
+TEST(KovaroTRVLabelPrinter, PrintedLabelEqualsTheBitmapOnEveryModel)
+{
+    for (const char* model : {"M1", "M2", "M3", "M4", "M5"}) {
+        SimulatedSetup s(model);
+        TestImage image = SampleImage(141, 60);
+        BitMap bitmap = AsBitMap(image);
+        ASSERT_EQ(s.printer->Print(&bitmap), 0) << model;
+        auto labels = s.device->labels();
+        ASSERT_EQ(labels.size(), 1u) << model;
+        EXPECT_TRUE(LabelMatches(labels[0], image)) << model;
+        EXPECT_TRUE(s.device->streamError().empty()) << s.device->streamError();
+    }
+}
+
+TEST(KovaroTRVLabelPrinter, PrintWaitsOutBusyAndReportsTheEndStatus)
+{
+    struct Case {
+        const char* model;
+        std::vector<UInt8> before;  // status answers before the label
+        int busyAfter;
+        UInt8 endStatus;            // the 203-dpi models' answer after busy, the 300-dpi's own report
+        OSStatus result;
+        bool imageSent;
+    } cases[] = {
+        {"M2", {0x00, 0xBF, 0x00}, 0, 0x90, 0, true},
+        {"M2", {}, 3, 0x90, 0, true},
+        {"M2", {}, 1, 0x93, -5598, true},
+        {"M2", {0x91, 0x91}, 0, 0x90, -5599, false},
+        {"M1", {0x80, 0x90}, 0, 0x90, 0, true},   // unknown once, ready on the second question
+        {"M3", {0xB0, 0xB0}, 0, 0x90, -5597, false},
+        {"M4", {}, 3, 0xD0, 0, true},
+        {"M4", {}, 0, 0xD1, -5599, true},          // out of labels at the end, asked once more
+        {"M5", {0x00, 0x00}, 2, 0xD0, 0, true},
+    };
+    for (const auto& c : cases) {
+        SimulatedSetup s(c.model);
+        for (UInt8 b : c.before)
+            s.device->queueStatus({b});
+        s.device->setBusyAfterLabel(c.busyAfter);
+        s.device->queueStatus({0x90});  // ready when the job starts
+        if (std::string(c.model) == "M4" || std::string(c.model) == "M5") {
+            s.device->setEndOfLabelStatus(c.endStatus);
+            s.device->setStatus(c.endStatus & 0xBF);
+        } else {
+            s.device->setStatus(c.endStatus);
+        }
+        TestImage image = SampleImage(64, 20);
+        BitMap bitmap = AsBitMap(image);
+        EXPECT_EQ(s.printer->Print(&bitmap), c.result) << c.model << " end 0x" << std::hex << int(c.endStatus);
+        EXPECT_EQ(s.device->labels().size(), c.imageSent ? 1u : 0u) << c.model;
+    }
+}
+
+TEST(KovaroTRVLabelPrinter, PrintRefusesBadBitmapsAndStopsOnWriteErrors)
+{
+    SimulatedSetup s("M2");
+    EXPECT_EQ(s.printer->Print(nullptr), kKVXTRVParamErr);
+    TestImage image = SampleImage(64, 20);
+    BitMap reversed = AsBitMap(image);
+    std::swap(reversed.bounds.top, reversed.bounds.bottom);
+    EXPECT_EQ(s.printer->Print(&reversed), kKVXTRVParamErr);
+    EXPECT_TRUE(sent(s).empty());
+
+    BitMap bitmap = AsBitMap(image);
+    s.device->queueStatus({0x90});
+    s.device->failWrites(usb::kErrNotResponding, 2);
+    EXPECT_EQ(s.printer->Print(&bitmap), OSStatus(usb::kErrNotResponding));
+
+    // A time-out while sending: the job still waits for the printer, then reports it.
+    SimulatedSetup t("M2");
+    t.device->failWrites(usb::kErrTransactionTimeout, 1);
+    EXPECT_EQ(t.printer->Print(&bitmap), OSStatus(usb::kErrTransactionTimeout));
+}
+
+TEST(KovaroTRVLabelPrinter, UnpluggingDuringALabelEndsTheJobWithAnError)
+{
+    SimulatedSetup s("M4");
+    TestImage image = SampleImage(500, 300);
+    BitMap bitmap = AsBitMap(image);
+    s.device->unplugAfterBytes(700);
+    OSStatus result = s.printer->Print(&bitmap);
+    EXPECT_EQ(result, OSStatus(usb::kErrNoDevice));
+    EXPECT_TRUE(s.device->labels().empty());
+    s.printer->Remove();
+    EXPECT_EQ(s.printer->Print(&bitmap), kKVXTRVErrNotOpen);
+}
