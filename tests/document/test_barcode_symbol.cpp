@@ -308,3 +308,39 @@ TEST(BarcodePlacement, MatrixSymbolWithBottomFormattingSitsOnTheBottomEdge)
 }
 
 } // namespace
+
+// --- fonts ---
+
+#include "TRBarcodeFonts.h"
+
+#include <QTemporaryDir>
+
+namespace {
+
+TEST(BarcodeFonts, ShippedFontsActivateAndBrokenOnesAreCounted)
+{
+    const TRBarcodeFontActivation shipped = activateBarcodeFonts(barcodeFontFolder());
+    EXPECT_TRUE(shipped.complete()) << barcodeFontFolder().toStdString();
+    EXPECT_TRUE(shipped.fontNames.contains("DejaVu Sans Mono"));
+
+    QTemporaryDir dir;
+    EXPECT_FALSE(activateBarcodeFonts(dir.path()).complete());
+    QFile bogus(dir.filePath("Broken.ttf"));
+    ASSERT_TRUE(bogus.open(QIODevice::WriteOnly));
+    bogus.write("not a font");
+    bogus.close();
+    const TRBarcodeFontActivation broken = activateBarcodeFonts(dir.path());
+    EXPECT_EQ(broken.filesFound, 1);
+    EXPECT_EQ(broken.filesFailed, 1);
+    EXPECT_FALSE(broken.complete());
+}
+
+TEST(BarcodeFonts, BarcodeFontFamilies)
+{
+    for (auto [family, yes] : std::vector<std::pair<QString, bool>>{
+             {"UNAW", true}, {"UN3W", true}, {"UNW", false}, {"UNAWX", false}, {"unaw", false}, {"XNAW", false},
+             {"Monaco", false}, {"", false}})
+        EXPECT_EQ(isBarcodeFontFamily(family), yes) << family.toStdString();
+}
+
+} // namespace
