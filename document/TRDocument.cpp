@@ -2,6 +2,7 @@
 
 #include "TRLabelItem.h"
 #include "TRPerformExtras.h"
+#include "TRPrintInfo.h"
 #include "UserDefaults.h"
 
 #include <algorithm>
@@ -35,8 +36,9 @@ TRDocument::TRDocument()
 {
 }
 
-TRDocument::TRDocument(fnd::Size size, fnd::Size margins, int options)
+TRDocument::TRDocument(fnd::Size size, fnd::Size margins, int options) : _printInfo(std::make_shared<TRPrintInfo>())
 {
+    registerArchiveClasses();
     _options = options; // first: the orientation rule reads it
     _size = toStored(size);
     _margins = toStored(margins);

@@ -17,6 +17,23 @@
 #include <vector>
 
 class TRLabelItem;
+class TRPrintInfo;
+class TRDocument;
+
+// What the document needs of the shared save sheet (the shell's TRSaveWindowController).
+class TRSaveSheet {
+public:
+    virtual ~TRSaveSheet() = default;
+    virtual void setOperationType(int operation) = 0;
+    virtual void setFileType(const QString& type) = 0;
+    virtual void setFileName(const QString& name) = 0;
+    virtual int operationType() const = 0;
+    virtual QString fileType() const = 0;
+    virtual QString fileName() const = 0;
+    // Shows the sheet on the document's window; didEnd gets the return code (0 Cancel).
+    virtual void beginSheet(TRDocument& document, std::function<void(int returnCode)> didEnd) = 0;
+    virtual void closeSheet() = 0;
+};
 
 enum TRLabelOption : int {
     TRLabelOptionFoldover = 1,
@@ -86,6 +103,38 @@ public:
     int currentRecord() const { return _currentRecord; }
     bool recordLoaded() const { return _recordLoaded; }
 
+    // Print settings, archived under trLabelPrintInfo.
+    const std::shared_ptr<TRPrintInfo>& printInfo() const { return _printInfo; }
+    void setPrintInfo(std::shared_ptr<TRPrintInfo> info);
+
+    // Files: "Label" (binary keyed archive) and "Template" (XML keyed archive).
+    // Reading checks what it takes and changes nothing when the file is bad.
+    bool dataRepresentationOfType(const QString& type, QByteArray& data, QString& error) override;
+    bool loadDataRepresentation(const QByteArray& data, const QString& type, QString& error) override;
+    // Post TRLabelDocumentSavedNotification / TRLabelDocumentOpenedNotification on success.
+    bool writeWithBackupToFile(const QString& path, const QString& type, SaveOperation operation, QString& error) override;
+    // An opened template becomes an untitled label that remembers the template's path.
+    bool readFromFile(const QString& path, const QString& type, QString& error) override;
+
+    // Pasteboard archive of items ("Tavrel Printer Document Format"): binary,
+    // trLabelItems alone, tokens as they stand.
+    QByteArray dataFromLabelItems(const TRLabelItemList& items, QString* error = nullptr) const;
+    // Empty list and an error for data that is not such an archive.
+    TRLabelItemList labelItemsFromData(const QByteArray& data, QString* error = nullptr);
+
+    // Saving through the shared save sheet that the application sets.
+    using SaveCallback = std::function<void(TRDocument& document, bool didSave)>;
+    static void setSaveSheet(TRSaveSheet* sheet);
+    void saveDocument();
+    void saveDocumentAs();
+    void saveDocumentTo();
+    void saveDocumentWithDelegate(SaveCallback callback);
+    void doCustomSave(const QString& type, SaveOperation operation, SaveCallback callback);
+    void saveDocumentSheetDidEnd(int returnCode, const SaveCallback& callback);
+
+    // Puts the document's classes (items, print settings) on the archive allow-list; idempotent.
+    static void registerArchiveClasses();
+
     // ---- Field tokens and merge substitution (TRDocumentMerge.cpp, owned by the
     // merge code): token names to their canonical and localized forms, and a
     // record's values into the items.
@@ -103,6 +152,7 @@ private:
     fnd::Size fromStored(fnd::Size points) const;
 
     TRLabelItemList _items;
+    std::shared_ptr<TRPrintInfo> _printInfo;
     QList<QVariantMap> _data;
     fnd::Size _size;
     int _options = 0;

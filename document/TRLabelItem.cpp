@@ -1,5 +1,7 @@
 #include "TRLabelItem.h"
 
+#include "KeyedArchiver.h"
+#include "KeyedUnarchiver.h"
 #include "NotificationCenter.h"
 #include "TRDocument.h"
 #include "TRNotifications.h"
@@ -41,6 +43,22 @@ TRLabelItem::TRLabelItem(const fnd::Rect& bounds) : _key(nextItemKey())
 TRLabelItem::TRLabelItem(DecodingTag) {}
 
 TRLabelItem::~TRLabelItem() = default;
+
+void TRLabelItem::encodeWithCoder(fnd::KeyedArchiver& coder) const
+{
+    coder.encodeString(_key, "trItemIdentifier");
+    coder.encodeRect(_bounds, "tItemBounds");
+    coder.encodeInt32(_scaleMethod, "trItemScaleMethod");
+    coder.encodeFloat(_scaleFactor, "trItemScaleFactor");
+}
+
+void TRLabelItem::initWithCoder(fnd::KeyedUnarchiver& coder)
+{
+    setKey(coder.decodeStringForKey("trItemIdentifier"));
+    setBounds(coder.decodeRectForKey("tItemBounds"));
+    setScaleMethod(coder.decodeInt32ForKey("trItemScaleMethod"));
+    setScaleFactor(coder.decodeFloatForKey("trItemScaleFactor"));
+}
 
 void TRLabelItem::registerUndoAction(fnd::UndoManager* undo, std::function<void()> action)
 {

@@ -6,6 +6,7 @@
 // the document share them.
 #pragma once
 
+#include "ArchiveRegistry.h"
 #include "Geometry.h"
 
 #include <QPainterPath>
@@ -21,8 +22,10 @@ class TRDocument;
 class TRView;
 
 namespace fnd {
+class KeyedArchiver;
+class KeyedUnarchiver;
 class UndoManager;
-}
+} // namespace fnd
 
 enum TRKnob : int {
     TRKnobNone = 0,
@@ -42,18 +45,42 @@ enum TRScaleMethod : int {
     TRScaleMethodNatural = 2,
 };
 
-class TRLabelItem : public std::enable_shared_from_this<TRLabelItem> {
+class TRLabelItem : public fnd::Archivable, public std::enable_shared_from_this<TRLabelItem> {
 public:
+    struct DecodingTag {};
+    // For decoders: no key is drawn from the counter; initWithCoder sets the
+    // archived one.
+    explicit TRLabelItem(DecodingTag);
+
     // (10, 10, 100, 100).
     TRLabelItem();
     // A new item: a fresh "trLabelItem_%d" key, scale method natural, factor 1.
     explicit TRLabelItem(const fnd::Rect& bounds);
-    virtual ~TRLabelItem();
+    ~TRLabelItem() override;
+
+    // Archive keys of the base, written first by every item: trItemIdentifier,
+    // tItemBounds (spelled so in stored files), trItemScaleMethod, trItemScaleFactor.
+    void encodeWithCoder(fnd::KeyedArchiver& coder) const override;
+    // Reads the base keys through the setters; subclasses read theirs after.
+    virtual void initWithCoder(fnd::KeyedUnarchiver& coder);
+
+    // Puts an item class on the archive allow-list, decoded by
+    // T(DecodingTag) followed by initWithCoder.
+    template <class T>
+    static void registerArchiveClass(const QString& className, const QStringList& superclasses,
+                                     fnd::ArchiveRegistry& registry = fnd::ArchiveRegistry::shared())
+    {
+        registry.registerClass(className, superclasses, [](fnd::KeyedUnarchiver& coder) -> fnd::ArchivablePtr {
+            auto item = std::make_shared<T>(DecodingTag{});
+            item->initWithCoder(coder);
+            return item;
+        });
+    }
     TRLabelItem(const TRLabelItem&) = delete;
     TRLabelItem& operator=(const TRLabelItem&) = delete;
 
     // The class name stored in archives and used for defaults keys and the inspector.
-    virtual QString className() const { return QStringLiteral("TRLabelItem"); }
+    QString className() const override { return QStringLiteral("TRLabelItem"); }
     QString labelItemType() const { return className(); }
     // The per-class defaults key: class name followed by the suffix.
     virtual QString keyForItem(const QString& suffix) const { return className() + suffix; }
@@ -135,11 +162,6 @@ public:
     virtual float fittingFixedHeight() const { return 0; }
 
 protected:
-    struct DecodingTag {};
-    // For decoders: no key is drawn from the counter; the archived key is set
-    // afterwards through setKey.
-    explicit TRLabelItem(DecodingTag);
-
     // Registers inverse(*self) on the document's undo manager; nothing
     // without a document. The closure keeps the item alive.
     template <class T, class F>

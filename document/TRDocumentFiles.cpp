@@ -1,0 +1,308 @@
+// Label and template files, the pasteboard archive of items, and saving
+// through the save sheet.
+#include "TRDocument.h"
+
+#include "KeyedArchiver.h"
+#include "KeyedUnarchiver.h"
+#include "NotificationCenter.h"
+#include "TRLabelItem.h"
+#include "TRNotifications.h"
+#include "TRPrintInfo.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+#include <cmath>
+#include <mutex>
+
+void TRRegisterItemArchiveClasses(); // TRItemClasses.cpp
+
+namespace {
+
+const QString kLabelType = QStringLiteral("Label");
+const QString kTemplateType = QStringLiteral("Template");
+
+TRSaveSheet*& saveSheet()
+{
+    static TRSaveSheet* sheet = nullptr;
+    return sheet;
+}
+
+fnd::Value recordToValue(const QVariantMap& record)
+{
+    fnd::ValueDictionary out;
+    for (auto it = record.begin(); it != record.end(); ++it) {
+        const QVariant& v = it.value();
+        if (v.metaType() == QMetaType::fromType<bool>())
+            out.emplace(it.key(), v.toBool());
+        else
+            out.emplace(it.key(), v.toString());
+    }
+    return out;
+}
+
+// Records hold texts, plus the print flag; anything else is no record of ours.
+QString recordFromValue(const fnd::Value& value, QVariantMap& record)
+{
+    if (!value.is(fnd::Value::Kind::Dictionary))
+        return QStringLiteral("trLabelData holds %1 where a record belongs").arg(fnd::Value::kindName(value.kind()));
+    for (const auto& [key, v] : value.toDictionary()) {
+        switch (v.kind()) {
+        case fnd::Value::Kind::String: record.insert(key, v.toString()); break;
+        case fnd::Value::Kind::Bool: record.insert(key, v.toBool()); break;
+        case fnd::Value::Kind::Integer: record.insert(key, QVariant::fromValue(qint64(v.toInteger()))); break;
+        case fnd::Value::Kind::Real: record.insert(key, v.toReal()); break;
+        default:
+            return QStringLiteral("the record field \"%1\" in trLabelData holds %2, not a text").arg(key, fnd::Value::kindName(v.kind()));
+        }
+    }
+    return QString();
+}
+
+bool validLabelSize(fnd::Size s)
+{
+    return std::isfinite(s.width) && std::isfinite(s.height) && s.width > 0 && s.height > 0;
+}
+
+} // namespace
+
+void TRDocument::registerArchiveClasses()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        TRLabelItem::registerArchiveClass<TRLabelItem>(QStringLiteral("TRLabelItem"), {});
+        TRPrintInfo::registerArchiveClass();
+        TRRegisterItemArchiveClasses();
+    });
+}
+
+void TRDocument::setPrintInfo(std::shared_ptr<TRPrintInfo> info)
+{
+    if (info)
+        _printInfo = std::move(info);
+}
+
+bool TRDocument::dataRepresentationOfType(const QString& type, QByteArray& data, QString& error)
+{
+    if (type != kLabelType && type != kTemplateType) {
+        error = QStringLiteral("Unknown type");
+        return false;
+    }
+    // The file holds the editing text with its tokens, not a previewed record.
+    bool wasPreviewing = editMode() == TREditModePreview;
+    if (wasPreviewing)
+        endPreviewMode();
+
+    fnd::KeyedArchiver archiver;
+    if (type == kTemplateType) {
+        archiver.setOutputFormat(fnd::KeyedArchiver::Format::XML);
+        archiver.encodeBool(true, "trTemplateModified");
+    }
+    archiver.encodeSize(_size, "trLabelSize");
+    archiver.encodeSize(_margins, "trLabelMargins");
+    archiver.encodeInt32(_options, "trLabelOptions");
+    unlocalizeFieldNames();
+    archiver.encodeArray(_items, "trLabelItems");
+    localizeFieldNames();
+    if (type == kLabelType) {
+        fnd::ValueArray records;
+        for (const QVariantMap& record : _data)
+            records.push_back(recordToValue(record));
+        archiver.encodeValue(records, "trLabelData");
+    }
+    archiver.encodeObject(_printInfo.get(), "trLabelPrintInfo");
+    data = archiver.encodedData();
+
+    if (wasPreviewing) {
+        beginPreviewMode();
+        if (_currentRecord >= 0 && _currentRecord < _data.size())
+            substituteFieldData(_data[_currentRecord], false);
+    }
+    if (archiver.failed() || data.isEmpty()) {
+        error = QStringLiteral("The label could not be archived: %1").arg(archiver.errorMessage());
+        return false;
+    }
+    return true;
+}
+
+bool TRDocument::loadDataRepresentation(const QByteArray& data, const QString& type, QString& error)
+{
+    if (type != kLabelType && type != kTemplateType) {
+        error = QStringLiteral("Unknown type");
+        return false;
+    }
+    fnd::KeyedUnarchiver coder(data);
+    auto fail = [&error](const QString& why) {
+        error = QStringLiteral("The file is not a readable label: %1").arg(why);
+        return false;
+    };
+    if (coder.failed())
+        return fail(coder.errorMessage());
+    if (!coder.containsValueForKey("trLabelSize"))
+        return fail(QStringLiteral("it has no label size (trLabelSize)."));
+
+    // Everything is read aside first, so that a bad file leaves the document as it was.
+    int options = coder.decodeInt32ForKey("trLabelOptions");
+    fnd::Size size = coder.decodeSizeForKey("trLabelSize");
+    fnd::Size margins = coder.decodeSizeForKey("trLabelMargins");
+    TRLabelItemList items = coder.decodeArrayOf<TRLabelItem>("trLabelItems");
+    bool hasRecords = coder.containsValueForKey("trLabelData");
+    QList<QVariantMap> records;
+    for (const fnd::Value& v : coder.decodeArrayForKey("trLabelData")) {
+        QVariantMap record;
+        QString why = recordFromValue(v, record);
+        if (!why.isEmpty()) {
+            coder.failWithError(why);
+            break;
+        }
+        records.push_back(record);
+    }
+    std::shared_ptr<TRPrintInfo> printInfo = coder.decodeObjectOfClass<TRPrintInfo>("trLabelPrintInfo");
+    if (coder.failed())
+        return fail(coder.errorMessage());
+    if (!validLabelSize(size))
+        return fail(QStringLiteral("the label size %1 is not a positive size.").arg(QString::fromStdString(fnd::toString(size))));
+    if (!std::isfinite(margins.width) || !std::isfinite(margins.height))
+        return fail(QStringLiteral("the label margins are not finite."));
+
+    for (const auto& old : _items)
+        if (old->document() == this)
+            old->setDocument(nullptr);
+    _options = options;
+    _size = size;
+    _margins = margins;
+    _items = std::move(items);
+    localizeFieldNames();
+    for (const auto& item : _items)
+        item->setDocument(this);
+    if (hasRecords)
+        _data = std::move(records);
+    if (printInfo)
+        _printInfo = std::move(printInfo);
+    undoManager().removeAllActions();
+    return true;
+}
+
+bool TRDocument::writeWithBackupToFile(const QString& path, const QString& type, SaveOperation operation, QString& error)
+{
+    if (!DocumentBase::writeWithBackupToFile(path, type, operation, error))
+        return false;
+    fnd::NotificationCenter::defaultCenter().post(TRLabelDocumentSavedNotification, fnd::objectVariant(this),
+                                                  {{QStringLiteral("Path"), path}, {QStringLiteral("Type"), type}});
+    return true;
+}
+
+bool TRDocument::readFromFile(const QString& path, const QString& type, QString& error)
+{
+    if (!DocumentBase::readFromFile(path, type, error))
+        return false;
+    if (type == kTemplateType) {
+        setFileName(QString());
+        setFileType(kLabelType);
+        _templateName = path;
+    }
+    fnd::NotificationCenter::defaultCenter().post(TRLabelDocumentOpenedNotification, fnd::objectVariant(this),
+                                                  {{QStringLiteral("Path"), path}, {QStringLiteral("Type"), type}});
+    return true;
+}
+
+QByteArray TRDocument::dataFromLabelItems(const TRLabelItemList& items, QString* error) const
+{
+    fnd::KeyedArchiver archiver;
+    archiver.encodeArray(items, "trLabelItems");
+    QByteArray data = archiver.encodedData();
+    if (error && data.isEmpty())
+        *error = archiver.errorMessage();
+    return data;
+}
+
+TRLabelItemList TRDocument::labelItemsFromData(const QByteArray& data, QString* error)
+{
+    fnd::KeyedUnarchiver coder(data);
+    TRLabelItemList items = coder.decodeArrayOf<TRLabelItem>("trLabelItems");
+    if (coder.failed()) {
+        if (error)
+            *error = coder.errorMessage();
+        return {};
+    }
+    for (const auto& item : items)
+        item->setDocument(this);
+    return items;
+}
+
+void TRDocument::setSaveSheet(TRSaveSheet* sheet)
+{
+    saveSheet() = sheet;
+}
+
+void TRDocument::saveDocument()
+{
+    saveDocumentWithDelegate({});
+}
+
+void TRDocument::saveDocumentAs()
+{
+    doCustomSave(kLabelType, SaveOperationSaveAs, {});
+}
+
+void TRDocument::saveDocumentTo()
+{
+    doCustomSave(kTemplateType, SaveOperationSaveTo, {});
+}
+
+void TRDocument::saveDocumentWithDelegate(SaveCallback callback)
+{
+    if (!fileName().isEmpty() && QFileInfo::exists(fileName())) {
+        QString error;
+        bool saved = saveToOwnFile(error);
+        if (!saved)
+            qWarning("Saving \"%s\" failed: %s", qPrintable(fileName()), qPrintable(error));
+        if (callback)
+            callback(*this, saved);
+        return;
+    }
+    doCustomSave(kLabelType, SaveOperationSave, std::move(callback));
+}
+
+void TRDocument::doCustomSave(const QString& type, SaveOperation operation, SaveCallback callback)
+{
+    TRSaveSheet* sheet = saveSheet();
+    if (!sheet) {
+        qWarning("No save sheet to save \"%s\" with", qPrintable(displayName()));
+        if (callback)
+            callback(*this, false);
+        return;
+    }
+    sheet->setOperationType(operation);
+    sheet->setFileType(type);
+    sheet->setFileName(fileName().isEmpty() ? displayName() : fileName());
+    sheet->beginSheet(*this, [this, callback = std::move(callback)](int returnCode) { saveDocumentSheetDidEnd(returnCode, callback); });
+}
+
+void TRDocument::saveDocumentSheetDidEnd(int returnCode, const SaveCallback& callback)
+{
+    TRSaveSheet* sheet = saveSheet();
+    bool saved = false;
+    if (returnCode != 0 && sheet) {
+        QString path = sheet->fileName();
+        QString type = sheet->fileType();
+        QString error;
+        saved = writeWithBackupToFile(path, type, SaveOperation(sheet->operationType()), error);
+        if (saved) {
+            setFileName(path);
+            setFileType(type);
+            updateChangeCount(ChangeCleared);
+        } else {
+            qWarning("Saving \"%s\" failed: %s", qPrintable(path), qPrintable(error));
+            fnd::NotificationCenter::defaultCenter().post(
+                TRErrorNotification, QCoreApplication::translate("Localizable", "The label cannot be saved."),
+                {{QStringLiteral("Details"),
+                  QCoreApplication::translate("Localizable", "Please make sure that you have enough disk space and permission to write files "
+                                                             "to the Tavrel Printer folder in your Documents folder.")}});
+        }
+    }
+    if (sheet)
+        sheet->closeSheet();
+    if (callback)
+        callback(*this, saved);
+}

@@ -1,0 +1,339 @@
+#include "DocumentTestSupport.h"
+#include "KeyedArchiver.h"
+#include "KeyedUnarchiver.h"
+#include "NotificationCenter.h"
+#include "TRDocument.h"
+#include "TRLabelItem.h"
+#include "TRNotifications.h"
+#include "TRPrintInfo.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// Counts the preview hooks around a save.
+class PreviewProbe : public TRLabelItem {
+public:
+    using TRLabelItem::TRLabelItem;
+    void backupContentsForEditing() override { ++backups; }
+    void restoreContentsForEditing() override { ++restores; }
+    int backups = 0;
+    int restores = 0;
+};
+
+class FakeSaveSheet : public TRSaveSheet {
+public:
+    void setOperationType(int operation) override { _operation = operation; }
+    void setFileType(const QString& type) override { _type = type; }
+    void setFileName(const QString& name) override { _name = name; }
+    int operationType() const override { return _operation; }
+    QString fileType() const override { return _type; }
+    QString fileName() const override { return _name; }
+    void beginSheet(TRDocument&, std::function<void(int)> didEnd) override { pending = std::move(didEnd); }
+    void closeSheet() override { ++closed; }
+
+    std::function<void(int)> pending;
+    int closed = 0;
+    int _operation = -1;
+    QString _type, _name;
+};
+
+// Collects the document notifications posted while it lives.
+struct Posts {
+    Posts()
+    {
+        auto& center = fnd::NotificationCenter::defaultCenter();
+        for (const QString& name : {TRLabelDocumentSavedNotification, TRLabelDocumentOpenedNotification, TRErrorNotification})
+            observers.emplace_back(center, center.addObserver(name, [this](const fnd::Notification& n) { seen.push_back(n); }));
+    }
+    std::vector<fnd::Notification> seen;
+    std::vector<fnd::ScopedObserver> observers;
+};
+
+class DocumentFilesTest : public DocumentTest {
+protected:
+    QString path(const QString& name) const { return files.filePath(name); }
+
+    std::unique_ptr<TRDocument> sampleDocument()
+    {
+        auto doc = std::make_unique<TRDocument>(fnd::makeSize(2, 4), fnd::makeSize(0.1f, 0.05f), TRLabelOptionLandscape | TRLabelOptionRound);
+        auto a = std::make_shared<TRLabelItem>(fnd::makeRect(1.5f, 2.25f, 100, 40));
+        auto b = std::make_shared<TRLabelItem>(fnd::makeRect(0.1f, 60, 33.3f, 12));
+        b->setScaleMethod(TRScaleMethodPercent);
+        b->setScaleFactor(0.75f);
+        doc->insertLabelItem(a, 0);
+        doc->insertLabelItem(b, 1);
+        doc->records().push_back({{"Name", "Ann Smith"}, {"__TRLABELDATAUUID", "A-1"}, {"__TRLABELDATAPRINT", true}});
+        doc->records().push_back({{"Name", "Bo \"Lee\" <x>"}, {"__TRLABELDATAUUID", "B-2"}, {"__TRLABELDATAPRINT", false}});
+        auto info = std::make_shared<TRPrintInfo>();
+        info->setPaperSize(fnd::makeSize(288, 144));
+        info->setOrientation(TRPrintInfo::Landscape);
+        info->setMargins(1, 2, 3, 4);
+        doc->setPrintInfo(info);
+        return doc;
+    }
+
+    static void expectSameItems(const TRDocument& a, const TRDocument& b)
+    {
+        ASSERT_EQ(a.labelItems().size(), b.labelItems().size());
+        for (size_t i = 0; i < a.labelItems().size(); ++i) {
+            const TRLabelItem& x = *a.labelItems()[i];
+            const TRLabelItem& y = *b.labelItems()[i];
+            EXPECT_EQ(x.className(), y.className());
+            EXPECT_EQ(x.key(), y.key());
+            EXPECT_EQ(x.bounds(), y.bounds());
+            EXPECT_EQ(x.scaleMethod(), y.scaleMethod());
+            EXPECT_EQ(x.scaleFactor(), y.scaleFactor());
+            EXPECT_EQ(y.document(), &b);
+        }
+    }
+
+    QTemporaryDir files;
+};
+
+TEST_F(DocumentFilesTest, LabelRoundTripsAndTemplateIsXmlWithoutRecords)
+{
+    auto doc = sampleDocument();
+    QString error;
+    ASSERT_TRUE(doc->writeWithBackupToFile(path("a.trvLabel"), "Label", SaveOperationSave, error)) << error.toStdString();
+    ASSERT_TRUE(doc->writeWithBackupToFile(path("a.trvTemplate"), "Template", SaveOperationSaveTo, error)) << error.toStdString();
+
+    QFile label(path("a.trvLabel")), templ(path("a.trvTemplate"));
+    ASSERT_TRUE(label.open(QIODevice::ReadOnly) && templ.open(QIODevice::ReadOnly));
+    QByteArray labelBytes = label.readAll(), templateBytes = templ.readAll();
+    EXPECT_TRUE(labelBytes.startsWith("bplist00"));
+    EXPECT_TRUE(templateBytes.startsWith("<?xml"));
+    EXPECT_TRUE(fnd::KeyedUnarchiver(templateBytes).containsValueForKey("trTemplateModified"));
+    EXPECT_FALSE(fnd::KeyedUnarchiver(templateBytes).containsValueForKey("trLabelData"));
+    EXPECT_FALSE(fnd::KeyedUnarchiver(labelBytes).containsValueForKey("trTemplateModified"));
+
+    TRDocument back(fnd::makeSize(1, 1), fnd::makeSize(0, 0), 0);
+    ASSERT_TRUE(back.readFromFile(path("a.trvLabel"), "Label", error)) << error.toStdString();
+    EXPECT_EQ(back.documentSizeInPoints(), doc->documentSizeInPoints());
+    EXPECT_EQ(back.documentMarginsInPoints(), doc->documentMarginsInPoints());
+    EXPECT_EQ(back.options(), doc->options());
+    expectSameItems(*doc, back);
+    EXPECT_EQ(back.records(), doc->records());
+    EXPECT_EQ(*back.printInfo(), *doc->printInfo());
+    EXPECT_EQ(back.fileName(), path("a.trvLabel"));
+    EXPECT_FALSE(back.undoManager().canUndo());
+    EXPECT_FALSE(back.isDocumentEdited());
+
+    TRDocument fromTemplate(fnd::makeSize(1, 1), fnd::makeSize(0, 0), 0);
+    fromTemplate.records().push_back({{"Kept", "yes"}});
+    ASSERT_TRUE(fromTemplate.readFromFile(path("a.trvTemplate"), "Template", error));
+    expectSameItems(*doc, fromTemplate);
+    EXPECT_EQ(fromTemplate.records().size(), 1u); // no trLabelData: the list stays
+    EXPECT_TRUE(fromTemplate.fileName().isEmpty());
+    EXPECT_EQ(fromTemplate.fileType(), "Label");
+    EXPECT_EQ(fromTemplate.templateName(), path("a.trvTemplate"));
+}
+
+TEST_F(DocumentFilesTest, PlistToolShowsTheContainer)
+{
+    QString tool = QStandardPaths::findExecutable("plistutil");
+    if (tool.isEmpty())
+        GTEST_SKIP() << "plistutil is not installed";
+    auto doc = sampleDocument();
+    QString error;
+    ASSERT_TRUE(doc->writeWithBackupToFile(path("b.trvLabel"), "Label", SaveOperationSave, error));
+    QProcess p;
+    p.start(tool, {"-i", path("b.trvLabel")});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    QString xml = QString::fromUtf8(p.readAllStandardOutput());
+    for (const char* needle : {"<key>$archiver</key>", "<string>NSKeyedArchiver</string>", "<key>$top</key>", "<key>trLabelSize</key>",
+                               "<key>trLabelMargins</key>", "<key>trLabelOptions</key>", "<key>trLabelItems</key>", "<key>trLabelData</key>",
+                               "<key>trLabelPrintInfo</key>", "<key>$objects</key>", "<string>TRLabelItem</string>",
+                               "<string>NSPrintInfo</string>", "<key>tItemBounds</key>"})
+        EXPECT_TRUE(xml.contains(needle)) << needle;
+}
+
+// Writes a top-level archive with the given keys.
+QByteArray forge(const std::function<void(fnd::KeyedArchiver&)>& fill, const fnd::ArchiveRegistry& registry = fnd::ArchiveRegistry::shared())
+{
+    fnd::KeyedArchiver a(registry);
+    fill(a);
+    return a.encodedData();
+}
+
+class AlienItem : public TRLabelItem {
+public:
+    using TRLabelItem::TRLabelItem;
+    QString className() const override { return "TRAlienItem"; }
+};
+
+TEST_F(DocumentFilesTest, BadFilesFailWithAMessageAndChangeNothing)
+{
+    fnd::ArchiveRegistry alienRegistry;
+    TRLabelItem::registerArchiveClass<AlienItem>("TRAlienItem", {"TRLabelItem"}, alienRegistry);
+    struct Case {
+        const char* name;
+        QByteArray data;
+        const char* type;
+    };
+    auto good = [](fnd::KeyedArchiver& a) { a.encodeSize({100, 50}, "trLabelSize"); };
+    const Case cases[] = {
+        {"not an archive", "this is no property list", "Label"},
+        {"unknown type", forge(good), "Picture"},
+        {"no size", forge([](fnd::KeyedArchiver& a) { a.encodeInt32(2, "trLabelOptions"); }), "Label"},
+        {"zero size", forge([](fnd::KeyedArchiver& a) { a.encodeSize({0, 50}, "trLabelSize"); }), "Label"},
+        {"negative size", forge([](fnd::KeyedArchiver& a) { a.encodeSize({100, -5}, "trLabelSize"); }), "Label"},
+        {"infinite size", forge([](fnd::KeyedArchiver& a) { a.encodeString("{inf, 50}", "trLabelSize"); }), "Label"},
+        {"size of the wrong kind", forge([](fnd::KeyedArchiver& a) { a.encodeInt32(7, "trLabelSize"); }), "Label"},
+        {"items not an array", forge([&](fnd::KeyedArchiver& a) { good(a); a.encodeString("x", "trLabelItems"); }), "Label"},
+        {"records among the items", forge([&](fnd::KeyedArchiver& a) {
+             good(a);
+             a.encodeValue(fnd::ValueArray{fnd::ValueDictionary{{"Name", "x"}}}, "trLabelItems");
+         }), "Label"},
+        {"class off the allow-list", forge([&](fnd::KeyedArchiver& a) {
+             good(a);
+             a.encodeArray(TRLabelItemList{std::make_shared<AlienItem>()}, "trLabelItems");
+         }, alienRegistry), "Label"},
+        {"record with an array", forge([&](fnd::KeyedArchiver& a) {
+             good(a);
+             a.encodeValue(fnd::ValueArray{fnd::ValueDictionary{{"Name", fnd::ValueArray{}}}}, "trLabelData");
+         }), "Label"},
+        {"print info of the wrong kind", forge([&](fnd::KeyedArchiver& a) { good(a); a.encodeString("x", "trLabelPrintInfo"); }), "Label"},
+    };
+    auto doc = sampleDocument();
+    auto before = doc->labelItems();
+    Posts posts;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.data.isEmpty());
+        QFile f(path("bad.trvLabel"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(c.data);
+        f.close();
+        QString error;
+        EXPECT_FALSE(doc->readFromFile(path("bad.trvLabel"), c.type, error));
+        EXPECT_FALSE(error.isEmpty());
+        EXPECT_FALSE(error.contains(QLatin1Char(0x0a)));
+        EXPECT_EQ(doc->labelItems(), before);
+        EXPECT_EQ(doc->documentSizeInPoints(), fnd::makeSize(288, 144));
+        EXPECT_EQ(doc->records().size(), 2u);
+        EXPECT_TRUE(doc->fileName().isEmpty());
+    }
+    QString error;
+    EXPECT_FALSE(doc->readFromFile(path("missing.trvLabel"), "Label", error));
+    EXPECT_TRUE(posts.seen.empty()); // no Opened notification for a failed read
+
+    // The good archive reads: the forged files were refused for their faults only.
+    QFile f(path("good.trvLabel"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(forge(good));
+    f.close();
+    EXPECT_TRUE(doc->readFromFile(path("good.trvLabel"), "Label", error)) << error.toStdString();
+    EXPECT_TRUE(doc->labelItems().empty());
+    EXPECT_EQ(doc->records().size(), 2u);
+    ASSERT_EQ(posts.seen.size(), 1u);
+    EXPECT_EQ(posts.seen[0].name, TRLabelDocumentOpenedNotification);
+    EXPECT_EQ(posts.seen[0].userInfo.value("Type").toString(), "Label");
+}
+
+TEST_F(DocumentFilesTest, SavedAndOpenedNotificationsOnSuccessOnly)
+{
+    auto doc = sampleDocument();
+    Posts posts;
+    QString error;
+    EXPECT_FALSE(doc->writeWithBackupToFile(path("no/such/folder/x.trvLabel"), "Label", SaveOperationSave, error));
+    EXPECT_FALSE(doc->writeWithBackupToFile(path("x.trvLabel"), "Picture", SaveOperationSave, error));
+    EXPECT_EQ(error, "Unknown type");
+    EXPECT_TRUE(posts.seen.empty());
+    ASSERT_TRUE(doc->writeWithBackupToFile(path("x.trvTemplate"), "Template", SaveOperationSaveTo, error));
+    TRDocument opened(fnd::makeSize(1, 1), fnd::makeSize(0, 0), 0);
+    ASSERT_TRUE(opened.readFromFile(path("x.trvTemplate"), "Template", error));
+    ASSERT_EQ(posts.seen.size(), 2u);
+    EXPECT_EQ(posts.seen[0].name, TRLabelDocumentSavedNotification);
+    EXPECT_EQ(posts.seen[0].sender<TRDocument>(), doc.get());
+    EXPECT_EQ(posts.seen[0].userInfo.value("Path").toString(), path("x.trvTemplate"));
+    EXPECT_EQ(posts.seen[0].userInfo.value("Type").toString(), "Template");
+    EXPECT_EQ(posts.seen[1].name, TRLabelDocumentOpenedNotification);
+    EXPECT_EQ(posts.seen[1].sender<TRDocument>(), &opened);
+    EXPECT_EQ(posts.seen[1].userInfo.value("Type").toString(), "Template");
+}
+
+TEST_F(DocumentFilesTest, SavingWhilePreviewingWritesTheEditingTextAndPreviewsAgain)
+{
+    TRDocument doc(fnd::makeSize(2, 4), fnd::makeSize(0, 0), 0);
+    auto probe = std::make_shared<PreviewProbe>();
+    doc.insertLabelItem(probe, 0);
+    doc.beginPreviewMode();
+    QByteArray data;
+    QString error;
+    ASSERT_TRUE(doc.dataRepresentationOfType("Label", data, error));
+    EXPECT_EQ(doc.editMode(), TREditModePreview);
+    EXPECT_EQ(probe->restores, 1);
+    EXPECT_EQ(probe->backups, 2);
+}
+
+TEST_F(DocumentFilesTest, PasteboardArchiveCarriesItemsAlone)
+{
+    auto doc = sampleDocument();
+    QByteArray data = doc->dataFromLabelItems(doc->labelItems());
+    ASSERT_TRUE(data.startsWith("bplist00"));
+    fnd::KeyedUnarchiver top(data);
+    EXPECT_EQ(top.topLevelKeys(), QStringList{"trLabelItems"});
+
+    TRDocument other(fnd::makeSize(1, 1), fnd::makeSize(0, 0), 0);
+    TRLabelItemList pasted = other.labelItemsFromData(data);
+    ASSERT_EQ(pasted.size(), 2u);
+    EXPECT_EQ(pasted[1]->bounds(), doc->labelItems()[1]->bounds());
+    EXPECT_EQ(pasted[1]->key(), doc->labelItems()[1]->key());
+    EXPECT_EQ(pasted[0]->document(), &other);
+
+    QString error;
+    EXPECT_TRUE(other.labelItemsFromData("junk", &error).empty());
+    EXPECT_FALSE(error.isEmpty());
+}
+
+TEST_F(DocumentFilesTest, SaveSheetRoutesUntitledSavesAndReportsFailures)
+{
+    FakeSaveSheet sheet;
+    TRDocument::setSaveSheet(&sheet);
+    auto doc = sampleDocument();
+    Posts posts;
+    std::vector<bool> results;
+    auto callback = [&](TRDocument&, bool saved) { results.push_back(saved); };
+
+    doc->saveDocumentWithDelegate(callback); // untitled: the sheet, for a label
+    ASSERT_TRUE(sheet.pending);
+    EXPECT_EQ(sheet.operationType(), SaveOperationSave);
+    EXPECT_EQ(sheet.fileType(), "Label");
+    EXPECT_EQ(sheet.fileName(), doc->displayName());
+    sheet.pending(0); // cancelled
+    EXPECT_EQ(results, std::vector<bool>{false});
+    EXPECT_EQ(sheet.closed, 1);
+
+    doc->saveDocumentTo();
+    EXPECT_EQ(sheet.operationType(), SaveOperationSaveTo);
+    EXPECT_EQ(sheet.fileType(), "Template");
+    sheet.setFileName(path("no/folder/t.trvTemplate"));
+    sheet.pending(1);
+    ASSERT_EQ(posts.seen.size(), 1u);
+    EXPECT_EQ(posts.seen[0].name, TRErrorNotification);
+    EXPECT_EQ(posts.seen[0].object.toString(), "The label cannot be saved.");
+    EXPECT_TRUE(posts.seen[0].userInfo.value("Details").toString().startsWith("Please make sure"));
+    EXPECT_TRUE(doc->fileName().isEmpty());
+
+    doc->saveDocumentAs();
+    sheet.setFileName(path("s.trvLabel"));
+    sheet.pending(1);
+    EXPECT_EQ(doc->fileName(), path("s.trvLabel"));
+    EXPECT_EQ(doc->fileType(), "Label");
+    EXPECT_FALSE(doc->isDocumentEdited());
+
+    // With a file on disk the document saves itself, without the sheet.
+    sheet.pending = nullptr;
+    doc->saveDocumentWithDelegate(callback);
+    EXPECT_FALSE(sheet.pending);
+    EXPECT_EQ(results, (std::vector<bool>{false, true}));
+    TRDocument::setSaveSheet(nullptr);
+}
+
+} // namespace
