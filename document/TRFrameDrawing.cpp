@@ -1,7 +1,5 @@
 #include "TRFrameDrawing.h"
 
-#include <QPainter>
-
 std::vector<fnd::Rect> TRFrameRects(const fnd::Rect& bounds, int frameType, float lineWidth)
 {
     const fnd::Rect outer = fnd::insetRect(bounds, lineWidth * 0.5f, lineWidth * 0.5f);
@@ -56,15 +54,4 @@ QPen TRFramePen(int frameStyle, float lineWidth)
         pen.setDashOffset(0);
     }
     return pen;
-}
-
-void TRFrameDraw(QPainter& painter, const fnd::Rect& bounds, int frameType, int frameStyle, float lineWidth,
-                 const TRFrameEdges& edges)
-{
-    painter.save();
-    painter.setPen(TRFramePen(frameStyle, lineWidth));
-    painter.setBrush(Qt::NoBrush);
-    for (const fnd::Rect& rect : TRFrameRects(bounds, frameType, lineWidth))
-        painter.drawPath(TRFramePath(rect, edges));
-    painter.restore();
 }

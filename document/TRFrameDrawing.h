@@ -44,9 +44,3 @@ std::vector<float> TRFrameDashPattern(int frameStyle, float lineWidth);
 // Black, the line width in label points, projecting square caps (the
 // corners close), miter joins and the style's dashes from phase 0.
 QPen TRFramePen(int frameStyle, float lineWidth);
-
-class QPainter;
-
-// Strokes the frame of bounds (label points, in the painter's label space).
-void TRFrameDraw(QPainter& painter, const fnd::Rect& bounds, int frameType, int frameStyle, float lineWidth,
-                 const TRFrameEdges& edges);

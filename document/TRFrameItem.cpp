@@ -1,0 +1,146 @@
+#include "TRFrameItem.h"
+
+#include "KeyedArchiver.h"
+#include "KeyedUnarchiver.h"
+#include "TRView.h"
+#include "UserDefaults.h"
+
+#include <QPainter>
+
+namespace {
+
+// Suffixes of the defaults keys, and the archive keys, by edge.
+const char* const kVisibleSuffix[4] = { "DefaultLeftVisible", "DefaultTopVisible", "DefaultRightVisible",
+                                        "DefaultBottomVisible" };
+const char* const kVisibleArchiveKey[4] = { "trItemLeftVisible", "trItemTopVisible", "trItemRightVisible",
+                                            "trItemBottomVisible" };
+
+QString frameDefaultsKey(const char* suffix)
+{
+    return QStringLiteral("TRFrameItem") + QLatin1String(suffix);
+}
+
+} // namespace
+
+void TRFrameItem::registerDefaults()
+{
+    QMap<QString, QVariant> values = {
+        { frameDefaultsKey("DefaultType"), 0 },
+        { frameDefaultsKey("DefaultStyle"), 1 },
+        { frameDefaultsKey("DefaultWidth"), QStringLiteral("0.9") },
+    };
+    for (const char* suffix : kVisibleSuffix)
+        values.insert(frameDefaultsKey(suffix), QStringLiteral("YES"));
+    fnd::UserDefaults::standard().registerDefaults(values);
+}
+
+TRFrameItem::TRFrameItem() : TRFrameItem(fnd::makeRect(10, 10, 100, 100)) {}
+
+TRFrameItem::TRFrameItem(const fnd::Rect& bounds) : TRFrameItem(bounds, QStringLiteral("TRFrameItem")) {}
+
+TRFrameItem::TRFrameItem(const fnd::Rect& bounds, const QString& defaultsClassName) : TRLabelItem(bounds)
+{
+    readDefaults(defaultsClassName);
+}
+
+TRFrameItem::TRFrameItem(DecodingTag tag)
+    : TRLabelItem(tag), _frameType(0), _frameStyle(0), _lineWidth(0), _edgeVisible{ false, false, false, false }
+{
+    // A decoded item starts from nothing: the decoder's setters fill it.
+    registerDefaults();
+}
+
+void TRFrameItem::readDefaults(const QString& defaultsClassName)
+{
+    // Registered on every use: the store may have been replaced since the last.
+    registerDefaults();
+    const fnd::UserDefaults& defaults = fnd::UserDefaults::standard();
+    _frameType = defaults.integerForKey(defaultsClassName + "DefaultType");
+    _frameStyle = defaults.integerForKey(defaultsClassName + "DefaultStyle");
+    _lineWidth = defaults.floatForKey(defaultsClassName + "DefaultWidth");
+    for (int edge = 0; edge < 4; ++edge)
+        _edgeVisible[size_t(edge)] = defaults.boolForKey(defaultsClassName + kVisibleSuffix[edge]);
+}
+
+bool TRFrameItem::frameVisibleForEdge(int edge) const
+{
+    return edge >= 0 && edge <= TRFrameEdgeBottom && _edgeVisible[size_t(edge)];
+}
+
+void TRFrameItem::setFrameType(int type)
+{
+    registerUndo(this, [old = _frameType](TRFrameItem& item) { item.setFrameType(old); });
+    fnd::UserDefaults::standard().setInteger(frameDefaultsKey("DefaultType"), type);
+    _frameType = type;
+    didChange();
+}
+
+void TRFrameItem::setFrameStyle(int style)
+{
+    registerUndo(this, [old = _frameStyle](TRFrameItem& item) { item.setFrameStyle(old); });
+    fnd::UserDefaults::standard().setInteger(frameDefaultsKey("DefaultStyle"), style);
+    _frameStyle = style;
+    didChange();
+}
+
+void TRFrameItem::setFrameLineWidth(float width)
+{
+    registerUndo(this, [old = _lineWidth](TRFrameItem& item) { item.setFrameLineWidth(old); });
+    fnd::UserDefaults::standard().setFloat(frameDefaultsKey("DefaultWidth"), width);
+    _lineWidth = width;
+    didChange();
+}
+
+void TRFrameItem::setFrameVisible(bool visible, int edge)
+{
+    if (edge < 0 || edge > TRFrameEdgeBottom || _edgeVisible[size_t(edge)] == visible)
+        return;
+    registerUndo(this, [old = !visible, edge](TRFrameItem& item) { item.setFrameVisible(old, edge); });
+    fnd::UserDefaults::standard().setBool(frameDefaultsKey(kVisibleSuffix[edge]), visible);
+    _edgeVisible[size_t(edge)] = visible;
+    didChange();
+}
+
+void TRFrameItem::setFrameVisible(bool visible)
+{
+    for (int edge = TRFrameEdgeLeft; edge <= TRFrameEdgeBottom; ++edge)
+        setFrameVisible(visible, edge);
+}
+
+void TRFrameItem::drawInView(TRView& view, bool selected)
+{
+    for (const fnd::Rect& rect : TRFrameRects(bounds(), _frameType, _lineWidth))
+        drawRectInView(rect, view);
+    if (selected)
+        drawBoundsInView(view, true);
+}
+
+void TRFrameItem::drawRectInView(const fnd::Rect& rect, TRView& view)
+{
+    QPainter* painter = view.painter();
+    if (!painter)
+        return;
+    painter->save();
+    painter->setPen(TRFramePen(_frameStyle, _lineWidth));
+    painter->setBrush(Qt::NoBrush);
+    painter->drawPath(TRFramePath(rect, _edgeVisible));
+    painter->restore();
+}
+
+void TRFrameItem::encodeFrameWithCoder(fnd::KeyedArchiver& coder) const
+{
+    coder.encodeInt32(_frameType, "trItemFrameType");
+    coder.encodeInt32(_frameStyle, "trItemFrameStyle");
+    coder.encodeFloat(_lineWidth, "trItemFrameLineWidth");
+    for (int edge = 0; edge < 4; ++edge)
+        coder.encodeBool(_edgeVisible[size_t(edge)], kVisibleArchiveKey[edge]);
+}
+
+void TRFrameItem::decodeFrameWithCoder(fnd::KeyedUnarchiver& coder)
+{
+    setFrameType(coder.decodeInt32ForKey("trItemFrameType"));
+    setFrameStyle(coder.decodeInt32ForKey("trItemFrameStyle"));
+    setFrameLineWidth(coder.decodeFloatForKey("trItemFrameLineWidth"));
+    for (int edge = 0; edge < 4; ++edge)
+        setFrameVisible(coder.decodeBoolForKey(kVisibleArchiveKey[edge]), edge);
+}
