@@ -109,10 +109,11 @@ static std::string ReadFile(const std::string& path)
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-FilterRun RunFilter(const std::vector<std::string>& args, const std::string& ppd, const std::string& stdinPath)
+FilterRun RunProgram(const std::vector<std::string>& args, const std::vector<std::string>& environment,
+                     const std::string& stdinPath, const std::string& stdoutPath)
 {
     TempDir dir;
-    const std::string outPath = dir.file("out"), errPath = dir.file("err");
+    const std::string outPath = stdoutPath.empty() ? dir.file("out") : stdoutPath, errPath = dir.file("err");
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, stdinPath.empty() ? "/dev/null" : stdinPath.c_str(), O_RDONLY, 0);
@@ -121,18 +122,22 @@ FilterRun RunFilter(const std::vector<std::string>& args, const std::string& ppd
 
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
-        if (std::strncmp(*e, "PPD=", 4) != 0)
+        bool replaced = false;
+        for (const std::string& entry : environment)
+            replaced |= std::strncmp(*e, entry.c_str(), entry.find('=') + 1) == 0;
+        if (!replaced)
             env.emplace_back(*e);
     }
-    if (!ppd.empty())
-        env.push_back("PPD=" + ppd);
+    for (const std::string& entry : environment) {
+        if (entry.back() != '=')
+            env.push_back(entry);
+    }
     std::vector<char*> envp;
     for (auto& e : env)
         envp.push_back(e.data());
     envp.push_back(nullptr);
 
-    std::vector<std::string> all = {FilterPath()};
-    all.insert(all.end(), args.begin(), args.end());
+    std::vector<std::string> all = args;
     std::vector<char*> argv;
     for (auto& a : all)
         argv.push_back(a.data());
@@ -146,10 +151,45 @@ FilterRun RunFilter(const std::vector<std::string>& args, const std::string& ppd
         run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
     posix_spawn_file_actions_destroy(&actions);
-    const std::string out = ReadFile(outPath);
-    run.out.assign(out.begin(), out.end());
+    if (stdoutPath.empty()) {
+        const std::string out = ReadFile(outPath);
+        run.out.assign(out.begin(), out.end());
+    }
     run.err = ReadFile(errPath);
     return run;
+}
+
+FilterRun RunFilter(const std::vector<std::string>& args, const std::string& ppd, const std::string& stdinPath)
+{
+    std::vector<std::string> all = {FilterPath()};
+    all.insert(all.end(), args.begin(), args.end());
+    return RunProgram(all, {"PPD=" + ppd}, stdinPath);
+}
+
+std::vector<RasterPage> ReadRaster(const std::string& path, unsigned* dpi)
+{
+    std::vector<RasterPage> pages;
+    const int fd = open(path.c_str(), O_RDONLY);
+    if (fd < 0)
+        return pages;
+    if (cups_raster_t* raster = cupsRasterOpen(fd, CUPS_RASTER_READ)) {
+        cups_page_header2_t h;
+        while (cupsRasterReadHeader2(raster, &h)) {
+            if (pages.empty() && dpi)
+                *dpi = h.HWResolution[0];
+            RasterPage page(h.cupsWidth, h.cupsHeight, h.NumCopies);
+            page.bitsPerPixel = h.cupsBitsPerPixel;
+            page.colorSpace = h.cupsColorSpace;
+            page.bytesPerLine = h.cupsBytesPerLine;
+            page.bits.assign(static_cast<std::size_t>(h.cupsBytesPerLine) * h.cupsHeight, 0);
+            if (!page.bits.empty())
+                cupsRasterReadPixels(raster, page.bits.data(), static_cast<unsigned>(page.bits.size()));
+            pages.push_back(std::move(page));
+        }
+        cupsRasterClose(raster);
+    }
+    close(fd);
+    return pages;
 }
 
 std::vector<std::string> Lines(const std::string& text, const std::string& prefix)

@@ -57,4 +57,13 @@ std::string PPDPath(int model);  // 1 to 5
 FilterRun RunFilter(const std::vector<std::string>& args, const std::string& ppd,
                     const std::string& stdinPath = "");
 
+// Runs a program (argv[0] a path) with extra environment entries ("NAME=value";
+// "NAME=" removes NAME); standard input from stdinPath (or /dev/null), standard
+// output to stdoutPath (or captured in the result), standard error captured.
+FilterRun RunProgram(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
+                     const std::string& stdinPath = "", const std::string& stdoutPath = "");
+
+// The pages of a raster file, with the resolution of the first.
+std::vector<RasterPage> ReadRaster(const std::string& path, unsigned* dpi = nullptr);
+
 std::vector<std::string> Lines(const std::string& text, const std::string& prefix);
