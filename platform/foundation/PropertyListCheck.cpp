@@ -1,5 +1,6 @@
 #include "PropertyListCheck.h"
 
+#include <cstring>
 #include <vector>
 
 namespace fnd {
@@ -50,12 +51,33 @@ private:
     struct Object {
         std::uint64_t refsAt = 0; // offset of the first reference
         std::uint64_t refs = 0;   // number of references
+        std::uint64_t keys = 0;   // of them, the first this many are dictionary keys
     };
+
+    // libplist aborts on a dictionary key that is no string or holds a NUL,
+    // so keys are checked here. Called on objects parse() has accepted.
+    bool isPlainKey(std::uint64_t i) const
+    {
+        Object ignored;
+        std::uint64_t pos = 0, count = 0;
+        if (parse(i, ignored, &pos, &count))
+            return false;
+        const unsigned kind = _p[readBigEndian(_p + _tableOffset + i * _offsetSize, _offsetSize)] >> 4;
+        if (kind == 0x5)
+            return !memchr(_p + pos, 0, count);
+        if (kind != 0x6)
+            return false;
+        for (std::uint64_t u = 0; u < count; ++u)
+            if (!_p[pos + 2 * u] && !_p[pos + 2 * u + 1])
+                return false;
+        return true;
+    }
 
     std::optional<QString> damaged() const { return QStringLiteral("the binary property list is truncated or damaged"); }
 
     // Reads the object header at index i: where its references are, checking its bytes lie in the object area.
-    std::optional<QString> parse(std::uint64_t i, Object& out) const
+    std::optional<QString> parse(std::uint64_t i, Object& out, std::uint64_t* contentAt = nullptr,
+                                 std::uint64_t* contentCount = nullptr) const
     {
         const std::uint64_t at = readBigEndian(_p + _tableOffset + i * _offsetSize, _offsetSize);
         if (at < 8 || at >= _tableOffset)
@@ -116,6 +138,7 @@ private:
             bytes = refs * _refSize;
             out.refsAt = pos;
             out.refs = refs;
+            out.keys = kind == 0xD ? count : 0;
             break;
         }
         default:
@@ -123,6 +146,10 @@ private:
         }
         if (!need(bytes))
             return damaged();
+        if (contentAt)
+            *contentAt = pos;
+        if (contentCount)
+            *contentCount = count;
         return std::nullopt;
     }
 
@@ -166,9 +193,12 @@ private:
                 continue;
             }
             const std::uint64_t ref = readBigEndian(_p + f.object.refsAt + f.next * _refSize, _refSize);
+            const bool isKey = f.next < f.object.keys;
             ++f.next;
             if (ref >= _count)
                 return QStringLiteral("the binary property list refers to object %1 of %2").arg(ref).arg(_count);
+            if (isKey && !isPlainKey(ref))
+                return QStringLiteral("the binary property list has a dictionary key that is not a plain string");
             if (state[ref] == Open)
                 return QStringLiteral("the binary property list contains itself (reference cycle)");
             if (state[ref] == Done) {

@@ -109,6 +109,7 @@ TEST_F(FixtureTest, MalformedArchivesAreRejected)
         {"plist-nested-deep.xml", "nested too deeply"},
         {"objects-nested-deep.bplist", "nested too deeply"},
         {"objects-doubling.bplist", "too many values"},
+        {"fuzz-dictionary-key-with-nul.bplist", "key that is not a plain string"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.file);
