@@ -127,8 +127,9 @@ void TRFrameItem::drawRectInView(const fnd::Rect& rect, TRView& view)
     painter->restore();
 }
 
-void TRFrameItem::encodeFrameWithCoder(fnd::KeyedArchiver& coder) const
+void TRFrameItem::encodeWithCoder(fnd::KeyedArchiver& coder) const
 {
+    TRLabelItem::encodeWithCoder(coder);
     coder.encodeInt32(_frameType, "trItemFrameType");
     coder.encodeInt32(_frameStyle, "trItemFrameStyle");
     coder.encodeFloat(_lineWidth, "trItemFrameLineWidth");
@@ -136,8 +137,9 @@ void TRFrameItem::encodeFrameWithCoder(fnd::KeyedArchiver& coder) const
         coder.encodeBool(_edgeVisible[size_t(edge)], kVisibleArchiveKey[edge]);
 }
 
-void TRFrameItem::decodeFrameWithCoder(fnd::KeyedUnarchiver& coder)
+void TRFrameItem::initWithCoder(fnd::KeyedUnarchiver& coder)
 {
+    TRLabelItem::initWithCoder(coder);
     setFrameType(coder.decodeInt32ForKey("trItemFrameType"));
     setFrameStyle(coder.decodeInt32ForKey("trItemFrameStyle"));
     setFrameLineWidth(coder.decodeFloatForKey("trItemFrameLineWidth"));

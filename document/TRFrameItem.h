@@ -16,6 +16,8 @@ public:
     // Settings from the frame defaults ("TRFrameItemDefault..."), set without undo.
     TRFrameItem();
     explicit TRFrameItem(const fnd::Rect& bounds);
+    // For the decoder: every setting 0 until initWithCoder.
+    explicit TRFrameItem(DecodingTag tag);
 
     QString className() const override { return QStringLiteral("TRFrameItem"); }
 
@@ -42,16 +44,15 @@ public:
     void drawInView(TRView& view, bool selected) override;
     void drawRectInView(const fnd::Rect& rect, TRView& view);
 
-    // The frame's own archive keys, after those of the item base. Decoding
+    // The frame's own archive keys follow those of the item base. Decoding
     // goes through the setters, so it rewrites the frame defaults.
-    void encodeFrameWithCoder(fnd::KeyedArchiver& coder) const;
-    void decodeFrameWithCoder(fnd::KeyedUnarchiver& coder);
+    void encodeWithCoder(fnd::KeyedArchiver& coder) const override;
+    void initWithCoder(fnd::KeyedUnarchiver& coder) override;
 
 protected:
     // For subclasses: the settings come from the defaults of defaultsClassName
     // (e.g. "TRImageItem" reads "TRImageItemDefaultType" ...).
     TRFrameItem(const fnd::Rect& bounds, const QString& defaultsClassName);
-    explicit TRFrameItem(DecodingTag tag);
 
 private:
     void readDefaults(const QString& defaultsClassName);

@@ -1,10 +1,12 @@
 // The label item classes that documents and the pasteboard may hold: each
 // item class puts itself on the archive allow-list here, under its class
 // name and its superclasses, nearest first.
+#include "TRFrameItem.h"
 #include "TRLabelItem.h"
 
 void TRRegisterItemArchiveClasses()
 {
     // One line per item class, e.g.
     // TRLabelItem::registerArchiveClass<TRTextItem>(QStringLiteral("TRTextItem"), {QStringLiteral("TRLabelItem")});
+    TRLabelItem::registerArchiveClass<TRFrameItem>(QStringLiteral("TRFrameItem"), {QStringLiteral("TRLabelItem")});
 }

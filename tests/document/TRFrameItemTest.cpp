@@ -198,6 +198,8 @@ INSTANTIATE_TEST_SUITE_P(PrinterResolutions, FrameRendering, ::testing::Values(2
 
 } // namespace
 
+void TRRegisterItemArchiveClasses(); // TRItemClasses.cpp
+
 namespace {
 
 // A subclass that reads the defaults of a class of its own, as the image
@@ -205,14 +207,7 @@ namespace {
 class OtherFrameItem : public TRFrameItem {
 public:
     OtherFrameItem() : TRFrameItem(fnd::makeRect(0, 0, 50, 50), QStringLiteral("TROtherItem")) {}
-    explicit OtherFrameItem(DecodingTag tag) : TRFrameItem(tag) {}
     QString className() const override { return QStringLiteral("TROtherItem"); }
-    static std::shared_ptr<OtherFrameItem> decoded(fnd::KeyedUnarchiver& coder)
-    {
-        auto item = std::make_shared<OtherFrameItem>(DecodingTag{});
-        item->decodeFrameWithCoder(coder);
-        return item;
-    }
 };
 
 struct FrameSettings {
@@ -344,46 +339,80 @@ TEST_F(FrameItemTest, UndoWalksBackThroughEachSetting)
     EXPECT_FALSE(doc.undoManager().canUndo());
 }
 
-QByteArray archiveOf(const TRFrameItem& item)
+QByteArray archiveOf(const std::shared_ptr<TRFrameItem>& item)
 {
     fnd::KeyedArchiver archiver;
-    item.encodeFrameWithCoder(archiver);
+    archiver.encodeObject(item, "item");
     return archiver.encodedData();
+}
+
+std::shared_ptr<TRFrameItem> decode(const QByteArray& bytes)
+{
+    fnd::KeyedUnarchiver coder(bytes);
+    auto item = coder.decodeObjectOfClass<TRFrameItem>("item");
+    EXPECT_FALSE(coder.failed()) << coder.errorMessage().toStdString();
+    return item;
 }
 
 TEST_F(FrameItemTest, ArchiveKeysRoundTripAndDecodingRewritesTheDefaults)
 {
-    OtherFrameItem source;
-    source.setFrameVisible(true);
-    source.setFrameType(TRFrameTypeDouble);
-    source.setFrameStyle(TRFrameStyleDashed);
-    source.setFrameLineWidth(0.3f);
-    source.setFrameVisible(false, TRFrameEdgeTop);
+    TRRegisterItemArchiveClasses();
+    auto source = std::make_shared<TRFrameItem>(fnd::makeRect(3, 4, 50, 60));
+    source->setFrameType(TRFrameTypeDouble);
+    source->setFrameStyle(TRFrameStyleDashed);
+    source->setFrameLineWidth(0.3f);
+    source->setFrameVisible(false, TRFrameEdgeTop);
     const QByteArray bytes = archiveOf(source);
     ASSERT_FALSE(bytes.isEmpty());
 
     fnd::UserDefaults::setStandardSettingsPath(settingsDir.filePath("fresh.ini"));
-    fnd::KeyedUnarchiver coder(bytes);
-    for (const char* key : { "trItemFrameType", "trItemFrameStyle", "trItemFrameLineWidth", "trItemLeftVisible",
-                             "trItemTopVisible", "trItemRightVisible", "trItemBottomVisible" })
-        EXPECT_TRUE(coder.containsValueForKey(key)) << key;
-    auto decoded = OtherFrameItem::decoded(coder);
-    EXPECT_FALSE(coder.failed()) << coder.errorMessage().toStdString();
-    EXPECT_EQ(settingsOf(*decoded), settingsOf(source));
+    auto decoded = decode(bytes);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(settingsOf(*decoded), settingsOf(*source));
+    EXPECT_EQ(decoded->bounds(), source->bounds());
+    EXPECT_EQ(decoded->key(), source->key());
     // The last decoded item's settings are what new frames start with; a
     // decoded item starts with every edge hidden, so only shown edges are
     // written back.
     EXPECT_EQ(settingsOf(TRFrameItem()), (FrameSettings{ 1, 3, 0.3f, { true, true, true, true } }));
     fnd::UserDefaults::standard().setBool("TRFrameItemDefaultTopVisible", false);
-    fnd::KeyedUnarchiver again(bytes);
-    OtherFrameItem::decoded(again);
+    decode(bytes);
     EXPECT_FALSE(TRFrameItem().frameVisibleForEdge(TRFrameEdgeTop));
+}
 
-    // Absent keys read as 0, 0.0 and NO.
-    fnd::KeyedArchiver empty;
-    empty.encodeInt32(1, "unrelated");
-    fnd::KeyedUnarchiver bare(empty.encodedData());
-    EXPECT_EQ(settingsOf(*OtherFrameItem::decoded(bare)), (FrameSettings{ 0, 0, 0.0f, { false, false, false, false } }));
+TEST_F(FrameItemTest, AbsentKeysReadAsNothing)
+{
+    TRRegisterItemArchiveClasses();
+    // A frame archived with only the base keys, in the platform's XML shape.
+    const QByteArray bytes = R"(<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
+<plist version="1.0">
+<dict>
+  <key>$archiver</key><string>NSKeyedArchiver</string>
+  <key>$version</key><integer>100000</integer>
+  <key>$top</key><dict><key>item</key><dict><key>CF$UID</key><integer>1</integer></dict></dict>
+  <key>$objects</key>
+  <array>
+    <string>$null</string>
+    <dict>
+      <key>$class</key><dict><key>CF$UID</key><integer>3</integer></dict>
+      <key>trItemIdentifier</key><dict><key>CF$UID</key><integer>2</integer></dict>
+      <key>tItemBounds</key><string>{{1, 2}, {30, 40}}</string>
+    </dict>
+    <string>trLabelItem_7</string>
+    <dict>
+      <key>$classname</key><string>TRFrameItem</string>
+      <key>$classes</key><array><string>TRFrameItem</string><string>TRLabelItem</string><string>NSObject</string></array>
+    </dict>
+  </array>
+</dict>
+</plist>
+)";
+    auto decoded = decode(bytes);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->key(), "trLabelItem_7");
+    EXPECT_EQ(decoded->bounds(), fnd::makeRect(1, 2, 30, 40));
+    EXPECT_EQ(settingsOf(*decoded), (FrameSettings{ 0, 0, 0.0f, { false, false, false, false } }));
 }
 
 } // namespace
