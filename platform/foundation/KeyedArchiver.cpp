@@ -1,16 +1,12 @@
 #include "KeyedArchiver.h"
 
+#include "ArchiveKey.h"
+
 #include <plist/plist.h>
 
 namespace fnd {
 
 namespace {
-
-std::string escapedKey(std::string_view key)
-{
-    // The container's own keys start with '$'; user keys that do are written with one more.
-    return key.starts_with('$') ? "$" + std::string(key) : std::string(key);
-}
 
 plist_t newString(const QString& s)
 {
@@ -61,7 +57,7 @@ void KeyedArchiver::put(std::string_view key, void* node)
         return;
     }
     plist_t dict = _d->stack.empty() ? _d->top : _d->stack.back();
-    plist_dict_set_item(dict, escapedKey(key).c_str(), plist_t(node));
+    plist_dict_set_item(dict, archivedKey(key).c_str(), plist_t(node));
 }
 
 void KeyedArchiver::encodeObject(const Archivable* object, std::string_view key)

@@ -1,5 +1,7 @@
 #include "KeyedUnarchiver.h"
 
+#include "ArchiveKey.h"
+
 #include "PropertyListCheck.h"
 
 #include <plist/plist.h>
@@ -12,11 +14,6 @@
 namespace fnd {
 
 namespace {
-
-std::string escapedKey(std::string_view key)
-{
-    return key.starts_with('$') ? "$" + std::string(key) : std::string(key);
-}
 
 QString keyText(std::string_view key)
 {
@@ -123,7 +120,7 @@ const void* KeyedUnarchiver::lookup(std::string_view key) const
     if (!_d->top)
         return nullptr;
     plist_t dict = _d->frames.empty() ? _d->top : _d->frames.back();
-    return plist_dict_get_item(dict, escapedKey(key).c_str());
+    return plist_dict_get_item(dict, archivedKey(key).c_str());
 }
 
 bool KeyedUnarchiver::containsValueForKey(std::string_view key) const

@@ -60,6 +60,29 @@ TEST_F(FixtureTest, PlatformShapedArchivesAreRead)
     }
 }
 
+// The standard value classes in the forms the platform writes them.
+TEST_F(FixtureTest, PlatformValueShapesAreRead)
+{
+    KeyedUnarchiver u(fixture("values-platform.xml"), registry);
+    ASSERT_FALSE(u.failed()) << u.errorMessage().toStdString();
+    const ValueArray values = u.decodeArrayForKey("root");
+    const QString street = QString::fromUtf8("Stra\xc3\x9f" "e & <<City>>");
+    const ValueArray expected{
+        Value(Date{599529600}),                  // NSDate
+        Value(QByteArray("\x00\x01\x02\xff", 4)), // NSMutableData
+        Value(),                                 // NSNull
+        Value(QByteArray("Hello")),              // plain data
+        Value(ValueArray{Value(street)}),        // NSMutableSet, as an array
+        Value(std::int64_t(3)),                  // a number object
+        Value(street),
+        Value(false),
+    };
+    EXPECT_EQ(values, expected);
+    EXPECT_EQ(u.decodeInt32ForKey("$dollar"), -7); // "$$dollar" in the file
+    EXPECT_EQ(u.decodeInt32ForKey("count"), 3);    // a number object read as an integer
+    EXPECT_FALSE(u.failed()) << u.errorMessage().toStdString();
+}
+
 // Every malformed archive fails with a message naming its fault; none may
 // crash, hang or grow without bound (the sanitizer build runs these too).
 TEST_F(FixtureTest, MalformedArchivesAreRejected)
