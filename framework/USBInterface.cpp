@@ -49,6 +49,7 @@ OSStatus USBInterface::Initialize()
 
 OSStatus USBInterface::SetUSBOutputLogFile(const char* path)
 {
+    std::lock_guard lock(_logMutex);
     if (_log) {
         std::fclose(_log);
         _log = nullptr;
@@ -60,6 +61,7 @@ OSStatus USBInterface::SetUSBOutputLogFile(const char* path)
 
 void USBInterface::LogBytes(const UInt8* bytes, unsigned long count)
 {
+    std::lock_guard lock(_logMutex);
     if (_log)
         std::fwrite(bytes, 1, count, _log);
 }

@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <mutex>
 
 class USBInterface {
 public:
@@ -45,6 +46,7 @@ protected:
     bool _hasUniqueUSBSN;
     std::shared_ptr<usb::Device> _service;
     usb::Device* _interface = nullptr;  // set by Initialize
+    std::mutex _logMutex;  // the log may be set while a print task writes
     std::FILE* _log = nullptr;
 };
 

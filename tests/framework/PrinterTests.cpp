@@ -215,3 +215,72 @@ TEST(KovaroTRVLabelPrinter, UnpluggingDuringALabelEndsTheJobWithAnError)
     s.printer->Remove();
     EXPECT_EQ(s.printer->Print(&bitmap), kKVXTRVErrNotOpen);
 }
+
+namespace {
+
+// A printer class that prints through the base's line-by-line print.
+class LinePrinter final : public GenericLabelPrinter {
+public:
+    explicit LinePrinter(std::shared_ptr<usb::Device> device) : _transport(std::move(device), false, 64)
+    {
+        interface = &_transport;
+    }
+    ~LinePrinter() override { Remove(); }
+
+    OSStatus RestoreDefaults() override { return 0; }
+    OSStatus GetStatus(KVXTRV_Status& status) override { return status = 0; }
+    OSStatus TopOfForm() override { return record("form feed"); }
+    OSStatus GetMaxDotsPerLine(SInt32& dots) override { return (dots = 12), maxDotsError; }
+    OSStatus GetDotsPerInch(UInt16& dpi) override { return (dpi = 203), 0; }
+    OSStatus GetFirmwareVersion(char*, unsigned long) override { return kKVXTRVUnimpErr; }
+    OSStatus PrintLine(UInt8* line, unsigned long bytes) override { return record("line " + Hex(line, bytes)); }
+    OSStatus AdvanceLine(UInt16 lines) override { return record("advance " + std::to_string(lines)); }
+
+    OSStatus maxDotsError = 0;
+    std::vector<std::string> calls;
+
+private:
+    OSStatus record(std::string call)
+    {
+        calls.push_back(std::move(call));
+        return 0;
+    }
+    SerialOverUSBBulk _transport;
+};
+
+} // namespace
+
+TEST(GenericLabelPrinter, PrintsLineByLineWithBlankRunsAdvanced)
+{
+    usb::SimulatedBus bus;
+    auto device = bus.makePrinter("M1");
+    bus.plug(device);
+    LinePrinter printer(device);
+    ASSERT_EQ(printer.Initialize(), 0);
+    ASSERT_EQ(printer.Open(), 0);
+
+    // 16 dots wide, cut to the printer's 12: the dots past 12 never print.
+    TestImage image(16, 6);
+    image.Set(0, 0);
+    image.Set(13, 1);  // beyond the head: a blank line
+    image.Set(11, 3);
+    image.Set(4, 4);
+    BitMap bitmap = AsBitMap(image);
+    ASSERT_EQ(printer.Print(&bitmap), 0);
+    EXPECT_EQ(printer.calls,
+              (std::vector<std::string>{"line 80 00", "advance 2", "line 00 10", "line 08 00", "form feed"}));
+
+    EXPECT_EQ(printer.SetDensity(100), kKVXTRVErrNotSupported);
+    EXPECT_EQ(printer.SetGraphicsMode(true), kKVXTRVErrNotSupported);
+
+    printer.calls.clear();
+    printer.maxDotsError = kKVXTRVErrUnknownModel;
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(printer.Print(&bitmap), kKVXTRVErrUnknownModel);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Error from GetMaxDotsPerLine -6998 (0xFFFFE4AA)\n");
+    EXPECT_TRUE(printer.calls.empty());
+
+    // No print task was ever made: Close has nothing to wait for.
+    EXPECT_EQ(printer.Close(), 0);
+    EXPECT_FALSE(device->isOpen());
+}
