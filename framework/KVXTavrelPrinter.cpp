@@ -189,6 +189,18 @@ OSStatus traced(const char* prototype, OSStatus result, Values... values)
     return result;
 }
 
+// The common shape of a printer call: check the reference, run the
+// operation on the listed printer, trace the reference and the arguments.
+template <typename Operation, typename... Values>
+OSStatus forward(const char* prototype, KVXTRV_LabelPrinterRef ref, Operation operation, Values... values)
+{
+    PrinterPtr p;
+    OSStatus result = resolve(ref, p);
+    if (!result)
+        result = operation(*p);
+    return traced(prototype, result, static_cast<const void*>(ref), values...);
+}
+
 } // namespace
 
 extern "C" {
@@ -292,22 +304,16 @@ KVXTRV_EXPORT OSStatus KVXTRV_GetReferenceFromID(char* id, KVXTRV_LabelPrinterRe
 
 KVXTRV_EXPORT OSStatus KVXTRV_GetIDFromReference(KVXTRV_LabelPrinterRef ref, char* buffer)
 {
-    PrinterPtr p;
-    OSStatus result = resolve(ref, p);
-    if (!result)
-        result = buffer ? p->GetID(buffer) : kKVXTRVParamErr;
-    return traced("OSStatus KVXTRV_GetIDFromReference(KVXTRV_LabelPrinterRef, char*)", result,
-                  static_cast<const void*>(ref), static_cast<const void*>(buffer));
+    return forward("OSStatus KVXTRV_GetIDFromReference(KVXTRV_LabelPrinterRef, char*)", ref,
+                   [&](KovaroTRVLabelPrinter& p) { return buffer ? p.GetID(buffer) : kKVXTRVParamErr; },
+                   static_cast<const void*>(buffer));
 }
 
 KVXTRV_EXPORT OSStatus KVXTRV_GetTextDescription(KVXTRV_LabelPrinterRef ref, char* buffer, size_t size)
 {
-    PrinterPtr p;
-    OSStatus result = resolve(ref, p);
-    if (!result)
-        result = p->GetTextDescription(buffer, size);
-    return traced("OSStatus KVXTRV_GetTextDescription(KVXTRV_LabelPrinterRef, char*, size_t)", result,
-                  static_cast<const void*>(ref), static_cast<const void*>(buffer), (unsigned long)size);
+    return forward("OSStatus KVXTRV_GetTextDescription(KVXTRV_LabelPrinterRef, char*, size_t)", ref,
+                   [&](KovaroTRVLabelPrinter& p) { return p.GetTextDescription(buffer, size); },
+                   static_cast<const void*>(buffer), (unsigned long)size);
 }
 
 KVXTRV_EXPORT OSStatus KVXTRV_GetDotsPerInch(KVXTRV_LabelPrinterRef ref, UInt16* dpi)
@@ -338,26 +344,19 @@ KVXTRV_EXPORT OSStatus KVXTRV_GetMaxDotsPerLine(KVXTRV_LabelPrinterRef ref, SInt
 
 KVXTRV_EXPORT OSStatus KVXTRV_Open(KVXTRV_LabelPrinterRef ref)
 {
-    PrinterPtr p;
-    OSStatus result = resolve(ref, p);
-    if (!result)
-        result = p->Open();
-    if (!result) {
+    return forward("OSStatus KVXTRV_Open(KVXTRV_LabelPrinterRef)", ref, [&](KovaroTRVLabelPrinter& p) {
+        OSStatus result = p.Open();
         // The byte log holds every address printed: only when asked for, and private.
-        std::string log = trv::usbLogPath();
-        if (!log.empty())
+        if (std::string log = trv::usbLogPath(); !result && !log.empty())
             KVXTRV_SetUSBOutputLogFile(ref, log.data());
-    }
-    return traced("OSStatus KVXTRV_Open(KVXTRV_LabelPrinterRef)", result, static_cast<const void*>(ref));
+        return result;
+    });
 }
 
 KVXTRV_EXPORT OSStatus KVXTRV_Close(KVXTRV_LabelPrinterRef ref)
 {
-    PrinterPtr p;
-    OSStatus result = resolve(ref, p);
-    if (!result)
-        result = p->Close();
-    return traced("OSStatus KVXTRV_Close(KVXTRV_LabelPrinterRef)", result, static_cast<const void*>(ref));
+    return forward("OSStatus KVXTRV_Close(KVXTRV_LabelPrinterRef)", ref,
+                   [](KovaroTRVLabelPrinter& p) { return p.Close(); });
 }
 
 KVXTRV_EXPORT OSStatus KVXTRV_GetStatus(KVXTRV_LabelPrinterRef ref, KVXTRV_Status* status)
@@ -375,32 +374,21 @@ KVXTRV_EXPORT OSStatus KVXTRV_GetStatus(KVXTRV_LabelPrinterRef ref, KVXTRV_Statu
 
 KVXTRV_EXPORT OSStatus KVXTRV_SetDensity(KVXTRV_LabelPrinterRef ref, UInt16 density)
 {
-    PrinterPtr p;
-    OSStatus result = resolve(ref, p);
-    if (!result)
-        result = p->SetDensity(density);
-    return traced("OSStatus KVXTRV_SetDensity(KVXTRV_LabelPrinterRef, UInt16)", result,
-                  static_cast<const void*>(ref), unsigned(density));
+    return forward("OSStatus KVXTRV_SetDensity(KVXTRV_LabelPrinterRef, UInt16)", ref,
+                   [&](KovaroTRVLabelPrinter& p) { return p.SetDensity(density); }, unsigned(density));
 }
 
 KVXTRV_EXPORT OSStatus KVXTRV_SetGraphicsMode(KVXTRV_LabelPrinterRef ref, int fine)
 {
-    PrinterPtr p;
-    OSStatus result = resolve(ref, p);
-    if (!result)
-        result = p->SetGraphicsMode(fine != 0);
-    return traced("OSStatus KVXTRV_SetGraphicsMode(KVXTRV_LabelPrinterRef, int)", result,
-                  static_cast<const void*>(ref), fine);
+    return forward("OSStatus KVXTRV_SetGraphicsMode(KVXTRV_LabelPrinterRef, int)", ref,
+                   [&](KovaroTRVLabelPrinter& p) { return p.SetGraphicsMode(fine != 0); }, fine);
 }
 
 KVXTRV_EXPORT OSStatus KVXTRV_GetFirmwareVersion(KVXTRV_LabelPrinterRef ref, char* buffer, size_t size)
 {
-    PrinterPtr p;
-    OSStatus result = resolve(ref, p);
-    if (!result)
-        result = p->GetFirmwareVersion(buffer, size);
-    return traced("OSStatus KVXTRV_GetFirmwareVersion(KVXTRV_LabelPrinterRef, char*, size_t)", result,
-                  static_cast<const void*>(ref), static_cast<const void*>(buffer), (unsigned long)size);
+    return forward("OSStatus KVXTRV_GetFirmwareVersion(KVXTRV_LabelPrinterRef, char*, size_t)", ref,
+                   [&](KovaroTRVLabelPrinter& p) { return p.GetFirmwareVersion(buffer, size); },
+                   static_cast<const void*>(buffer), (unsigned long)size);
 }
 
 KVXTRV_EXPORT OSStatus KVXTRV_Print(KVXTRV_LabelPrinterRef ref, BitMap* bitmap)
@@ -430,30 +418,21 @@ KVXTRV_EXPORT OSStatus KVXTRV_PrintAsync(KVXTRV_LabelPrinterRef ref, BitMap* bit
 
 KVXTRV_EXPORT OSStatus KVXTRV_CancelAllAsync(KVXTRV_LabelPrinterRef ref)
 {
-    PrinterPtr p;
-    OSStatus result = resolve(ref, p);
-    if (!result)
-        result = p->CancelAllAsync();
-    return traced("OSStatus KVXTRV_CancelAllAsync(KVXTRV_LabelPrinterRef)", result, static_cast<const void*>(ref));
+    return forward("OSStatus KVXTRV_CancelAllAsync(KVXTRV_LabelPrinterRef)", ref,
+                   [](KovaroTRVLabelPrinter& p) { return p.CancelAllAsync(); });
 }
 
 KVXTRV_EXPORT OSStatus KVXTRV_TopOfForm(KVXTRV_LabelPrinterRef ref)
 {
-    PrinterPtr p;
-    OSStatus result = resolve(ref, p);
-    if (!result)
-        result = p->TopOfForm();
-    return traced("OSStatus KVXTRV_TopOfForm(KVXTRV_LabelPrinterRef)", result, static_cast<const void*>(ref));
+    return forward("OSStatus KVXTRV_TopOfForm(KVXTRV_LabelPrinterRef)", ref,
+                   [](KovaroTRVLabelPrinter& p) { return p.TopOfForm(); });
 }
 
 KVXTRV_EXPORT OSStatus KVXTRV_SendBuffer(KVXTRV_LabelPrinterRef ref, UInt8* bytes, size_t size)
 {
-    PrinterPtr p;
-    OSStatus result = resolve(ref, p);
-    if (!result)
-        result = bytes || size == 0 ? p->SendBuffer(bytes, size) : kKVXTRVParamErr;
-    return traced("OSStatus KVXTRV_SendBuffer(KVXTRV_LabelPrinterRef, UInt8*, size_t)", result,
-                  static_cast<const void*>(ref), static_cast<const void*>(bytes), (unsigned long)size);
+    return forward("OSStatus KVXTRV_SendBuffer(KVXTRV_LabelPrinterRef, UInt8*, size_t)", ref,
+                   [&](KovaroTRVLabelPrinter& p) { return bytes || size == 0 ? p.SendBuffer(bytes, size) : kKVXTRVParamErr; },
+                   static_cast<const void*>(bytes), (unsigned long)size);
 }
 
 KVXTRV_EXPORT OSStatus KVXTRV_SendFile(KVXTRV_LabelPrinterRef ref, char* path)
@@ -478,12 +457,9 @@ KVXTRV_EXPORT OSStatus KVXTRV_SendFile(KVXTRV_LabelPrinterRef ref, char* path)
 
 KVXTRV_EXPORT OSStatus KVXTRV_SetUSBOutputLogFile(KVXTRV_LabelPrinterRef ref, char* path)
 {
-    PrinterPtr p;
-    OSStatus result = resolve(ref, p);
-    if (!result)
-        result = p->SetUSBOutputLogFile(path);
-    return traced("OSStatus KVXTRV_SetUSBOutputLogFile(KVXTRV_LabelPrinterRef, char*)", result,
-                  static_cast<const void*>(ref), static_cast<const void*>(path));
+    return forward("OSStatus KVXTRV_SetUSBOutputLogFile(KVXTRV_LabelPrinterRef, char*)", ref,
+                   [&](KovaroTRVLabelPrinter& p) { return p.SetUSBOutputLogFile(path); },
+                   static_cast<const void*>(path));
 }
 
 KVXTRV_EXPORT OSStatus KVXTRV_GetLabelTypes(const void** labelTypes)

@@ -120,6 +120,15 @@ protected:
         return p;
     }
 
+    // Initialises with the printers plugged so far and opens the first.
+    KVXTRV_LabelPrinterRef openOnly()
+    {
+        EXPECT_EQ(KVXTRV_Initialize(onChange, 0), 0);
+        KVXTRV_LabelPrinterRef ref = first();
+        EXPECT_EQ(KVXTRV_Open(ref), 0);
+        return ref;
+    }
+
     KVXTRV_LabelPrinterRef first()
     {
         KVXTRV_LabelPrinterRef ref = nullptr;
@@ -243,9 +252,7 @@ TEST_F(Interface, NullReferencesAndArgumentsAreRefused)
 TEST_F(Interface, PrintAndPrintAsyncDeliverTheBitmap)
 {
     auto device = plug("M3");
-    ASSERT_EQ(KVXTRV_Initialize(onChange, 0), 0);
-    KVXTRV_LabelPrinterRef ref = first();
-    ASSERT_EQ(KVXTRV_Open(ref), 0);
+    KVXTRV_LabelPrinterRef ref = openOnly();
     device->setBusyAfterLabel(2);
 
     TestImage one = SampleImage(300, 80), two = SampleImage(97, 33), three = SampleImage(384, 5);
@@ -280,9 +287,7 @@ TEST_F(Interface, PrintAndPrintAsyncDeliverTheBitmap)
 TEST_F(Interface, CancelWhileThePrinterIsBusyEndsEveryQueuedJob)
 {
     auto device = plug("M2");
-    ASSERT_EQ(KVXTRV_Initialize(onChange, 0), 0);
-    KVXTRV_LabelPrinterRef ref = first();
-    ASSERT_EQ(KVXTRV_Open(ref), 0);
+    KVXTRV_LabelPrinterRef ref = openOnly();
     EXPECT_EQ(KVXTRV_CancelAllAsync(ref), 0);  // nothing pending
     device->setStatus(0x00);                     // busy until further notice
     TestImage image = SampleImage(100, 20);
@@ -306,9 +311,7 @@ TEST_F(Interface, CancelWhileThePrinterIsBusyEndsEveryQueuedJob)
 TEST_F(Interface, CloseThatTimesOutLeavesThePrinterOpenAndWorking)
 {
     auto device = plug("M1");
-    ASSERT_EQ(KVXTRV_Initialize(onChange, 0), 0);
-    KVXTRV_LabelPrinterRef ref = first();
-    ASSERT_EQ(KVXTRV_Open(ref), 0);
+    KVXTRV_LabelPrinterRef ref = openOnly();
     device->setStatus(0x00);
     TestImage image = SampleImage(100, 20);
     BitMap bitmap = AsBitMap(image);
@@ -325,9 +328,7 @@ TEST_F(Interface, CloseThatTimesOutLeavesThePrinterOpenAndWorking)
 TEST_F(Interface, UnpluggingDuringALabelReportsAnErrorAndRemovesThePrinter)
 {
     auto device = plug("M4");
-    ASSERT_EQ(KVXTRV_Initialize(onChange, 0), 0);
-    KVXTRV_LabelPrinterRef ref = first();
-    ASSERT_EQ(KVXTRV_Open(ref), 0);
+    KVXTRV_LabelPrinterRef ref = openOnly();
     TestImage image = SampleImage(570, 400);
     BitMap bitmap = AsBitMap(image);
     device->unplugAfterBytes(1000);
@@ -344,9 +345,7 @@ TEST_F(Interface, UnpluggingDuringALabelReportsAnErrorAndRemovesThePrinter)
 TEST_F(Interface, FinalizeWhilePrintingCancelsAndWaitsForTheTask)
 {
     auto device = plug("M5");
-    ASSERT_EQ(KVXTRV_Initialize(onChange, 0), 0);
-    KVXTRV_LabelPrinterRef ref = first();
-    ASSERT_EQ(KVXTRV_Open(ref), 0);
+    KVXTRV_LabelPrinterRef ref = openOnly();
     device->setStatus(0x00);
     TestImage image = SampleImage(100, 20);
     BitMap bitmap = AsBitMap(image);
@@ -441,9 +440,7 @@ TEST_F(Interface, LabelTypesComeFromTheShareFolder)
 TEST_F(Interface, SendFileSendsExactlyTheFile)
 {
     auto device = plug("M2");
-    ASSERT_EQ(KVXTRV_Initialize(onChange, 0), 0);
-    KVXTRV_LabelPrinterRef ref = first();
-    ASSERT_EQ(KVXTRV_Open(ref), 0);
+    KVXTRV_LabelPrinterRef ref = openOnly();
     device->clearLog();
     std::string path = (std::filesystem::temp_directory_path() / ("trv-send-" + std::to_string(::getpid()))).string();
     std::vector<UInt8> bytes = {0x0E, 0x03, 0x17, 0x01, 0x0C};
