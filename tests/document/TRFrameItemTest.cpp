@@ -416,3 +416,32 @@ TEST_F(FrameItemTest, AbsentKeysReadAsNothing)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(FrameItemTest, FramesSurviveSavingAndOpeningALabel)
+{
+    for (const QString type : { QStringLiteral("Label"), QStringLiteral("Template") }) {
+        SCOPED_TRACE(type.toStdString());
+        TRDocument saved(fnd::makeSize(2, 1), fnd::makeSize(0, 0), 0);
+        auto frame = std::make_shared<TRFrameItem>(fnd::makeRect(5, 6, 70, 40));
+        frame->setFrameType(TRFrameTypeDouble);
+        frame->setFrameStyle(TRFrameStyleDotted);
+        frame->setFrameLineWidth(1.5f);
+        frame->setFrameVisible(false, TRFrameEdgeRight);
+        saved.insertLabelItem(frame, 0);
+        QByteArray data;
+        QString error;
+        ASSERT_TRUE(saved.dataRepresentationOfType(type, data, error)) << error.toStdString();
+
+        TRDocument opened(fnd::makeSize(1, 1), fnd::makeSize(0, 0), 0);
+        ASSERT_TRUE(opened.loadDataRepresentation(data, type, error)) << error.toStdString();
+        ASSERT_EQ(opened.labelItems().size(), 1u);
+        auto reopened = std::dynamic_pointer_cast<TRFrameItem>(opened.labelItems()[0]);
+        ASSERT_TRUE(reopened);
+        EXPECT_EQ(reopened->bounds(), frame->bounds());
+        EXPECT_EQ(settingsOf(*reopened), settingsOf(*frame));
+    }
+}
+
+} // namespace
