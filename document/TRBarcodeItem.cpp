@@ -1,0 +1,366 @@
+#include "TRBarcodeItem.h"
+
+#include "BarcodeGenerator.h"
+#include "BarcodeGeometry.h"
+#include "MainThreadNotificationCategory.h"
+#include "TRBarcodeFonts.h"
+#include "TRNotifications.h"
+#include "TRView.h"
+#include "UndoManager.h"
+#include "UserDefaults.h"
+
+#include <QCoreApplication>
+#include <QPainter>
+
+#include <mutex>
+
+namespace {
+
+// Fixed names: the barcode of an address item does not have its own.
+const QString kUnencodedContent = QStringLiteral("TRBarcodeItemDefaultUnencodedContent");
+const QString kIs2D = QStringLiteral("TRBarcodeItemDefaultBarcodeIs2D");
+const QString kType = QStringLiteral("TRBarcodeItemDefaultBarcodeType");
+const QString kTextLocation = QStringLiteral("TRBarcodeItemDefaultBarcodeTextLocation");
+const QString kAddCheckDigit = QStringLiteral("TRBarcodeItemDefaultBarcodeAddCheckDigit");
+const QString kWidthRatio = QStringLiteral("TRBarcodeItemDefaultBarcodeWidthRatio");
+const QString kWidthMinimum = QStringLiteral("TRBarcodeItemDefaultBarcodeWidthMinimum");
+
+fnd::UserDefaults& defaults()
+{
+    return fnd::UserDefaults::standard();
+}
+
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("Localizable", text);
+}
+
+QStringList& fontNames()
+{
+    static QStringList names;
+    return names;
+}
+
+TRBarcodeItem::FontAlert& fontAlert()
+{
+    static TRBarcodeItem::FontAlert alert = [](const QString& title, const QString& message) {
+        fnd::postMainThreadNotification(TRErrorNotification, title, {{QStringLiteral("Details"), message}});
+    };
+    return alert;
+}
+
+// Undo registration off for the life of the object.
+struct UndoOff {
+    explicit UndoOff(fnd::UndoManager* m) : manager(m)
+    {
+        if (manager)
+            manager->disableUndoRegistration();
+    }
+    ~UndoOff()
+    {
+        if (manager)
+            manager->enableUndoRegistration();
+    }
+    fnd::UndoManager* manager;
+};
+
+} // namespace
+
+bool IsValidBarcodeType(int type)
+{
+    return barcode::isValidBarcodeType(type);
+}
+
+int GetNewBarcodeType(int type)
+{
+    return barcode::newBarcodeType(type);
+}
+
+// --- class ---
+
+void TRBarcodeItem::initializeClass()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        registerBarcodeDefaults();
+        const TRBarcodeFontActivation fonts = activateBarcodeFonts(barcodeFontFolder());
+        fontNames() = fonts.fontNames;
+        if (!fonts.complete() && fontAlert())
+            fontAlert()(tr("There was a problem loading the barcode fonts."),
+                        tr("You may not be able to create some types and/or sizes of barcodes.  "));
+        if (!IsValidBarcodeType(defaults().integerForKey(kType)))
+            defaults().setInteger(kType, TRBarcodeTypeCode39);
+    });
+}
+
+const QStringList& TRBarcodeItem::barcodeFontNames()
+{
+    return fontNames();
+}
+
+bool TRBarcodeItem::isBarcodeFont(const std::optional<QFont>& font)
+{
+    return font && isBarcodeFontFamily(font->family());
+}
+
+QFont TRBarcodeItem::fallbackFont()
+{
+    QFont f = fontWithFamily(QStringLiteral("Monaco"), 0, 64);
+    f.setFixedPitch(true);
+    f.setStyleHint(QFont::Monospace);
+    return f;
+}
+
+void TRBarcodeItem::setFontAlert(FontAlert alert)
+{
+    fontAlert() = std::move(alert);
+}
+
+QString TRBarcodeItem::keyForItem(const QString& suffix) const
+{
+    if (_barcodeType == TRBarcodeTypePostnet)
+        return className() + QStringLiteral("Postnet") + suffix;
+    return className() + suffix;
+}
+
+void TRBarcodeItem::registerClassDefaults() const
+{
+    TRTextItem::registerClassDefaults();
+    registerBarcodeDefaults();
+}
+
+void TRBarcodeItem::registerBarcodeDefaults()
+{
+    defaults().registerDefaults({
+        {kUnencodedContent, QStringLiteral("012345")},
+        {QStringLiteral("TRBarcodeItemDefaultFont"), QStringLiteral("Monaco")},
+        {QStringLiteral("TRBarcodeItemDefaultFontSize"), QStringLiteral("36.0")},
+        {QStringLiteral("TRBarcodeItemDefaultFontTraits"), QStringLiteral("0")},
+        {QStringLiteral("TRBarcodeItemDefaultAlignment"), QStringLiteral("2")},
+        {QStringLiteral("TRBarcodeItemDefaultFormatting"), QStringLiteral("4")},
+        {kIs2D, QStringLiteral("NO")},
+        {kType, QStringLiteral("8")},
+        {kTextLocation, QStringLiteral("4")},
+        {kAddCheckDigit, QStringLiteral("YES")},
+        {kWidthRatio, QStringLiteral("2.0")},
+        {kWidthMinimum, QStringLiteral("0.02")},
+    });
+}
+
+// --- creation ---
+
+TRBarcodeItem::TRBarcodeItem()
+    : TRBarcodeItem(fnd::makeRect(10, 10, 100, 100))
+{
+}
+
+TRBarcodeItem::TRBarcodeItem(const fnd::Rect& bounds)
+    : TRTextItem(bounds, DeferDefaultsTag{})
+{
+    initializeClass();
+    initFromDefaults();
+    followContents();
+    fnd::UserDefaults& d = defaults();
+    std::optional<QFont> font = defaultFont();
+    if (!font || isBarcodeFont(font))
+        font = fallbackFont();
+    setBarcodeType(d.integerForKey(kType), d.boolForKey(kIs2D));
+    setContents(d.stringForKey(kUnencodedContent));
+    setFont(*font);
+    setAlignment(d.integerForKey(QStringLiteral("TRBarcodeItemDefaultAlignment")));
+    setTextLocation(d.integerForKey(kTextLocation));
+    setAddCheckDigit(d.boolForKey(kAddCheckDigit));
+    setBarWidthRatio(d.floatForKey(kWidthRatio));
+    setBarWidthMinimum(d.floatForKey(kWidthMinimum));
+    // A barcode never wraps, and its text is always measured with the shrink rule.
+    setFormatting((formatting() | TRTextFormattingShrinksToFit) & ~TRTextFormattingWraps);
+}
+
+TRBarcodeItem::~TRBarcodeItem()
+{
+    if (_contentsObserver)
+        contents().removeObserver(_contentsObserver);
+}
+
+// Merging a record and serial numbering edit the text directly: validate after every edit.
+void TRBarcodeItem::followContents()
+{
+    _contentsObserver = contents().addObserver([this] { validateContents(); });
+}
+
+// --- setters ---
+
+template <class T>
+bool TRBarcodeItem::change(T& field, T value, void (TRBarcodeItem::*setter)(T))
+{
+    if (field == value)
+        return false;
+    registerUndo(this, [old = field, setter](TRBarcodeItem& item) { (item.*setter)(old); });
+    field = value;
+    return true;
+}
+
+void TRBarcodeItem::setBarcodeType(int type, bool is2D)
+{
+    if (type == _barcodeType && is2D == _is2D)
+        return;
+    registerUndo(this, [oldType = _barcodeType, old2D = _is2D](TRBarcodeItem& item) {
+        item.setBarcodeType(oldType, old2D);
+    });
+    _barcodeType = type;
+    _is2D = is2D;
+    if (type != TRBarcodeTypePostnet) {
+        defaults().setBool(kIs2D, is2D);
+        defaults().setInteger(kType, type);
+    }
+    // The rules of the new symbology apply to the data at once.
+    validateContents();
+    didChange();
+}
+
+void TRBarcodeItem::setTextLocation(int location)
+{
+    if (!change(_barcodeTextLocation, location, &TRBarcodeItem::setTextLocation))
+        return;
+    defaults().setInteger(keyForItem(QStringLiteral("DefaultBarcodeTextLocation")), location);
+    didChange();
+}
+
+bool TRBarcodeItem::addCheckDigit() const
+{
+    return _addCheckDigit || (!_is2D && _barcodeType == TRBarcodeTypePostnet);
+}
+
+void TRBarcodeItem::setAddCheckDigit(bool add)
+{
+    if (!change(_addCheckDigit, add, &TRBarcodeItem::setAddCheckDigit))
+        return;
+    defaults().setInteger(keyForItem(QStringLiteral("DefaultBarcodeAddCheckDigit")), add ? 1 : 0);
+    validateContents();
+    didChange();
+}
+
+void TRBarcodeItem::setBarWidthRatio(float ratio)
+{
+    if (!change(_barWidthRatio, ratio, &TRBarcodeItem::setBarWidthRatio))
+        return;
+    defaults().setFloat(keyForItem(QStringLiteral("DefaultBarcodeWidthRatio")), ratio);
+    validateContents();
+    didChange();
+}
+
+void TRBarcodeItem::setBarWidthMinimum(float minimum)
+{
+    if (!change(_barWidthMinimum, minimum, &TRBarcodeItem::setBarWidthMinimum))
+        return;
+    defaults().setFloat(keyForItem(QStringLiteral("DefaultBarcodeWidthMinimum")), minimum);
+    didChange();
+}
+
+float TRBarcodeItem::barWidthRatioForType(int type) const
+{
+    return barcode::isTwoWidthType(type) ? _barWidthRatio : 2.0f;
+}
+
+void TRBarcodeItem::setContents(const QString& text)
+{
+    TRTextItem::setContents(text);
+    if (!text.isEmpty())
+        defaults().setString(keyForItem(QStringLiteral("DefaultUnencodedContent")), contents().string());
+    validateContents();
+}
+
+void TRBarcodeItem::setContents(const TextStorage& text)
+{
+    TRTextItem::setContents(text);
+    if (!contents().isEmpty())
+        defaults().setString(keyForItem(QStringLiteral("DefaultUnencodedContent")), contents().string());
+    validateContents();
+}
+
+void TRBarcodeItem::setDerivedContents(const QString& data)
+{
+    TRTextItem::setContents(data);
+    validateContents();
+}
+
+// --- validation and size ---
+
+TRBarcodeSpec TRBarcodeItem::spec() const
+{
+    TRBarcodeSpec s;
+    s.is2D = _is2D;
+    s.barcodeType = _barcodeType;
+    s.textLocation = _barcodeTextLocation;
+    s.addCheckDigit = addCheckDigit();
+    s.barWidthRatio = barWidthRatioForType(_barcodeType);
+    s.data = contents().string();
+    s.font = font().value_or(fallbackFont());
+    s.alignment = alignment();
+    s.formatting = formatting();
+    s.textBounds = textBounds();
+    s.encodingError = _encodingError;
+    if (!_is2D && _barcodeType == TRBarcodeTypePostnet)
+        s.requiredWidth = requiredSize(100000).width;
+    return s;
+}
+
+int TRBarcodeItem::validateContents()
+{
+    _encodingError = validateBarcode(spec(), &_encodingErrorMessage);
+    return _encodingError;
+}
+
+bool TRBarcodeItem::isPostnetZIP5() const
+{
+    return !_is2D && _barcodeType == TRBarcodeTypePostnet && contents().length() == 5;
+}
+
+fnd::Size TRBarcodeItem::requiredSize(float) const
+{
+    const std::optional<QFont> f = font();
+    double h = f && f->pointSizeF() > 0 ? f->pointSizeF() : 48;
+    double w = 1.52 * h;
+    constexpr double toPoints = 72.0 / 2540.0;
+    barcode::BarcodeGenerator& g = barcode::generator();
+    if (_is2D) {
+        const auto m = g.measure2D({0, 0, 5000, 5000}, barcode2DParameters(), false, 300, 300);
+        if (m.lengthUnits != 0)
+            w = m.lengthUnits * toPoints;
+        if (m.heightUnits != 0)
+            h = m.heightUnits * toPoints;
+    } else {
+        barcode::NominalSize n = g.information(_barcodeType);
+        if (_barcodeType == TRBarcodeTypePostnet)
+            n.length = 6075;
+        if (n.length != 0)
+            w = n.length * toPoints;
+        if (n.height != 0)
+            h = n.height * toPoints;
+    }
+    return fnd::makeSize(static_cast<float>(w), static_cast<float>(h));
+}
+
+void TRBarcodeItem::makeNaturalSize()
+{
+    setBounds({bounds().origin, requiredSize(100000)});
+}
+
+// --- drawing ---
+
+void TRBarcodeItem::drawInView(TRView& view, bool selected)
+{
+    if (QPainter* p = view.painter())
+        drawBarcode(*p, spec(), view.isBeingPrinted(), view.DPIResolution());
+    if (selected || isManipulatingBounds())
+        drawBoundsInView(view, selected);
+}
+
+void TRBarcodeItem::drawPlaceHolderInView(TRView& view, const fnd::Rect& rect)
+{
+    QPainter* p = view.painter();
+    if (!p || view.isBeingPrinted())
+        return;
+    const bool plain = _encodingError != 0 || isPostnetZIP5();
+    drawBarcodePlaceholder(*p, rect, !plain, isPostnetZIP5() ? tr("Barcode requires ZIP+4") : tr("Barcode"));
+}

@@ -1,0 +1,333 @@
+// Barcode and address items: defaults, validation on every change, natural size,
+// the POSTNET band of addresses and what they print.
+#include "DocumentTestSupport.h"
+
+#include "BarcodeGenerator.h"
+#include "TRAddressItem.h"
+#include "TRBarcodeItem.h"
+#include "TRDocument.h"
+#include "TRNotifications.h"
+#include "NotificationCenter.h"
+
+#define ZX_USE_UTF8 1
+#include <ZXing/ReadBarcode.h>
+
+#include <QImage>
+#include <QPainter>
+
+namespace {
+
+const float kPostnetWidth = 6075 * 72 / 2540.0f;  // 172.2 points
+
+// A view that renders for a printer at dpi, or the screen at 100 %.
+class RenderView : public TestView {
+public:
+    RenderView(QPainter* painter, bool printing, int dpi) : TestView(printing ? dpi / 72.0f : 1.0f, painter), _printing(printing), _dpi(dpi) {}
+    bool isBeingPrinted() const override { return _printing; }
+    int DPIResolution() const override { return _printing ? _dpi : 72; }
+
+private:
+    bool _printing;
+    int _dpi;
+};
+
+QImage render(TRLabelItem& item, bool printing, int dpi, fnd::Size label = {300, 120})
+{
+    QImage image(int(label.width * dpi / 72), int(label.height * dpi / 72), QImage::Format_Grayscale8);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.scale(dpi / 72.0, dpi / 72.0);
+    RenderView view(&painter, printing, dpi);
+    item.drawInView(view, false);
+    painter.end();
+    return image;
+}
+
+bool blank(const QImage& image, int fromRow = 0)
+{
+    for (int y = fromRow; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.constScanLine(y)[x] != 255)
+                return false;
+    return true;
+}
+
+class BarcodeItemTest : public DocumentTest {
+protected:
+    fnd::UserDefaults& defaults() { return fnd::UserDefaults::standard(); }
+    template <class T>
+    std::shared_ptr<T> inserted(fnd::Rect bounds)
+    {
+        auto item = std::make_shared<T>(bounds);
+        doc.insertLabelItem(item, 0);
+        doc.undoManager().removeAllActions();
+        return item;
+    }
+    TRDocument doc{{4, 2}, {0, 0}, 0};
+};
+
+TEST_F(BarcodeItemTest, NewItemTakesTheBarcodeDefaults)
+{
+    TRBarcodeItem item;
+    EXPECT_FALSE(item.is2D());
+    EXPECT_EQ(item.barcodeType(), TRBarcodeTypeCode39);
+    EXPECT_EQ(item.contents().string(), "012345");
+    ASSERT_TRUE(item.font());
+    EXPECT_EQ(item.font()->family(), "Monaco");
+    EXPECT_EQ(item.font()->pointSizeF(), 36);
+    EXPECT_EQ(item.alignment(), 2);
+    EXPECT_EQ(item.formatting(), TRTextFormattingMiddle | TRTextFormattingShrinksToFit);
+    EXPECT_TRUE(item.addCheckDigit());
+    EXPECT_EQ(item.barWidthRatio(), 2.0f);
+    EXPECT_EQ(item.barWidthMinimum(), 0.02f);
+    EXPECT_EQ(item.textLocation(), TRBarcodeTextShown);
+    EXPECT_EQ(item.encodingError(), 0);
+    EXPECT_EQ(item.encodingErrorMessage(), "");
+    EXPECT_FALSE(item.isEditable());
+    EXPECT_TRUE(item.needsButton(0));
+    EXPECT_FALSE(item.needsButton(1));
+    EXPECT_TRUE(item.needsButton(2));
+    EXPECT_FALSE(item.needsButton(3));
+}
+
+TEST_F(BarcodeItemTest, EveryChangeValidatesAndUndoValidatesBack)
+{
+    auto item = inserted<TRBarcodeItem>(fnd::makeRect(0, 0, 200, 60));
+    item->setContents(QStringLiteral("ABC123"));
+    EXPECT_EQ(item->encodingError(), 0);
+    EXPECT_FALSE(item->hasToolTip());
+
+    item->setBarcodeType(TRBarcodeTypeEAN13, false);
+    EXPECT_EQ(item->encodingError(), 4);
+    EXPECT_EQ(item->toolTipText(), "Error: EAN-13 barcodes can only contain numbers.");
+    EXPECT_TRUE(item->hasToolTip());
+    EXPECT_EQ(item->toolTipRectInView(*std::make_unique<TestView>()), item->bounds());
+    doc.undoManager().undo();
+    EXPECT_EQ(item->barcodeType(), TRBarcodeTypeCode39);
+    EXPECT_EQ(item->encodingError(), 0);
+
+    // Interleaved 2 of 5 counts the check digit in its pairs.
+    item->setBarcodeType(TRBarcodeTypeInterleaved2of5, false);
+    item->setContents(QStringLiteral("1234"));
+    item->setAddCheckDigit(true);
+    EXPECT_EQ(item->encodingError(), 1);
+    item->setAddCheckDigit(false);
+    EXPECT_EQ(item->encodingError(), 0);
+
+    // A wide-to-narrow ratio the symbology cannot take.
+    item->setBarWidthRatio(3.5f);
+    EXPECT_EQ(item->encodingError(), 3);
+    item->setBarWidthRatio(2.5f);
+    EXPECT_EQ(item->encodingError(), 0);
+
+    // A merge edits the text directly.
+    item->contents().setString(QStringLiteral("12A4"));
+    EXPECT_EQ(item->encodingError(), 4);
+}
+
+TEST_F(BarcodeItemTest, PostnetItemsKeepTheirOwnDefaults)
+{
+    TRBarcodeItem item;
+    item.setBarcodeType(TRBarcodeTypeCode39, false);
+    const int typeBefore = defaults().integerForKey("TRBarcodeItemDefaultBarcodeType");
+    item.setBarcodeType(TRBarcodeTypePostnet, false);
+    EXPECT_EQ(defaults().integerForKey("TRBarcodeItemDefaultBarcodeType"), typeBefore);
+    EXPECT_EQ(item.keyForItem("DefaultFont"), "TRBarcodeItemPostnetDefaultFont");
+    item.setTextLocation(TRBarcodeTextNone);
+    item.setBarWidthRatio(3.0f);
+    item.setContents(QStringLiteral("123456789"));
+    EXPECT_EQ(defaults().integerForKey("TRBarcodeItemPostnetDefaultBarcodeTextLocation"), 1);
+    EXPECT_EQ(defaults().floatForKey("TRBarcodeItemPostnetDefaultBarcodeWidthRatio"), 3.0f);
+    EXPECT_EQ(defaults().stringForKey("TRBarcodeItemPostnetDefaultUnencodedContent"), "123456789");
+    EXPECT_EQ(defaults().integerForKey("TRBarcodeItemDefaultBarcodeTextLocation"), 4);
+    EXPECT_EQ(defaults().stringForKey("TRBarcodeItemDefaultUnencodedContent"), "012345");
+    EXPECT_TRUE(item.addCheckDigit());
+    item.setAddCheckDigit(false);
+    EXPECT_TRUE(item.addCheckDigit());
+}
+
+TEST_F(BarcodeItemTest, NaturalSizeIsTheGeneratorsOrFromTheFontSize)
+{
+    TRBarcodeItem item;
+    EXPECT_EQ(item.requiredSize(1000), fnd::makeSize(1.52f * 36, 36));
+    item.setBarcodeType(TRBarcodeTypePostnet, false);
+    for (const char* data : {"", "12345", "123456789"}) {
+        item.setContents(QString::fromLatin1(data));
+        EXPECT_FLOAT_EQ(item.requiredSize(1000).width, kPostnetWidth) << data;
+        EXPECT_NEAR(item.requiredSize(1000).height, 9.0f, 1e-3);
+    }
+    item.setBarcodeType(TRBarcodeTypeEAN13, false);
+    EXPECT_NEAR(item.requiredSize(1000).width, 3729 * 72 / 2540.0, 1e-3);
+    item.setBarcodeType(TRBarcode2DTypeDataMatrix, true);
+    item.setContents(QStringLiteral("DM"));
+    const fnd::Size dm = item.requiredSize(1000);
+    EXPECT_GT(dm.width, 0);
+    EXPECT_FLOAT_EQ(dm.width, dm.height);  // square
+    item.makeNaturalSize();
+    EXPECT_EQ(item.bounds().size, dm);
+}
+
+std::string decode(const QImage& image)
+{
+    ZXing::DecodeHints hints;
+    hints.setTryHarder(true);
+    const auto r = ZXing::ReadBarcode(
+        {image.constBits(), image.width(), image.height(), ZXing::ImageFormat::Lum, int(image.bytesPerLine())}, hints);
+    return r.isValid() ? r.text() : "<none>";
+}
+
+TEST_F(BarcodeItemTest, PrintsTheSymbolAndShowsThePlaceholderOnlyOnScreen)
+{
+    TRBarcodeItem item(fnd::makeRect(10, 10, 280, 100));
+    item.setAddCheckDigit(false);
+    item.setContents(QStringLiteral("TAVREL"));
+    for (int dpi : {203, 300})
+        EXPECT_EQ(decode(render(item, true, dpi)), "TAVREL") << dpi;
+    item.setContents(QStringLiteral("lower"));
+    EXPECT_TRUE(blank(render(item, true, 203)));
+    EXPECT_FALSE(blank(render(item, false, 72)));
+}
+
+// --- address items ---
+
+int didChangeCount(TRLabelItem* sender, const std::function<void()>& action)
+{
+    int count = 0;
+    auto& center = fnd::NotificationCenter::defaultCenter();
+    fnd::ScopedObserver observer(center, center.addObserver(TRLabelItemDidChangeNotification, fnd::objectVariant(sender),
+                                                            [&](const fnd::Notification&) { ++count; }));
+    action();
+    return count;
+}
+
+TEST_F(BarcodeItemTest, NewAddressItem)
+{
+    TRAddressItem item(fnd::makeRect(0, 0, 250, 100));
+    EXPECT_EQ(item.barcodePosition(), TRBarcodePositionBelow);
+    EXPECT_EQ(item.contents().string(), defaultAddressTemplate());
+    ASSERT_TRUE(item.font());
+    EXPECT_EQ(item.font()->pointSizeF(), 20);
+    EXPECT_EQ(item.formatting(), 18);
+    ASSERT_TRUE(item.barcodeItem());
+    EXPECT_EQ(item.barcodeItem()->barcodeType(), TRBarcodeTypePostnet);
+    EXPECT_TRUE(item.barcodeItem()->contents().isEmpty());
+    EXPECT_TRUE(item.hasToolTip());
+    EXPECT_EQ(item.toolTipText(), "Error: Incorrect data length for this type of barcode.");
+    EXPECT_EQ(item.barcodeItem()->bounds(), item.barcodeBounds());
+    // A new item's barcode keeps the barcode class's vertical default until the position is set again.
+    EXPECT_EQ(item.barcodeItem()->formatting() & 14, TRTextFormattingMiddle);
+}
+
+TEST_F(BarcodeItemTest, AddressBarcodeFollowsTheTextWithoutWritingDefaults)
+{
+    auto item = inserted<TRAddressItem>(fnd::makeRect(0, 0, 250, 100));
+    auto barcode = item->barcodeItem();
+    const QString remembered = defaults().stringForKey("TRBarcodeItemPostnetDefaultUnencodedContent");
+    const int changes = didChangeCount(barcode.get(), [&] {
+        item->setContents(QStringLiteral("Ann Lee\n12 Main St\nSpringfield, IL 62704-1234"));
+    });
+    EXPECT_EQ(barcode->contents().string(), "627041234");
+    EXPECT_GE(changes, 1);
+    EXPECT_TRUE(item->updateBarcodeFromAddress());
+    EXPECT_EQ(barcode->encodingError(), 0);
+    EXPECT_FALSE(item->hasToolTip());
+    // Measuring and drawing derive nothing; a text with the same ZIP changes nothing.
+    EXPECT_EQ(didChangeCount(barcode.get(), [&] {
+                  item->textBounds();
+                  render(*item, false, 72);
+                  item->setContents(QStringLiteral("Bob Lee\n12 Main St\nSpringfield, IL 62704-1234"));
+              }),
+              0);
+    EXPECT_EQ(defaults().stringForKey("TRBarcodeItemPostnetDefaultUnencodedContent"), remembered);
+
+    // Merging a record edits the storage: the barcode follows.
+    item->contents().setString(QStringLiteral("Springfield, IL 62704"));
+    EXPECT_EQ(barcode->contents().string(), "62704");
+    EXPECT_TRUE(barcode->isPostnetZIP5());
+    // Undo of the text puts the old ZIP back.
+    doc.undoManager().undo();
+    EXPECT_EQ(barcode->contents().string(), "");
+}
+
+TEST_F(BarcodeItemTest, AddressPositionAndBands)
+{
+    auto item = inserted<TRAddressItem>(fnd::makeRect(10, 20, 300, 100));
+    const float band = item->barcodeItem()->requiredSize(100000).height + 1.8f;
+    EXPECT_EQ(item->textBounds(), fnd::makeRect(10, 20, 300, 100 - band));
+    item->setBarcodePosition(TRBarcodePositionAbove);
+    EXPECT_EQ(item->barcodeItem()->bounds(), fnd::makeRect(10, 20, kPostnetWidth, band));
+    EXPECT_FLOAT_EQ(item->textBounds().origin.y, 20 + band);
+    EXPECT_EQ(item->barcodeItem()->formatting() & 14, TRTextFormattingTop);
+    doc.undoManager().undo();
+    EXPECT_EQ(item->barcodePosition(), TRBarcodePositionBelow);
+    EXPECT_EQ(item->barcodeItem()->bounds(), item->barcodeBounds());
+    EXPECT_FLOAT_EQ(item->barcodeItem()->bounds().origin.y, 120 - band + 1.8f);
+
+    // The band below ends past the box: the redraw area covers it.
+    TestView view;
+    const fnd::Rect drawn = item->drawingBoundsInView(view);
+    EXPECT_GE(fnd::maxY(drawn), fnd::maxY(item->barcodeBounds()));
+
+    item->setBarcodePosition(TRBarcodePositionNone);
+    EXPECT_EQ(item->textBounds(), item->bounds());
+    EXPECT_FALSE(item->hasToolTip());
+    EXPECT_EQ(item->toolTipText(), "");
+
+    // Moving the item moves the band.
+    item->setBarcodePosition(TRBarcodePositionBelow);
+    item->setBounds(fnd::makeRect(50, 60, 200, 80));
+    EXPECT_EQ(item->barcodeItem()->bounds(), item->barcodeBounds());
+    EXPECT_FLOAT_EQ(item->barcodeItem()->bounds().size.width, kPostnetWidth);
+}
+
+// The printed band: 52 bars for a ZIP+4, tall and short ones spelling the digits and the check digit.
+TEST_F(BarcodeItemTest, AddressPrintsAPostnetBandOfZipPlus4)
+{
+    TRAddressItem item(fnd::makeRect(0, 0, 280, 100));
+    item.setContents(QStringLiteral("Ann Lee\nSpringfield, IL 62704-1234"));
+    const std::map<char, std::string> code{{'0', "11000"}, {'1', "00011"}, {'2', "00101"}, {'3', "00110"},
+                                           {'4', "01001"}, {'5', "01010"}, {'6', "01100"}, {'7', "10001"},
+                                           {'8', "10010"}, {'9', "10100"}};
+    std::string expected = "1";
+    int sum = 0;
+    for (char c : std::string("627041234"))
+        sum += c - '0';
+    for (char c : "627041234" + std::string(1, char('0' + (10 - sum % 10) % 10)))
+        expected += code.at(c);
+    expected += "1";
+
+    for (int dpi : {203, 300}) {
+        const QImage image = render(item, true, dpi);
+        // Columns of the band, read at the bottom row of the bars and at their top.
+        const fnd::Rect band = item.barcodeBounds();
+        const int bandTop = int(band.origin.y * dpi / 72), bandBottom = int(fnd::maxY(band) * dpi / 72);
+        int barsBottom = -1;
+        for (int y = std::min(image.height() - 1, bandBottom); y >= bandTop && barsBottom < 0; --y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.constScanLine(y)[x] < 128) {
+                    barsBottom = y;
+                    break;
+                }
+        ASSERT_GE(barsBottom, 0) << dpi;
+        std::string seen;
+        const uchar* row = image.constScanLine(barsBottom);
+        for (int x = 0; x < image.width(); ++x) {
+            if (row[x] < 128 && (x == 0 || row[x - 1] >= 128)) {
+                int top = barsBottom;
+                while (top > 0 && image.constScanLine(top - 1)[x] < 128)
+                    --top;
+                seen += (barsBottom - top + 1) > int(0.1 * dpi) ? '1' : '0';
+            }
+        }
+        EXPECT_EQ(seen.size(), 52u) << dpi;
+        EXPECT_EQ(seen, expected) << dpi;
+    }
+
+    // A 5-digit ZIP: the screen shows the placeholder, the printout has nothing in the band.
+    item.setContents(QStringLiteral("Ann Lee\nSpringfield, IL 62704"));
+    const int bandTop = int(item.barcodeBounds().origin.y * 203 / 72);
+    EXPECT_TRUE(blank(render(item, true, 203), bandTop + 1));
+    EXPECT_FALSE(blank(render(item, false, 72), int(item.barcodeBounds().origin.y) + 1));
+}
+
+} // namespace
