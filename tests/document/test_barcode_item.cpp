@@ -52,8 +52,11 @@ bool blank(const QImage& image, int fromRow = 0)
     return true;
 }
 
-class BarcodeItemTest : public DocumentTest {
+// The application (with the barcode fonts it activates) lives in main, not in a static.
+class BarcodeItemTest : public ::testing::Test {
 protected:
+    void SetUp() override { fnd::UserDefaults::setStandardSettingsPath(settingsDir.filePath("defaults.ini")); }
+    QTemporaryDir settingsDir;
     fnd::UserDefaults& defaults() { return fnd::UserDefaults::standard(); }
     template <class T>
     std::shared_ptr<T> inserted(fnd::Rect bounds)
