@@ -244,22 +244,26 @@ fnd::Point TRLabelItem::knobPosition(const fnd::Rect& b, int knob)
     }
 }
 
+std::vector<int> TRLabelItem::offeredKnobs() const
+{
+    std::vector<int> knobs;
+    std::uint32_t mask = knobMask();
+    for (int knob = TRKnobTopLeft; knob <= TRKnobBottomRight; ++knob)
+        if (mask & (std::uint32_t(1) << knob))
+            knobs.push_back(knob);
+    return knobs;
+}
+
 void TRLabelItem::drawHandlesInView(TRView& view)
 {
-    std::uint32_t mask = knobMask();
-    for (int knob = TRKnobTopLeft; knob <= TRKnobBottomRight; ++knob) {
-        if (mask & (std::uint32_t(1) << knob))
-            drawHandleAtPoint(knobPosition(_bounds, knob), view);
-    }
+    for (int knob : offeredKnobs())
+        drawHandleAtPoint(knobPosition(_bounds, knob), view);
 }
 
 int TRLabelItem::knobUnderPoint(fnd::Point point, const TRView& view) const
 {
     float s = view.scale();
-    std::uint32_t mask = knobMask();
-    for (int knob = TRKnobTopLeft; knob <= TRKnobBottomRight; ++knob) {
-        if (!(mask & (std::uint32_t(1) << knob)))
-            continue;
+    for (int knob : offeredKnobs()) {
         fnd::Point c = knobPosition(_bounds, knob);
         if (fnd::containsPoint(fnd::makeRect(c.x - 3 / s, c.y - 3 / s, 6 / s, 6 / s), point))
             return knob;

@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <utility>
+#include <vector>
 
 class QMouseEvent;
 class TRDocument;
@@ -177,6 +178,8 @@ protected:
     }
 
 private:
+    // Knobs 1 to 8 that the knob mask offers, in order.
+    std::vector<int> offeredKnobs() const;
     static void registerUndoAction(fnd::UndoManager* undo, std::function<void()> action);
 
     QString _key;

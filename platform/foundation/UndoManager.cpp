@@ -90,39 +90,32 @@ bool UndoManager::canUndo() const
 
 void UndoManager::runGroup(std::vector<Group>& from, bool undoing)
 {
+    if (_undoing || _redoing)
+        return;
+    endAutomaticGroup();
+    if (!_open.empty() || from.empty())
+        return;
     Group group = std::move(from.back());
     from.pop_back();
     (undoing ? _undoing : _redoing) = true;
     beginUndoGrouping();
-    _open.back().name = group.name;
     for (auto it = group.actions.rbegin(); it != group.actions.rend(); ++it)
         (*it)();
     // The inverse group keeps the name of the step it reverses.
     _open.back().name = group.name;
     endUndoGrouping();
     (undoing ? _undoing : _redoing) = false;
+    NotificationCenter::defaultCenter().post(undoing ? DidUndoChangeNotification : DidRedoChangeNotification, objectVariant(this));
 }
 
 void UndoManager::undo()
 {
-    if (_undoing || _redoing)
-        return;
-    endAutomaticGroup();
-    if (!_open.empty() || _undo.empty())
-        return;
     runGroup(_undo, true);
-    NotificationCenter::defaultCenter().post(DidUndoChangeNotification, objectVariant(this));
 }
 
 void UndoManager::redo()
 {
-    if (_undoing || _redoing)
-        return;
-    endAutomaticGroup();
-    if (!_open.empty() || _redo.empty())
-        return;
     runGroup(_redo, false);
-    NotificationCenter::defaultCenter().post(DidRedoChangeNotification, objectVariant(this));
 }
 
 void UndoManager::setActionName(const QString& name)

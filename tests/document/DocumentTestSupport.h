@@ -43,6 +43,22 @@ private:
     QPainter* _painter;
 };
 
+// An item that records the hooks the document and resizing send it.
+class ProbeItem : public TRLabelItem {
+public:
+    using TRLabelItem::TRLabelItem;
+    void backupContentsForEditing() override { ++backups; }
+    void restoreContentsForEditing() override { ++restores; }
+    void flipHorizontally() override { ++horizontalFlips; }
+    void flipVertically() override { ++verticalFlips; }
+    float fittingFixedHeight() const override { return fixedHeight; }
+    int backups = 0;
+    int restores = 0;
+    int horizontalFlips = 0;
+    int verticalFlips = 0;
+    float fixedHeight = 0;
+};
+
 class RecordingWindowController : public DocumentWindowController {
 public:
     void invalidateLabelItem(TRLabelItem* item) override { invalidated.push_back(item); }

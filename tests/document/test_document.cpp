@@ -4,18 +4,6 @@
 
 namespace {
 
-// Records the preview hooks and can keep part of its height when fitted.
-class ProbeItem : public TRLabelItem {
-public:
-    using TRLabelItem::TRLabelItem;
-    void backupContentsForEditing() override { ++backups; }
-    void restoreContentsForEditing() override { ++restores; }
-    float fittingFixedHeight() const override { return fixedHeight; }
-    int backups = 0;
-    int restores = 0;
-    float fixedHeight = 0;
-};
-
 using TRDocumentTest = DocumentTest;
 
 void expectSize(fnd::Size actual, float w, float h)

@@ -16,16 +16,6 @@
 
 namespace {
 
-// Counts the preview hooks around a save.
-class PreviewProbe : public TRLabelItem {
-public:
-    using TRLabelItem::TRLabelItem;
-    void backupContentsForEditing() override { ++backups; }
-    void restoreContentsForEditing() override { ++restores; }
-    int backups = 0;
-    int restores = 0;
-};
-
 class FakeSaveSheet : public TRSaveSheet {
 public:
     void setOperationType(int operation) override { _operation = operation; }
@@ -261,7 +251,7 @@ TEST_F(DocumentFilesTest, SavedAndOpenedNotificationsOnSuccessOnly)
 TEST_F(DocumentFilesTest, SavingWhilePreviewingWritesTheEditingTextAndPreviewsAgain)
 {
     TRDocument doc(fnd::makeSize(2, 4), fnd::makeSize(0, 0), 0);
-    auto probe = std::make_shared<PreviewProbe>();
+    auto probe = std::make_shared<ProbeItem>();
     doc.insertLabelItem(probe, 0);
     doc.beginPreviewMode();
     QByteArray data;

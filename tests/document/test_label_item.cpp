@@ -10,16 +10,6 @@
 
 namespace {
 
-// Counts the mirroring hooks a resize sends.
-class FlipCountingItem : public TRLabelItem {
-public:
-    using TRLabelItem::TRLabelItem;
-    void flipHorizontally() override { ++horizontal; }
-    void flipVertically() override { ++vertical; }
-    int horizontal = 0;
-    int vertical = 0;
-};
-
 using LabelItemTest = DocumentTest;
 
 TEST_F(LabelItemTest, NewItemsTakeDefaultsAndNumberedKeys)
@@ -60,11 +50,11 @@ TEST_F(LabelItemTest, KnobResizeMirrorsAcrossTheOppositeEdge)
     };
     for (const KnobCase& c : cases) {
         SCOPED_TRACE(c.knob);
-        FlipCountingItem item(c.start);
+        ProbeItem item(c.start);
         EXPECT_EQ(item.resizeByMovingKnob(c.knob, c.to), c.answered);
         EXPECT_EQ(item.bounds(), c.expected);
-        EXPECT_EQ(item.horizontal, c.horizontalFlips);
-        EXPECT_EQ(item.vertical, c.verticalFlips);
+        EXPECT_EQ(item.horizontalFlips, c.horizontalFlips);
+        EXPECT_EQ(item.verticalFlips, c.verticalFlips);
     }
     for (int k = 0; k <= 8; ++k) {
         EXPECT_EQ(TRLabelItem::flipKnob(TRLabelItem::flipKnob(k, true), true), k);
@@ -76,7 +66,7 @@ TEST_F(LabelItemTest, KnobResizeMirrorsAcrossTheOppositeEdge)
 TEST_F(LabelItemTest, DragIsOneUndoStepAndAKnobDraggedAcrossContinuesMirrored)
 {
     TRDocument doc(fnd::makeSize(2, 4), fnd::makeSize(0, 0), 0);
-    auto item = std::make_shared<FlipCountingItem>(fnd::makeRect(10, 10, 100, 50));
+    auto item = std::make_shared<ProbeItem>(fnd::makeRect(10, 10, 100, 50));
     doc.insertLabelItem(item, 0);
     nextPass();
     ASSERT_TRUE(doc.undoManager().canUndo());

@@ -1,6 +1,8 @@
 #include "MainThreadNotificationCategory.h"
 #include "NotificationCenter.h"
 
+#include "CoreApplication.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
@@ -16,13 +18,7 @@ namespace {
 
 class NotificationTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        static int argc = 1;
-        static char name[] = "test_notifications";
-        static char* argv[] = {name, nullptr};
-        static QCoreApplication app(argc, argv);
-    }
+    static void SetUpTestSuite() { ensureCoreApplication(); }
     NotificationCenter center;
 };
 

@@ -1,6 +1,8 @@
 #include "NotificationCenter.h"
 #include "UndoManager.h"
 
+#include "CoreApplication.h"
+
 #include <QCoreApplication>
 #include <gtest/gtest.h>
 
@@ -25,13 +27,7 @@ struct Value {
 
 class UndoTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        static int argc = 1;
-        static char name[] = "test_undo";
-        static char* argv[] = {name, nullptr};
-        static QCoreApplication app(argc, argv);
-    }
+    static void SetUpTestSuite() { ensureCoreApplication(); }
     static void nextPass() { QCoreApplication::processEvents(); }
 
     UndoManager undo;
