@@ -2,10 +2,15 @@
 // item class puts itself on the archive allow-list here, under its class
 // name and its superclasses, nearest first.
 #include "TRFrameItem.h"
+#include "TRImage.h"
+#include "TRImageItem.h"
 #include "TRLabelItem.h"
 
 void TRRegisterItemArchiveClasses()
 {
+    TRLabelItem::registerArchiveClass<TRImageItem>(QStringLiteral("TRImageItem"),
+                                                   {QStringLiteral("TRFrameItem"), QStringLiteral("TRLabelItem")});
+    registerImageArchiveClasses();
     // One line per item class, e.g.
     // TRLabelItem::registerArchiveClass<TRTextItem>(QStringLiteral("TRTextItem"), {QStringLiteral("TRLabelItem")});
     TRLabelItem::registerArchiveClass<TRFrameItem>(QStringLiteral("TRFrameItem"), {QStringLiteral("TRLabelItem")});
