@@ -13,6 +13,7 @@
 #include <QVariantMap>
 
 #include <functional>
+#include <optional>
 #include <memory>
 #include <vector>
 
@@ -142,6 +143,33 @@ public:
     void localizeFieldNames();
     void substituteFieldData(const QVariantMap& record, bool asNewTokens);
 
+    // Merge records. Each record maps field names to texts and carries the
+    // two private keys below; add, replace and remove are undoable.
+    static const QString kRecordUUIDKey;  // "__TRLABELDATAUUID"
+    static const QString kRecordPrintKey; // "__TRLABELDATAPRINT"
+    const QList<QVariantMap>& labelData() const { return _data; }
+    QList<QVariantMap> labelDataToPrint() const;
+    QStringList labelDataFieldNames() const;
+    void setLabelData(const QList<QVariantMap>& records) { _data = records; }
+    static QVariantMap prepareRecord(const QVariantMap& record);
+    // Without a record: a blank one holding every field name.
+    void addLabelDataRecord(const std::optional<QVariantMap>& record = std::nullopt);
+    void addLabelDataRecord(const std::optional<QVariantMap>& record, int index);
+    void addLabelDataRecords(const QList<QVariantMap>& records);
+    void replaceLabelDataRecord(const QVariantMap& record, int index);
+    void removeLabelDataRecordAtIndex(int index);
+
+    int currentRecordIndex() const { return _currentRecord; }
+    bool setCurrentRecordIndex(int index);
+    bool setCurrentRecordToNextPrintableRecord();
+    void loadRecordAtIndex(int index);
+
+    QStringList labelFieldNames() const;
+    QStringList allFieldNames() const;
+
+    // Text another application sends into the label: one undo step.
+    void insertTextIntoLabel(const QString& text);
+
 protected:
     QString _templateName;
     int _currentRecord = 0;
@@ -160,4 +188,5 @@ private:
     QString _partNumbers;
     bool _itemsLocked = false;
     bool _inPreview = false;
+    bool _archivingTokens = false; // the item archive is renaming tokens
 };

@@ -4,7 +4,9 @@
 #include "TRFrameItem.h"
 #include "TRImage.h"
 #include "TRImageItem.h"
+#include "AttributedStringArchiving.h"
 #include "TRLabelItem.h"
+#include "TRTextItem.h"
 
 void TRRegisterItemArchiveClasses()
 {
@@ -14,4 +16,8 @@ void TRRegisterItemArchiveClasses()
     // One line per item class, e.g.
     // TRLabelItem::registerArchiveClass<TRTextItem>(QStringLiteral("TRTextItem"), {QStringLiteral("TRLabelItem")});
     TRLabelItem::registerArchiveClass<TRFrameItem>(QStringLiteral("TRFrameItem"), {QStringLiteral("TRLabelItem")});
+    registerTextArchiveClasses();
+    TRLabelItem::registerArchiveClass<TRTextItem>(QStringLiteral("TRTextItem"), {QStringLiteral("TRLabelItem")});
+    TRLabelItem::registerArchiveClass<TRReturnAddressItem>(QStringLiteral("TRReturnAddressItem"),
+                                                           {QStringLiteral("TRTextItem"), QStringLiteral("TRLabelItem")});
 }

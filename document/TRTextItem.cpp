@@ -488,6 +488,19 @@ void TRTextItem::encodeTextItemKeys(fnd::KeyedArchiver& coder)
     coder.encodeInt32(_serializationDigitCount, "trItemSerializationDigitCount");
 }
 
+void TRTextItem::encodeWithCoder(fnd::KeyedArchiver& coder) const
+{
+    TRLabelItem::encodeWithCoder(coder);
+    // Writing evens out the paragraph alignments of the live text.
+    const_cast<TRTextItem*>(this)->encodeTextItemKeys(coder);
+}
+
+void TRTextItem::initWithCoder(fnd::KeyedUnarchiver& coder)
+{
+    TRLabelItem::initWithCoder(coder);
+    decodeTextItemKeys(coder);
+}
+
 void TRTextItem::decodeTextItemKeys(fnd::KeyedUnarchiver& coder)
 {
     if (auto f = coder.decodeObjectOfClass<ArchivedFont>("trItemTextFont"))

@@ -102,6 +102,10 @@ public:
     int serialize();
     int serializedValue() const { return _serializationStart; }
 
+    // Text from the text service replaces the whole text (the address item
+    // also turns its barcode on or off).
+    virtual void takeServiceText(const QString& text) { setContents(text); }
+
     void backupContentsForEditing() override;
     void restoreContentsForEditing() override;
 
@@ -119,9 +123,14 @@ public:
     // The editor's bookkeeping.
     void setBeingEdited(bool editing) { _editing = editing; }
 
-    // Archive keys of the text kinds (after the base's keys).
+    // Archive keys of the text kinds, after the base's. Encoding first gives
+    // all paragraphs the first character's alignment.
+    void encodeWithCoder(fnd::KeyedArchiver& coder) const override;
+    void initWithCoder(fnd::KeyedUnarchiver& coder) override;
     void encodeTextItemKeys(fnd::KeyedArchiver& coder);
     void decodeTextItemKeys(fnd::KeyedUnarchiver& coder);
+
+    explicit TRTextItem(DecodingTag);
 
     // Field tokens of the text written to an archive are renamed through
     // this map while it is set (the live text is left as it is).
@@ -129,7 +138,6 @@ public:
     static const FieldData* archiveFieldNameMap();
 
 protected:
-    explicit TRTextItem(DecodingTag);
     // For subclasses: storages made and observed, class defaults not yet
     // read; the subclass's constructor calls initFromDefaults(), so that the
     // keys are its own.
@@ -166,8 +174,6 @@ public:
     QString className() const override { return QStringLiteral("TRReturnAddressItem"); }
     void registerClassDefaults() const override;
     bool isEditable() const override { return false; }
-
-protected:
     explicit TRReturnAddressItem(DecodingTag tag) : TRTextItem(tag) {}
 };
 
