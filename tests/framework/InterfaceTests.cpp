@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <sys/stat.h>
 #include <thread>
@@ -495,4 +496,96 @@ TEST_F(Interface, ByteLogIsWrittenOnlyWhenSwitchedOnAndIsPrivate)
     ASSERT_EQ(::stat(log.parent_path().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     std::filesystem::remove_all(cache);
+}
+
+TEST_F(Interface, EveryCallTracesItsPrototypeAndValues)
+{
+    auto device = plug("M4");
+    ASSERT_EQ(KVXTRV_Initialize(onChange, 0), 0);
+    KVXTRV_LabelPrinterRef ref = first();
+    ASSERT_EQ(KVXTRV_Open(ref), 0);
+    std::string r = hexPointer(ref);
+    char buffer[KVXTRV_PRINTER_ID_SIZE];
+    std::string b = hexPointer(buffer);
+    UInt16 dpi = 0;
+    SInt32 dots = 0;
+    UInt8 bytes[] = {0x0E, 0x00};
+    char path[] = "/nonexistent/file";
+    std::string pathText = hexPointer(path);
+    KVXTRV_LabelPrinterRef out = nullptr;
+    std::string outText = hexPointer(&out);
+
+    struct Case {
+        std::function<void()> call;
+        std::string line;
+    } cases[] = {
+        {[&] { KVXTRV_GetIDFromReference(ref, buffer); },
+         "OSStatus KVXTRV_GetIDFromReference(KVXTRV_LabelPrinterRef, char*) " + r + " " + b + " return=0"},
+        {[&] { KVXTRV_GetReferenceFromID(buffer, &out); },
+         "OSStatus KVXTRV_GetReferenceFromID(char*, KVXTRV_LabelPrinterRef*) " + b + " " + outText + " return=0"},
+        {[&] { KVXTRV_GetTextDescription(ref, buffer, 64); },
+         "OSStatus KVXTRV_GetTextDescription(KVXTRV_LabelPrinterRef, char*, size_t) " + r + " " + b + " 0x40 return=0"},
+        {[&] { KVXTRV_GetDotsPerInch(ref, &dpi); },
+         "OSStatus KVXTRV_GetDotsPerInch(KVXTRV_LabelPrinterRef, UInt16*) " + r + " 0x12c return=0"},
+        {[&] { KVXTRV_GetMaxDotsPerLine(ref, &dots); },
+         "OSStatus KVXTRV_GetMaxDotsPerLine(KVXTRV_LabelPrinterRef, SInt32*) " + r + " 0x240 return=0"},
+        {[&] { KVXTRV_SetGraphicsMode(ref, 1); },
+         "OSStatus KVXTRV_SetGraphicsMode(KVXTRV_LabelPrinterRef, int) " + r + " 0x1 return=0"},
+        {[&] { KVXTRV_GetFirmwareVersion(ref, buffer, 32); },
+         "OSStatus KVXTRV_GetFirmwareVersion(KVXTRV_LabelPrinterRef, char*, size_t) " + r + " " + b + " 0x20 return=0"},
+        {[&] { KVXTRV_TopOfForm(ref); }, "OSStatus KVXTRV_TopOfForm(KVXTRV_LabelPrinterRef) " + r + " return=0"},
+        {[&] { KVXTRV_SendBuffer(ref, bytes, 2); },
+         "OSStatus KVXTRV_SendBuffer(KVXTRV_LabelPrinterRef, UInt8*, size_t) " + r + " " + hexPointer(bytes) +
+             " 0x2 return=0"},
+        {[&] { KVXTRV_SendFile(ref, path); },
+         "OSStatus KVXTRV_SendFile(KVXTRV_LabelPrinterRef, char*) " + r + " " + pathText + " return=-43"},
+        {[&] { KVXTRV_SetUSBOutputLogFile(ref, path); },
+         "OSStatus KVXTRV_SetUSBOutputLogFile(KVXTRV_LabelPrinterRef, char*) " + r + " " + pathText + " return=0"},
+        {[&] {
+             KVXTRV_LabelPrinterRef next = ref;
+             KVXTRV_FindNext(&next);
+         },
+         "OSStatus KVXTRV_FindNext(KVXTRV_LabelPrinterRef*) 0x0 return=-6990"},
+        {[&] {
+             const void* list = nullptr;
+             KVXTRV_GetLabelTypes(&list);
+             plist_free(const_cast<void*>(list));
+         },
+         "OSStatus KVXTRV_GetLabelTypes(const void**) return=0"},
+        {[&] { KVXTRV_Close(ref); }, "OSStatus KVXTRV_Close(KVXTRV_LabelPrinterRef) " + r + " return=0"},
+        {[&] { KVXTRV_Initialize(onChange, 3); },
+         "OSStatus KVXTRV_Initialize(void (*)(KVXTRV_LabelPrinterRef, KVXTRV_ChangeType, long int), long int) " +
+             hexPointer(reinterpret_cast<const void*>(&onChange)) + " 0x3 return=0"},
+    };
+    for (const auto& c : cases) {
+        KVXTRV_SetTraceLevel(1);
+        ::testing::internal::CaptureStderr();
+        c.call();
+        std::string text = ::testing::internal::GetCapturedStderr();
+        KVXTRV_SetTraceLevel(0);
+        EXPECT_EQ(text, c.line + "\n");
+    }
+
+    // The completion callback and the removal are framed by two lines each.
+    ASSERT_EQ(KVXTRV_Open(ref), 0);
+    TestImage image = SampleImage(16, 4);
+    BitMap bitmap = AsBitMap(image);
+    KVXTRV_SetTraceLevel(1);
+    ::testing::internal::CaptureStderr();
+    ASSERT_EQ(KVXTRV_PrintAsync(ref, &bitmap, onDone, 5), 0);
+    ASSERT_TRUE(spinUntil([] { return doneCount() == 1; }));
+    bus->unplug(device);
+    ASSERT_TRUE(spinUntil([] { return gChanges.size() == 1; }));
+    std::string text = ::testing::internal::GetCapturedStderr();
+    KVXTRV_SetTraceLevel(0);
+    std::string task = "OSStatus GenericLabelPrinter::PrintAsyncTask() ";
+    std::string removed = "void InterfaceRemovedCallback(void*, io_iterator_t) ";
+    EXPECT_NE(text.find(task + "BEFORE finished callback ( ( ( ( ( " + r + " 0x5 return=0\n" + task +
+                        "AFTER finished callback  ) ) ) ) ) " + r + " 0x5 return=0\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find(removed + "BEFORE change callback ( ( ( ( ( " + r + " 0x1 0x3 return=0\n" + removed +
+                        "AFTER change callback  ) ) ) ) ) " + r + " 0x1 0x3 return=0\n"),
+              std::string::npos)
+        << text;
 }
