@@ -1,6 +1,12 @@
 #include "TRCameraWindowController.h"
 
+#include "NotificationCenter.h"
+#include "TRImageItemShellServices.h"
+#include "TRNotifications.h"
+#include "TRView.h"
 #include "UserDefaults.h"
+
+#include <QClipboard>
 
 #include <QApplication>
 #include <QComboBox>
@@ -140,6 +146,86 @@ TEST_F(CameraSheetTest, EachShowingStartsWithoutAFrame)
     EXPECT_TRUE(controller().image().isNull());
     button("_okButton")->click();
     EXPECT_EQ(codes_, (std::vector<int>{1, 1}));
+}
+
+class PlainView : public TRView {
+public:
+    float scale() const override { return 1; }
+    QPainter* painter() const override { return nullptr; }
+    fnd::Rect centerScanRect(const fnd::Rect& rect) const override { return rect; }
+    bool isBeingPrinted() const override { return false; }
+    int DPIResolution() const override { return 72; }
+    TREditMode labelDocumentEditMode() const override { return TREditModeNormal; }
+    bool shouldAntiAlias() const override { return false; }
+};
+
+class ImageItemSourcesTest : public CameraSheetTest {
+protected:
+    void SetUp() override
+    {
+        CameraSheetTest::SetUp();
+        TRImageItemServices::setShared(&services_);
+        errorToken_ = fnd::NotificationCenter::defaultCenter().addObserver(
+            TRErrorNotification, {}, [this](const fnd::Notification& note) { errors_ << note.object.toString(); });
+        qputenv("TRV_CAMERA", "one");
+        item_->setImage(std::make_shared<TRImage>(QImage(2, 2, QImage::Format_RGB32), fnd::Size{2, 2}));
+    }
+    void TearDown() override
+    {
+        fnd::NotificationCenter::defaultCenter().removeObserver(errorToken_);
+        TRImageItemServices::setShared(nullptr);
+        CameraSheetTest::TearDown();
+    }
+
+    std::optional<QString> chosen_;
+    QStringList offered_;
+    TRImageItemShellServices services_{[this](QWidget*, const QStringList& types) {
+        offered_ = types;
+        return chosen_;
+    }};
+    std::shared_ptr<TRImageItem> item_ = std::make_shared<TRImageItem>(fnd::makeRect(0, 0, 100, 100));
+    PlainView view_;
+    QStringList errors_;
+    decltype(fnd::NotificationCenter::defaultCenter().addObserver({}, {}, {})) errorToken_{};
+};
+
+TEST_F(ImageItemSourcesTest, CameraSheetOkGivesTheItemTheLastFrame)
+{
+    EXPECT_TRUE(services_.hasCamera());
+    item_->setCaptureMethod(TRCaptureMethodCamera);
+    item_->doHotSpotInView(view_);
+    ASSERT_TRUE(controller().window()->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([] { return !controller().image().isNull(); }));
+    button("_okButton")->click();
+    ASSERT_TRUE(item_->image());
+    EXPECT_EQ(item_->image()->size(), (fnd::Size{320, 240}));
+    EXPECT_EQ(item_->image()->bitmap().format(), QImage::Format_Grayscale8);
+    EXPECT_TRUE(errors_.isEmpty());
+}
+
+TEST_F(ImageItemSourcesTest, OkBeforeTheFirstFrameKeepsThePicture)
+{
+    const auto before = item_->image();
+    item_->setCaptureMethod(TRCaptureMethodCamera);
+    item_->doHotSpotInView(view_);
+    button("_okButton")->click();
+    EXPECT_EQ(item_->image(), before);
+    EXPECT_EQ(errors_, QStringList{"No picture was taken."});
+}
+
+TEST_F(ImageItemSourcesTest, OpenPanelAndPasteboardFeedTheItem)
+{
+    chosen_ = QStringLiteral(TRV_FIXTURES_DIR "/image/grey-no-resolution.png");
+    item_->doHotSpotInView(view_);
+    EXPECT_TRUE(offered_.contains("png"));
+    ASSERT_TRUE(item_->image());
+    EXPECT_EQ(item_->image()->size(), (fnd::Size{4, 2}));
+
+    QImage copied(12, 6, QImage::Format_RGB32);
+    copied.fill(Qt::black);
+    QGuiApplication::clipboard()->setImage(copied);
+    EXPECT_TRUE(item_->setImageFromPasteboard());
+    EXPECT_EQ(item_->image()->size(), (fnd::Size{12, 6}));
 }
 
 } // namespace
