@@ -6,7 +6,6 @@
 #include "TRBarcodeFonts.h"
 #include "TRNotifications.h"
 #include "TRView.h"
-#include "UndoManager.h"
 #include "UserDefaults.h"
 
 #include <QCoreApplication>
@@ -48,21 +47,6 @@ TRBarcodeItem::FontAlert& fontAlert()
     };
     return alert;
 }
-
-// Undo registration off for the life of the object.
-struct UndoOff {
-    explicit UndoOff(fnd::UndoManager* m) : manager(m)
-    {
-        if (manager)
-            manager->disableUndoRegistration();
-    }
-    ~UndoOff()
-    {
-        if (manager)
-            manager->enableUndoRegistration();
-    }
-    fnd::UndoManager* manager;
-};
 
 } // namespace
 

@@ -11,25 +11,6 @@
 
 #include <functional>
 
-enum TRBarcodeType : int {
-    TRBarcodeTypeEAN13 = 0,
-    TRBarcodeTypeUPCA = 4,
-    TRBarcodeTypeUPCE = 5,
-    TRBarcodeTypeCode39 = 8,
-    TRBarcodeTypeCode128 = 9,
-    TRBarcodeTypeInterleaved2of5 = 12,
-    TRBarcodeTypeCodabar = 16,
-    TRBarcodeTypePostnet = 28,
-    TRBarcodeTypePostnet9 = 29,
-    TRBarcodeTypePostnet11 = 30,
-};
-
-enum TRBarcode2DType : int {
-    TRBarcode2DTypePDF417 = 2,
-    TRBarcode2DTypeDataMatrix = 4,
-    TRBarcode2DTypeMaxiCode = 5,
-};
-
 enum TRBarcodeTextLocation : int {
     TRBarcodeTextNone = 1,
     TRBarcodeTextShown = 4,

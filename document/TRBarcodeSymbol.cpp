@@ -28,10 +28,10 @@ std::function<int()>& printerResolutionProvider()
 
 int typeForBlock(const TRBarcodeSpec& spec, std::size_t length)
 {
-    if (spec.barcodeType == TypePostnet && length == 9)
-        return TypePostnet9;
-    if (spec.barcodeType == TypePostnet && length == 11)
-        return TypePostnet11;
+    if (spec.barcodeType == TRBarcodeTypePostnet && length == 9)
+        return TRBarcodeTypePostnet9;
+    if (spec.barcodeType == TRBarcodeTypePostnet && length == 11)
+        return TRBarcodeTypePostnet11;
     return spec.barcodeType;
 }
 
@@ -73,7 +73,7 @@ std::int32_t placeHorizontally(std::int32_t left, std::int32_t right, std::int32
 
 bool TRBarcodeSpec::isPostnetZIP5() const
 {
-    return !is2D && barcodeType == TypePostnet && data.size() == 5;
+    return !is2D && barcodeType == TRBarcodeTypePostnet && data.size() == 5;
 }
 
 std::optional<std::string> barcodeBytes(const QString& text)
@@ -93,10 +93,10 @@ LinearParameters linearBlock(const TRBarcodeSpec& spec)
     LinearParameters block;
     block.data = barcodeBytes(spec.data).value_or(std::string());
     block.symbology = typeForBlock(spec, block.data.size());
-    block.addCheckDigit = spec.addCheckDigit || spec.barcodeType == TypePostnet;
+    block.addCheckDigit = spec.addCheckDigit || spec.barcodeType == TRBarcodeTypePostnet;
     block.showText = spec.textLocation != 1;
     block.ratio = static_cast<int>(spec.barWidthRatio * 10);
-    block.quietZone = spec.barcodeType == TypeEAN13 || spec.barcodeType == TypeUPCA || spec.barcodeType == TypeUPCE;
+    block.quietZone = spec.barcodeType == TRBarcodeTypeEAN13 || spec.barcodeType == TRBarcodeTypeUPCA || spec.barcodeType == TRBarcodeTypeUPCE;
     return block;
 }
 
@@ -104,7 +104,7 @@ MatrixParameters matrixBlock(const TRBarcodeSpec& spec)
 {
     MatrixParameters block;
     block.symbology = spec.barcodeType;
-    block.mode = spec.barcodeType == Type2DMaxiCode ? 4 : 0;
+    block.mode = spec.barcodeType == TRBarcode2DTypeMaxiCode ? 4 : 0;
     block.data = barcodeBytes(spec.data).value_or(std::string());
     for (char& c : block.data)
         if (c == '\n')
@@ -117,11 +117,11 @@ QString barcodeErrorMessage(int error, bool is2D, int type)
     const int t = is2D ? -1 : type;
     switch (error) {
     case ErrorLength:
-        if (t == TypeUPCA)
+        if (t == TRBarcodeTypeUPCA)
             return tr("Error: UPC-A barcodes must be 11 or 12 digits long.");
-        if (t == TypeUPCE)
+        if (t == TRBarcodeTypeUPCE)
             return tr("Error: UPC-E barcodes must be 6 or 7 digits long.");
-        if (t == TypeEAN13)
+        if (t == TRBarcodeTypeEAN13)
             return tr("Error: EAN-13 barcodes must be 12 or 13 digits long.");
         return tr("Error: Incorrect data length for this type of barcode.");
     case ErrorType:
@@ -129,13 +129,13 @@ QString barcodeErrorMessage(int error, bool is2D, int type)
     case ErrorParameters:
         return tr("Error: Incorrect barcode parameters.");
     case ErrorCharacter:
-        if (t == TypeCode39)
+        if (t == TRBarcodeTypeCode39)
             return tr("Error: Code 39 barcodes can only contain numbers and uppercase letters.");
-        if (t == TypeUPCA || t == TypeUPCE)
+        if (t == TRBarcodeTypeUPCA || t == TRBarcodeTypeUPCE)
             return tr("Error: UPC barcodes can only contain numbers.");
-        if (t == TypeEAN13)
+        if (t == TRBarcodeTypeEAN13)
             return tr("Error: EAN-13 barcodes can only contain numbers.");
-        if (t == TypeCodabar)
+        if (t == TRBarcodeTypeCodabar)
             return tr("Error: Codabar barcodes can only contain numbers and $ : / . + -.");
         return tr("Error: This type of barcode cannot represent some of the characters you typed.");
     case ErrorEmbeddedCode:
@@ -206,7 +206,7 @@ TRBarcodePlacement placeBarcode(const TRBarcodeSpec& spec, int dpi)
         p.error = ErrorLength;
         return p;
     }
-    const bool postnet = !spec.is2D && spec.barcodeType == TypePostnet;
+    const bool postnet = !spec.is2D && spec.barcodeType == TRBarcodeTypePostnet;
     const double widthForRect = postnet ? spec.requiredWidth : W;
     std::int32_t left = snappedEdge(x, dpi);
     std::int32_t top = snappedEdge(y, dpi);

@@ -26,7 +26,7 @@ enum : int {
 // What drawing and validating a barcode need of its item.
 struct TRBarcodeSpec {
     bool is2D = false;
-    int barcodeType = barcode::TypeCode39;
+    int barcodeType = TRBarcodeTypeCode39;
     int textLocation = 4;        // 1: no human-readable line
     bool addCheckDigit = true;
     float barWidthRatio = 2.0f;

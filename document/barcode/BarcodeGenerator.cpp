@@ -15,32 +15,32 @@ int newBarcodeType(int oldType)
 {
     switch (oldType) {
     case 0:
-        return TypeCodabar;
+        return TRBarcodeTypeCodabar;
     case 1:
-        return TypeCode128;
+        return TRBarcodeTypeCode128;
     case 2:
-        return TypeCode39;
+        return TRBarcodeTypeCode39;
     case 20:
-        return TypeInterleaved2of5;
+        return TRBarcodeTypeInterleaved2of5;
     case 37:
-        return TypeUPCA;
+        return TRBarcodeTypeUPCA;
     case 40:
-        return TypeUPCE;
+        return TRBarcodeTypeUPCE;
     case 48:
-        return TypePostnet;
+        return TRBarcodeTypePostnet;
     default:
-        return TypeEAN13;
+        return TRBarcodeTypeEAN13;
     }
 }
 
 bool isPostnetType(int type)
 {
-    return type == TypePostnet || type == TypePostnet9 || type == TypePostnet11;
+    return type == TRBarcodeTypePostnet || type == TRBarcodeTypePostnet9 || type == TRBarcodeTypePostnet11;
 }
 
 bool isTwoWidthType(int type)
 {
-    return type == TypeCode39 || type == TypeInterleaved2of5 || type == TypeCodabar;
+    return type == TRBarcodeTypeCode39 || type == TRBarcodeTypeInterleaved2of5 || type == TRBarcodeTypeCodabar;
 }
 
 namespace {

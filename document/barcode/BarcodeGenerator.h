@@ -8,26 +8,27 @@
 #include <string>
 #include <vector>
 
-namespace barcode {
+// Symbology type numbers of the items; the two dimensions overlap, is2D tells them apart.
+enum TRBarcodeType : int {
+    TRBarcodeTypeEAN13 = 0,
+    TRBarcodeTypeUPCA = 4,
+    TRBarcodeTypeUPCE = 5,
+    TRBarcodeTypeCode39 = 8,
+    TRBarcodeTypeCode128 = 9,
+    TRBarcodeTypeInterleaved2of5 = 12,
+    TRBarcodeTypeCodabar = 16,
+    TRBarcodeTypePostnet = 28,
+    TRBarcodeTypePostnet9 = 29,   // never stored: POSTNET data of 9 digits
+    TRBarcodeTypePostnet11 = 30,  // never stored: POSTNET data of 11 digits
+};
 
-// Item type numbers; the two dimensions overlap, is2D tells them apart.
-enum LinearType : int {
-    TypeEAN13 = 0,
-    TypeUPCA = 4,
-    TypeUPCE = 5,
-    TypeCode39 = 8,
-    TypeCode128 = 9,
-    TypeInterleaved2of5 = 12,
-    TypeCodabar = 16,
-    TypePostnet = 28,
-    TypePostnet9 = 29,
-    TypePostnet11 = 30,
+enum TRBarcode2DType : int {
+    TRBarcode2DTypePDF417 = 2,
+    TRBarcode2DTypeDataMatrix = 4,
+    TRBarcode2DTypeMaxiCode = 5,
 };
-enum MatrixType : int {
-    Type2DPDF417 = 2,
-    Type2DDataMatrix = 4,
-    Type2DMaxiCode = 5,
-};
+
+namespace barcode {
 
 // Error codes the items interpret.
 enum Error : int {
@@ -56,7 +57,7 @@ struct UnitRect {
 };
 
 struct LinearParameters {
-    int symbology = TypeCode39;
+    int symbology = TRBarcodeTypeCode39;
     bool addCheckDigit = true;
     bool showText = true;
     int ratio = 20;          // wide-to-narrow, in tenths
@@ -65,7 +66,7 @@ struct LinearParameters {
 };
 
 struct MatrixParameters {
-    int symbology = Type2DDataMatrix;
+    int symbology = TRBarcode2DTypeDataMatrix;
     int mode = 0;            // MaxiCode mode
     std::string data;        // 8-bit bytes
 };

@@ -121,15 +121,15 @@ std::vector<Element> elementsOfRow(const std::vector<bool>& row)
 QuietZone linearQuietZone(int symbology)
 {
     switch (symbology) {
-    case TypeEAN13:
+    case TRBarcodeTypeEAN13:
         return {11, 7};
-    case TypeUPCA:
+    case TRBarcodeTypeUPCA:
         return {9, 9};
-    case TypeUPCE:
+    case TRBarcodeTypeUPCE:
         return {9, 7};
-    case TypePostnet:
-    case TypePostnet9:
-    case TypePostnet11:
+    case TRBarcodeTypePostnet:
+    case TRBarcodeTypePostnet9:
+    case TRBarcodeTypePostnet11:
         return {0, 0};
     default:
         return {10, 10};
@@ -138,7 +138,7 @@ QuietZone linearQuietZone(int symbology)
 
 int matrixQuietZone(int symbology)
 {
-    return symbology == Type2DPDF417 ? 2 : 1;
+    return symbology == TRBarcode2DTypePDF417 ? 2 : 1;
 }
 
 int wideDots(int moduleDots, int ratio)

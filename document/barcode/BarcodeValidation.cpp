@@ -42,11 +42,11 @@ int checkLinearData(int symbology, bool addCheckDigit, std::string_view data)
     if (data.empty() || data.size() >= kLinearDataCapacity)
         return ErrorLength;
     switch (symbology) {
-    case TypeEAN13:
-    case TypeUPCA: {
+    case TRBarcodeTypeEAN13:
+    case TRBarcodeTypeUPCA: {
         if (!allOf(data, kDigits))
             return ErrorCharacter;
-        const std::size_t full = symbology == TypeEAN13 ? 13 : 12;
+        const std::size_t full = symbology == TRBarcodeTypeEAN13 ? 13 : 12;
         if (!lengthIn(data, {full - 1, full}))
             return ErrorLength;
         // A typed check digit that is wrong would print another number than the one typed.
@@ -54,7 +54,7 @@ int checkLinearData(int symbology, bool addCheckDigit, std::string_view data)
             return ErrorEmbeddedCode;
         return ErrorNone;
     }
-    case TypeUPCE:
+    case TRBarcodeTypeUPCE:
         if (!allOf(data, kDigits))
             return ErrorCharacter;
         if (!lengthIn(data, {6, 7}))
@@ -63,20 +63,20 @@ int checkLinearData(int symbology, bool addCheckDigit, std::string_view data)
         if (data.size() == 7 && data[0] != '0' && data[0] != '1')
             return ErrorEmbeddedCode;
         return ErrorNone;
-    case TypeCode39:
+    case TRBarcodeTypeCode39:
         return allOf(data, kCode39) ? ErrorNone : ErrorCharacter;
-    case TypeCode128:
+    case TRBarcodeTypeCode128:
         return ErrorNone;
-    case TypeInterleaved2of5:
+    case TRBarcodeTypeInterleaved2of5:
         if (!allOf(data, kDigits))
             return ErrorCharacter;
         // Digits go in pairs; zint would pad an odd count with a leading zero.
         return (data.size() + (addCheckDigit ? 1 : 0)) % 2 == 0 ? ErrorNone : ErrorLength;
-    case TypeCodabar:
+    case TRBarcodeTypeCodabar:
         return allOf(data, kCodabar) ? ErrorNone : ErrorCharacter;
-    case TypePostnet:
-    case TypePostnet9:
-    case TypePostnet11:
+    case TRBarcodeTypePostnet:
+    case TRBarcodeTypePostnet9:
+    case TRBarcodeTypePostnet11:
         if (!allOf(data, kDigits))
             return ErrorCharacter;
         return lengthIn(data, {5, 9, 11}) ? ErrorNone : ErrorLength;
@@ -86,7 +86,7 @@ int checkLinearData(int symbology, bool addCheckDigit, std::string_view data)
 
 int checkMatrixData(int symbology, std::string_view data)
 {
-    if (symbology != Type2DPDF417 && symbology != Type2DDataMatrix && symbology != Type2DMaxiCode)
+    if (symbology != TRBarcode2DTypePDF417 && symbology != TRBarcode2DTypeDataMatrix && symbology != TRBarcode2DTypeMaxiCode)
         return ErrorType;
     if (data.empty() || data.size() >= kMatrixDataCapacity)
         return ErrorLength;

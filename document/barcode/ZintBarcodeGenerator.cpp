@@ -18,19 +18,19 @@ using SymbolPtr = std::unique_ptr<zint_symbol, SymbolDeleter>;
 int zintLinearSymbology(int type)
 {
     switch (type) {
-    case TypeEAN13:
+    case TRBarcodeTypeEAN13:
         return BARCODE_EANX;
-    case TypeUPCA:
+    case TRBarcodeTypeUPCA:
         return BARCODE_UPCA;
-    case TypeUPCE:
+    case TRBarcodeTypeUPCE:
         return BARCODE_UPCE;
-    case TypeCode39:
+    case TRBarcodeTypeCode39:
         return BARCODE_CODE39;
-    case TypeCode128:
+    case TRBarcodeTypeCode128:
         return BARCODE_CODE128;
-    case TypeInterleaved2of5:
+    case TRBarcodeTypeInterleaved2of5:
         return BARCODE_C25INTER;
-    case TypeCodabar:
+    case TRBarcodeTypeCodabar:
         return BARCODE_CODABAR;
     default:
         return BARCODE_POSTNET;
@@ -40,9 +40,9 @@ int zintLinearSymbology(int type)
 int zintMatrixSymbology(int type)
 {
     switch (type) {
-    case Type2DPDF417:
+    case TRBarcode2DTypePDF417:
         return BARCODE_PDF417;
-    case Type2DMaxiCode:
+    case TRBarcode2DTypeMaxiCode:
         return BARCODE_MAXICODE;
     default:
         return BARCODE_DATAMATRIX;
@@ -90,73 +90,63 @@ void addVector(ModuleSymbol& m, const zint_symbol& s)
 
 const NominalSize kNoSize{0, 0};
 
+// Encodes data with a symbol set up by prepare; the result is checked before zint sees the data.
+template <class Prepare>
+Encoded encodeWith(int checked, const std::string& data, Prepare prepare, bool vector = false)
+{
+    Encoded out;
+    out.error = checked;
+    if (out.error != ErrorNone)
+        return out;
+    SymbolPtr s(ZBarcode_Create());
+    if (!s) {
+        out.error = ErrorParameters;
+        return out;
+    }
+    s->input_mode = DATA_MODE;
+    prepare(*s);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
+    const int length = static_cast<int>(data.size());
+    const int result = vector ? ZBarcode_Encode_and_Buffer_Vector(s.get(), bytes, length, 0)
+                              : ZBarcode_Encode(s.get(), bytes, length);
+    out.error = errorFromZint(result);
+    if (out.error == ErrorNone) {
+        out.symbol = modulesOf(*s);
+        if (vector)
+            addVector(out.symbol, *s);
+    }
+    return out;
+}
+
 } // namespace
 
 Encoded encodeLinear(const LinearParameters& block)
 {
-    Encoded out;
-    out.error = checkLinearData(block.symbology, block.addCheckDigit, block.data);
-    if (out.error == ErrorNone && isTwoWidthType(block.symbology) && (block.ratio < 20 || block.ratio > 30))
-        out.error = ErrorParameters;
-    if (out.error != ErrorNone)
-        return out;
-
-    SymbolPtr s(ZBarcode_Create());
-    if (!s) {
-        out.error = ErrorParameters;
-        return out;
-    }
-    s->symbology = zintLinearSymbology(block.symbology);
-    s->input_mode = DATA_MODE;
-    s->show_hrt = block.showText ? 1 : 0;
-    std::string data = block.data;
-    switch (block.symbology) {
-    case TypeCode39:
-    case TypeInterleaved2of5:
-        s->option_2 = block.addCheckDigit ? 1 : 0;
-        break;
-    case TypeCodabar:
-        // Users type the body; the start and stop characters are ours.
-        data = "A" + data + "A";
-        s->option_2 = block.addCheckDigit ? 1 : 0;
-        break;
-    default:
-        break;
-    }
-    const int result = ZBarcode_Encode(s.get(), reinterpret_cast<const unsigned char*>(data.data()),
-                                       static_cast<int>(data.size()));
-    out.error = errorFromZint(result);
-    if (out.error == ErrorNone)
-        out.symbol = modulesOf(*s);
-    return out;
+    int error = checkLinearData(block.symbology, block.addCheckDigit, block.data);
+    if (error == ErrorNone && isTwoWidthType(block.symbology) && (block.ratio < 20 || block.ratio > 30))
+        error = ErrorParameters;
+    // Users type a Codabar body; the start and stop characters are ours.
+    const std::string data = block.symbology == TRBarcodeTypeCodabar ? "A" + block.data + "A" : block.data;
+    return encodeWith(error, data, [&](zint_symbol& s) {
+        s.symbology = zintLinearSymbology(block.symbology);
+        s.show_hrt = block.showText ? 1 : 0;
+        if (block.symbology == TRBarcodeTypeCode39 || block.symbology == TRBarcodeTypeInterleaved2of5 ||
+            block.symbology == TRBarcodeTypeCodabar)
+            s.option_2 = block.addCheckDigit ? 1 : 0;
+    });
 }
 
 Encoded encodeMatrix(const MatrixParameters& block)
 {
-    Encoded out;
-    out.error = checkMatrixData(block.symbology, block.data);
-    if (out.error != ErrorNone)
-        return out;
-    SymbolPtr s(ZBarcode_Create());
-    if (!s) {
-        out.error = ErrorParameters;
-        return out;
-    }
-    s->symbology = zintMatrixSymbology(block.symbology);
-    s->input_mode = DATA_MODE;
-    if (block.symbology == Type2DMaxiCode)
-        s->option_1 = block.mode;
-    const auto* bytes = reinterpret_cast<const unsigned char*>(block.data.data());
-    const int length = static_cast<int>(block.data.size());
-    const int result = block.symbology == Type2DMaxiCode ? ZBarcode_Encode_and_Buffer_Vector(s.get(), bytes, length, 0)
-                                                         : ZBarcode_Encode(s.get(), bytes, length);
-    out.error = errorFromZint(result);
-    if (out.error == ErrorNone) {
-        out.symbol = modulesOf(*s);
-        if (block.symbology == Type2DMaxiCode)
-            addVector(out.symbol, *s);
-    }
-    return out;
+    const bool maxiCode = block.symbology == TRBarcode2DTypeMaxiCode;
+    return encodeWith(
+        checkMatrixData(block.symbology, block.data), block.data,
+        [&](zint_symbol& s) {
+            s.symbology = zintMatrixSymbology(block.symbology);
+            if (maxiCode)
+                s.option_1 = block.mode;
+        },
+        maxiCode);
 }
 
 LinearMeasure ZintBarcodeGenerator::measure(const UnitRect& rect, const TextFont&, const LinearParameters& block,
@@ -185,15 +175,15 @@ MatrixMeasure ZintBarcodeGenerator::measure2D(const UnitRect& rect, const Matrix
 NominalSize ZintBarcodeGenerator::information(int symbology)
 {
     switch (symbology) {
-    case TypeEAN13:
+    case TRBarcodeTypeEAN13:
         return {3729, 2593};
-    case TypeUPCA:
+    case TRBarcodeTypeUPCA:
         return {3729, 2591};
-    case TypeUPCE:
+    case TRBarcodeTypeUPCE:
         return {2211, 2591};
-    case TypePostnet:
-    case TypePostnet9:
-    case TypePostnet11:
+    case TRBarcodeTypePostnet:
+    case TRBarcodeTypePostnet9:
+    case TRBarcodeTypePostnet11:
         // Tall bars are 1/8 inch.
         return {6075, 317.5};
     default:

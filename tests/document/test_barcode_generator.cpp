@@ -37,7 +37,7 @@ TEST_P(Validation, ErrorCodeOfData)
     const UnitRect box{5, 5, 20000, 5000};
     int error;
     if (c.is2D) {
-        MatrixParameters block{c.type, c.type == Type2DMaxiCode ? 4 : 0, c.data};
+        MatrixParameters block{c.type, c.type == TRBarcode2DTypeMaxiCode ? 4 : 0, c.data};
         error = generator().measure2D(box, block, false, 300, 300).error;
     } else {
         LinearParameters block;
@@ -56,42 +56,42 @@ INSTANTIATE_TEST_SUITE_P(
     Symbologies, Validation,
     ::testing::Values(
         // EAN-13: 12 digits or 13 with their check digit; zint's wrong-check error is not a length error.
-        DataCase{false, TypeEAN13, "123456789012", 0}, DataCase{false, TypeEAN13, "1234567890128", 0},
-        DataCase{false, TypeEAN13, "1234567890123", 5}, DataCase{false, TypeEAN13, "12345678901", 1},
-        DataCase{false, TypeEAN13, "12345678901A", 4}, DataCase{false, TypeEAN13, "", 1},
+        DataCase{false, TRBarcodeTypeEAN13, "123456789012", 0}, DataCase{false, TRBarcodeTypeEAN13, "1234567890128", 0},
+        DataCase{false, TRBarcodeTypeEAN13, "1234567890123", 5}, DataCase{false, TRBarcodeTypeEAN13, "12345678901", 1},
+        DataCase{false, TRBarcodeTypeEAN13, "12345678901A", 4}, DataCase{false, TRBarcodeTypeEAN13, "", 1},
         // UPC-A and UPC-E; zint would quietly take a number system of 2 as 0.
-        DataCase{false, TypeUPCA, "01234567890", 0}, DataCase{false, TypeUPCA, "012345678905", 0},
-        DataCase{false, TypeUPCA, "0123456789", 1}, DataCase{false, TypeUPCA, "0123456789O", 4},
-        DataCase{false, TypeUPCE, "123456", 0}, DataCase{false, TypeUPCE, "1234567", 0},
-        DataCase{false, TypeUPCE, "2234567", 5}, DataCase{false, TypeUPCE, "12345", 1},
-        DataCase{false, TypeUPCE, "12345678", 1}, DataCase{false, TypeUPCE, "12345x", 4},
+        DataCase{false, TRBarcodeTypeUPCA, "01234567890", 0}, DataCase{false, TRBarcodeTypeUPCA, "012345678905", 0},
+        DataCase{false, TRBarcodeTypeUPCA, "0123456789", 1}, DataCase{false, TRBarcodeTypeUPCA, "0123456789O", 4},
+        DataCase{false, TRBarcodeTypeUPCE, "123456", 0}, DataCase{false, TRBarcodeTypeUPCE, "1234567", 0},
+        DataCase{false, TRBarcodeTypeUPCE, "2234567", 5}, DataCase{false, TRBarcodeTypeUPCE, "12345", 1},
+        DataCase{false, TRBarcodeTypeUPCE, "12345678", 1}, DataCase{false, TRBarcodeTypeUPCE, "12345x", 4},
         // Code 39: zint upper-cases and would accept lower case.
-        DataCase{false, TypeCode39, "CODE-39 $/+%.", 0}, DataCase{false, TypeCode39, "code39", 4},
-        DataCase{false, TypeCode39, "*AB*", 4}, DataCase{false, TypeCode39, kLong, 0},
-        DataCase{false, TypeCode39, kTooLong, 1},
+        DataCase{false, TRBarcodeTypeCode39, "CODE-39 $/+%.", 0}, DataCase{false, TRBarcodeTypeCode39, "code39", 4},
+        DataCase{false, TRBarcodeTypeCode39, "*AB*", 4}, DataCase{false, TRBarcodeTypeCode39, kLong, 0},
+        DataCase{false, TRBarcodeTypeCode39, kTooLong, 1},
         // Code 128 takes every 8-bit byte.
-        DataCase{false, TypeCode128, "Hello, World! \t\x7f", 0}, DataCase{false, TypeCode128, "caf\xe9", 0},
-        DataCase{false, TypeCode128, kTooLong, 1},
+        DataCase{false, TRBarcodeTypeCode128, "Hello, World! \t\x7f", 0}, DataCase{false, TRBarcodeTypeCode128, "caf\xe9", 0},
+        DataCase{false, TRBarcodeTypeCode128, kTooLong, 1},
         // Interleaved 2 of 5: digits in pairs, the check digit counted; zint would pad.
-        DataCase{false, TypeInterleaved2of5, "12345", 0}, DataCase{false, TypeInterleaved2of5, "1234", 1},
-        DataCase{false, TypeInterleaved2of5, "1234", 0, false}, DataCase{false, TypeInterleaved2of5, "123", 1, false},
-        DataCase{false, TypeInterleaved2of5, "12A45", 4},
+        DataCase{false, TRBarcodeTypeInterleaved2of5, "12345", 0}, DataCase{false, TRBarcodeTypeInterleaved2of5, "1234", 1},
+        DataCase{false, TRBarcodeTypeInterleaved2of5, "1234", 0, false}, DataCase{false, TRBarcodeTypeInterleaved2of5, "123", 1, false},
+        DataCase{false, TRBarcodeTypeInterleaved2of5, "12A45", 4},
         // Codabar: the body only; start and stop characters are added.
-        DataCase{false, TypeCodabar, "0123456789-$:/.+", 0}, DataCase{false, TypeCodabar, "A123A", 4},
-        DataCase{false, TypeCodabar, "1", 0},
+        DataCase{false, TRBarcodeTypeCodabar, "0123456789-$:/.+", 0}, DataCase{false, TRBarcodeTypeCodabar, "A123A", 4},
+        DataCase{false, TRBarcodeTypeCodabar, "1", 0},
         // POSTNET: 5, 9 or 11 digits.
-        DataCase{false, TypePostnet, "12345", 0}, DataCase{false, TypePostnet, "123456789", 0},
-        DataCase{false, TypePostnet, "12345678901", 0}, DataCase{false, TypePostnet, "1234567", 1},
-        DataCase{false, TypePostnet, "12345-678", 4},
+        DataCase{false, TRBarcodeTypePostnet, "12345", 0}, DataCase{false, TRBarcodeTypePostnet, "123456789", 0},
+        DataCase{false, TRBarcodeTypePostnet, "12345678901", 0}, DataCase{false, TRBarcodeTypePostnet, "1234567", 1},
+        DataCase{false, TRBarcodeTypePostnet, "12345-678", 4},
         // Types outside the table.
         DataCase{false, 1, "123", 2}, DataCase{false, 31, "123", 2}, DataCase{false, -1, "123", 2},
         DataCase{true, 1, "123", 2}, DataCase{true, 3, "123", 2},
         // Two-dimensional: any byte; too much data is a length error, never a cut.
-        DataCase{true, Type2DPDF417, "PDF417 \x01\xff", 0}, DataCase{true, Type2DPDF417, "", 1},
-        DataCase{true, Type2DPDF417, std::string(4094, 'x'), 1}, DataCase{true, Type2DDataMatrix, "Data\rMatrix", 0},
-        DataCase{true, Type2DDataMatrix, std::string(3000, '1'), 0},
-        DataCase{true, Type2DDataMatrix, std::string(4094, '1'), 1}, DataCase{true, Type2DDataMatrix, "", 1},
-        DataCase{true, Type2DMaxiCode, "MAXICODE 123", 0}, DataCase{true, Type2DMaxiCode, std::string(200, 'A'), 1}));
+        DataCase{true, TRBarcode2DTypePDF417, "PDF417 \x01\xff", 0}, DataCase{true, TRBarcode2DTypePDF417, "", 1},
+        DataCase{true, TRBarcode2DTypePDF417, std::string(4094, 'x'), 1}, DataCase{true, TRBarcode2DTypeDataMatrix, "Data\rMatrix", 0},
+        DataCase{true, TRBarcode2DTypeDataMatrix, std::string(3000, '1'), 0},
+        DataCase{true, TRBarcode2DTypeDataMatrix, std::string(4094, '1'), 1}, DataCase{true, TRBarcode2DTypeDataMatrix, "", 1},
+        DataCase{true, TRBarcode2DTypeMaxiCode, "MAXICODE 123", 0}, DataCase{true, TRBarcode2DTypeMaxiCode, std::string(200, 'A'), 1}));
 
 TEST(Validation, RatioOutsideTwoToThreeIsAParameterErrorForTwoWidthTypes)
 {
@@ -99,8 +99,8 @@ TEST(Validation, RatioOutsideTwoToThreeIsAParameterErrorForTwoWidthTypes)
     block.addCheckDigit = false;
     block.data = "123456";
     for (auto [type, ratio, error] : std::vector<std::tuple<int, int, int>>{
-             {TypeCode39, 20, 0}, {TypeCode39, 30, 0}, {TypeCode39, 15, 3}, {TypeCodabar, 35, 3},
-             {TypeInterleaved2of5, 10, 3}, {TypeCode128, 10, 0}}) {
+             {TRBarcodeTypeCode39, 20, 0}, {TRBarcodeTypeCode39, 30, 0}, {TRBarcodeTypeCode39, 15, 3}, {TRBarcodeTypeCodabar, 35, 3},
+             {TRBarcodeTypeInterleaved2of5, 10, 3}, {TRBarcodeTypeCode128, 10, 0}}) {
         block.symbology = type;
         block.ratio = ratio;
         EXPECT_EQ(generator().measure({0, 0, 20000, 2000}, {}, block, false, 300, 300).error, error)
@@ -187,7 +187,7 @@ TEST(Geometry, LinearBarsAreWholeDotsInTheRatio)
     for (int dpi : {203, 300}) {
         for (int ratio : {20, 25, 30}) {
             LinearParameters block;
-            block.symbology = TypeCode39;
+            block.symbology = TRBarcodeTypeCode39;
             block.addCheckDigit = false;
             block.ratio = ratio;
             block.data = "TAVREL";
@@ -232,7 +232,7 @@ TEST(Geometry, PostnetOfZipPlus4Spells52Bars)
 
     for (int dpi : {203, 300}) {
         LinearParameters block;
-        block.symbology = TypePostnet9;
+        block.symbology = TRBarcodeTypePostnet9;
         block.data = zip;
         const UnitRect rect{snappedEdge(0, dpi), snappedEdge(0, dpi), snappedEdge(0, dpi) + 6075, 318};
         const Encoded e = encodeLinear(block);
@@ -255,23 +255,23 @@ TEST(Geometry, MatrixModulesAreSquareWholeDotsAndPdf417RowsThreeHigh)
 {
     for (int dpi : {203, 300}) {
         const UnitRect rect{0, 0, 2540, 2540};
-        MatrixParameters dm{Type2DDataMatrix, 0, "TAVREL"};
+        MatrixParameters dm{TRBarcode2DTypeDataMatrix, 0, "TAVREL"};
         Encoded e = encodeMatrix(dm);
         ASSERT_EQ(e.error, 0);
         const MatrixFit f = fitMatrix(e.symbol, 1, dpi, dpi);
         EXPECT_EQ(f.lengthDots, (e.symbol.width + 2) * f.moduleDots);
         EXPECT_LE(f.lengthDots, dpi);
         EXPECT_GT(f.lengthDots + (e.symbol.width + 2), dpi) << "the widest module that fits";
-        const Drawing d = layoutMatrix(e.symbol, Type2DDataMatrix, rect, dpi);
+        const Drawing d = layoutMatrix(e.symbol, TRBarcode2DTypeDataMatrix, rect, dpi);
         for (const auto& b : d.bars) {
             EXPECT_EQ(b.height, f.moduleDots);
             EXPECT_EQ(b.width % f.moduleDots, 0);
         }
 
-        MatrixParameters pdf{Type2DPDF417, 0, "TAVREL"};
+        MatrixParameters pdf{TRBarcode2DTypePDF417, 0, "TAVREL"};
         e = encodeMatrix(pdf);
         ASSERT_EQ(e.error, 0);
-        const Drawing p = layoutMatrix(e.symbol, Type2DPDF417, {0, 0, 5080, 2540}, dpi);
+        const Drawing p = layoutMatrix(e.symbol, TRBarcode2DTypePDF417, {0, 0, 5080, 2540}, dpi);
         std::set<int> heights;
         for (const auto& b : p.bars)
             heights.insert(b.height);
@@ -283,13 +283,13 @@ TEST(Geometry, MatrixModulesAreSquareWholeDotsAndPdf417RowsThreeHigh)
 
 TEST(Geometry, MaxiCodeFromHexagonsAndBullseye)
 {
-    MatrixParameters block{Type2DMaxiCode, 4, "TAVREL PRINTER"};
+    MatrixParameters block{TRBarcode2DTypeMaxiCode, 4, "TAVREL PRINTER"};
     const Encoded e = encodeMatrix(block);
     ASSERT_EQ(e.error, 0);
     EXPECT_EQ(e.symbol.width, 30);
     EXPECT_GT(e.symbol.hexagons.size(), 100u);
     EXPECT_EQ(e.symbol.rings.size(), 3u);
-    const Drawing d = layoutMatrix(e.symbol, Type2DMaxiCode, {0, 0, 2540, 2540}, 300);
+    const Drawing d = layoutMatrix(e.symbol, TRBarcode2DTypeMaxiCode, {0, 0, 2540, 2540}, 300);
     ASSERT_EQ(d.hexagons.size(), e.symbol.hexagons.size());
     EXPECT_TRUE(d.bars.empty());
     // 30 columns and a module of quiet zone either side in an inch: 9 dots a module.
@@ -335,13 +335,13 @@ TEST(Decoding, LinearSymbolsReadBackAtPrinterResolutions)
 {
     using F = ZXing::BarcodeFormat;
     const std::vector<DecodeCase> cases{
-        {TypeEAN13, "400638133393", F::EAN13, "4006381333931"},
-        {TypeUPCA, "03600029145", F::UPCA, "036000291452"},
-        {TypeUPCE, "0123456", F::UPCE, "01234565"},
-        {TypeCode39, "TAVREL-39", F::Code39, "TAVREL-39"},
-        {TypeCode128, "Label 128 abc", F::Code128, "Label 128 abc"},
-        {TypeInterleaved2of5, "12345678", F::ITF, "12345678"},
-        {TypeCodabar, "40156-2+7", F::Codabar, "40156-2+7"},
+        {TRBarcodeTypeEAN13, "400638133393", F::EAN13, "4006381333931"},
+        {TRBarcodeTypeUPCA, "03600029145", F::UPCA, "036000291452"},
+        {TRBarcodeTypeUPCE, "0123456", F::UPCE, "01234565"},
+        {TRBarcodeTypeCode39, "TAVREL-39", F::Code39, "TAVREL-39"},
+        {TRBarcodeTypeCode128, "Label 128 abc", F::Code128, "Label 128 abc"},
+        {TRBarcodeTypeInterleaved2of5, "12345678", F::ITF, "12345678"},
+        {TRBarcodeTypeCodabar, "40156-2+7", F::Codabar, "40156-2+7"},
     };
     for (int dpi : {203, 300}) {
         for (const auto& c : cases) {
@@ -366,8 +366,8 @@ TEST(Decoding, MatrixSymbolsReadBack)
     using F = ZXing::BarcodeFormat;
     for (int dpi : {203, 300}) {
         for (auto [type, format, data] : std::vector<std::tuple<int, F, std::string>>{
-                 {Type2DDataMatrix, F::DataMatrix, "Tavrel DataMatrix 0123456789"},
-                 {Type2DPDF417, F::PDF417, "Tavrel PDF417 label"}}) {
+                 {TRBarcode2DTypeDataMatrix, F::DataMatrix, "Tavrel DataMatrix 0123456789"},
+                 {TRBarcode2DTypePDF417, F::PDF417, "Tavrel PDF417 label"}}) {
             const UnitRect rect{snappedEdge(2, dpi), snappedEdge(2, dpi), 2540 * 2 - 100, 2540 - 100};
             const Drawing d = generator().render2D(rect, {type, 0, data}, true, dpi, dpi);
             ASSERT_EQ(d.error, 0);

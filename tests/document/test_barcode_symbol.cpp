@@ -50,35 +50,35 @@ const char* const kCharacters = "Error: This type of barcode cannot represent so
 TEST(BarcodeValidation, ErrorCodesAndMessagesOfEverySymbology)
 {
     const std::vector<MessageCase> cases{
-        {false, TypeCode39, "", 1, kLength},
-        {false, TypeCode39, "CODE 39", 0, ""},
-        {false, TypeCode39, "Code 39", 4, "Error: Code 39 barcodes can only contain numbers and uppercase letters."},
-        {false, TypeCode39, QString(83, 'A'), 1, kLength},
-        {false, TypeInterleaved2of5, "1234", 0, ""},
-        {false, TypeInterleaved2of5, "12345", 1, kLength},
-        {false, TypeInterleaved2of5, "12E4", 4, kCharacters},
-        {false, TypeCode128, "Any text, 128", 0, ""},
-        {false, TypeCode128, QString(100, 'x'), 1, kLength},
-        {false, TypeCode128, QString::fromUtf8("price \u20ac 5"), 4, kCharacters},
-        {false, TypeUPCA, "0360002914", 1, "Error: UPC-A barcodes must be 11 or 12 digits long."},
-        {false, TypeUPCA, "036000291452", 0, ""},
-        {false, TypeUPCA, "03600029145X", 4, "Error: UPC barcodes can only contain numbers."},
-        {false, TypeUPCE, "12345", 1, "Error: UPC-E barcodes must be 6 or 7 digits long."},
-        {false, TypeUPCE, "12345A", 4, "Error: UPC barcodes can only contain numbers."},
-        {false, TypeUPCE, "5123456", 5, "Error: Invalid embedded code."},
-        {false, TypeEAN13, "12345", 1, "Error: EAN-13 barcodes must be 12 or 13 digits long."},
-        {false, TypeEAN13, "40063813339A", 4, "Error: EAN-13 barcodes can only contain numbers."},
-        {false, TypeEAN13, "4006381333932", 5, "Error: Invalid embedded code."},
-        {false, TypeCodabar, "12-34", 0, ""},
-        {false, TypeCodabar, "12*34", 4, "Error: Codabar barcodes can only contain numbers and $ : / . + -."},
-        {false, TypePostnet, "123456789", 0, ""},
-        {false, TypePostnet, "1234", 1, kLength},
+        {false, TRBarcodeTypeCode39, "", 1, kLength},
+        {false, TRBarcodeTypeCode39, "CODE 39", 0, ""},
+        {false, TRBarcodeTypeCode39, "Code 39", 4, "Error: Code 39 barcodes can only contain numbers and uppercase letters."},
+        {false, TRBarcodeTypeCode39, QString(83, 'A'), 1, kLength},
+        {false, TRBarcodeTypeInterleaved2of5, "1234", 0, ""},
+        {false, TRBarcodeTypeInterleaved2of5, "12345", 1, kLength},
+        {false, TRBarcodeTypeInterleaved2of5, "12E4", 4, kCharacters},
+        {false, TRBarcodeTypeCode128, "Any text, 128", 0, ""},
+        {false, TRBarcodeTypeCode128, QString(100, 'x'), 1, kLength},
+        {false, TRBarcodeTypeCode128, QString::fromUtf8("price \u20ac 5"), 4, kCharacters},
+        {false, TRBarcodeTypeUPCA, "0360002914", 1, "Error: UPC-A barcodes must be 11 or 12 digits long."},
+        {false, TRBarcodeTypeUPCA, "036000291452", 0, ""},
+        {false, TRBarcodeTypeUPCA, "03600029145X", 4, "Error: UPC barcodes can only contain numbers."},
+        {false, TRBarcodeTypeUPCE, "12345", 1, "Error: UPC-E barcodes must be 6 or 7 digits long."},
+        {false, TRBarcodeTypeUPCE, "12345A", 4, "Error: UPC barcodes can only contain numbers."},
+        {false, TRBarcodeTypeUPCE, "5123456", 5, "Error: Invalid embedded code."},
+        {false, TRBarcodeTypeEAN13, "12345", 1, "Error: EAN-13 barcodes must be 12 or 13 digits long."},
+        {false, TRBarcodeTypeEAN13, "40063813339A", 4, "Error: EAN-13 barcodes can only contain numbers."},
+        {false, TRBarcodeTypeEAN13, "4006381333932", 5, "Error: Invalid embedded code."},
+        {false, TRBarcodeTypeCodabar, "12-34", 0, ""},
+        {false, TRBarcodeTypeCodabar, "12*34", 4, "Error: Codabar barcodes can only contain numbers and $ : / . + -."},
+        {false, TRBarcodeTypePostnet, "123456789", 0, ""},
+        {false, TRBarcodeTypePostnet, "1234", 1, kLength},
         {false, 7, "123", 2, "Error: Invalid barcode type."},
-        {true, Type2DDataMatrix, "", 1, kLength},
-        {true, Type2DDataMatrix, QString::fromUtf8("\u4e2d"), 4, kCharacters},
-        {true, Type2DDataMatrix, QString(4095, '7'), 1, kLength},
-        {true, Type2DPDF417, "line 1\nline 2", 0, ""},
-        {true, Type2DMaxiCode, QString(150, 'M'), 1, kLength},
+        {true, TRBarcode2DTypeDataMatrix, "", 1, kLength},
+        {true, TRBarcode2DTypeDataMatrix, QString::fromUtf8("\u4e2d"), 4, kCharacters},
+        {true, TRBarcode2DTypeDataMatrix, QString(4095, '7'), 1, kLength},
+        {true, TRBarcode2DTypePDF417, "line 1\nline 2", 0, ""},
+        {true, TRBarcode2DTypeMaxiCode, QString(150, 'M'), 1, kLength},
         {true, 9, "x", 2, "Error: Invalid barcode type."},
     };
     for (const auto& c : cases) {
@@ -88,7 +88,7 @@ TEST(BarcodeValidation, ErrorCodesAndMessagesOfEverySymbology)
         EXPECT_EQ(message.toStdString(), c.message) << c.type << " " << c.data.left(20).toStdString();
     }
     // A wide-to-narrow ratio outside the symbology's range.
-    auto s = specFor(false, TypeCode39, "RATIO");
+    auto s = specFor(false, TRBarcodeTypeCode39, "RATIO");
     s.barWidthRatio = 3.5f;
     QString message;
     EXPECT_EQ(validateBarcode(s, &message), 3);
@@ -97,26 +97,26 @@ TEST(BarcodeValidation, ErrorCodesAndMessagesOfEverySymbology)
 
 TEST(BarcodeBlocks, FilledFromTheItem)
 {
-    auto s = specFor(false, TypePostnet, "123456789");
+    auto s = specFor(false, TRBarcodeTypePostnet, "123456789");
     s.addCheckDigit = false;
     s.textLocation = 1;
     LinearParameters b = linearBlock(s);
-    EXPECT_EQ(b.symbology, TypePostnet9);
+    EXPECT_EQ(b.symbology, TRBarcodeTypePostnet9);
     EXPECT_TRUE(b.addCheckDigit);
     EXPECT_FALSE(b.showText);
     s.data = "12345678901";
-    EXPECT_EQ(linearBlock(s).symbology, TypePostnet11);
+    EXPECT_EQ(linearBlock(s).symbology, TRBarcodeTypePostnet11);
     s.data = "12345";
-    EXPECT_EQ(linearBlock(s).symbology, TypePostnet);
+    EXPECT_EQ(linearBlock(s).symbology, TRBarcodeTypePostnet);
 
-    s = specFor(false, TypeUPCA, "01234567890");
+    s = specFor(false, TRBarcodeTypeUPCA, "01234567890");
     s.barWidthRatio = 2.5f;
     b = linearBlock(s);
     EXPECT_EQ(b.ratio, 25);
     EXPECT_TRUE(b.quietZone);
-    EXPECT_FALSE(linearBlock(specFor(false, TypeCode39, "A")).quietZone);
+    EXPECT_FALSE(linearBlock(specFor(false, TRBarcodeTypeCode39, "A")).quietZone);
 
-    const MatrixParameters m = matrixBlock(specFor(true, Type2DMaxiCode, QString::fromLatin1("a\nb\xe9")));
+    const MatrixParameters m = matrixBlock(specFor(true, TRBarcode2DTypeMaxiCode, QString::fromLatin1("a\nb\xe9")));
     EXPECT_EQ(m.mode, 4);
     EXPECT_EQ(m.data, "a\rb\xe9");
 }
@@ -199,15 +199,15 @@ TEST(BarcodePrinting, SymbolsDecodeToTheDataWithWholeDotBarsInTheRatio)
         std::string decoded;
     };
     const std::vector<Case> cases{
-        {false, TypeCode39, "TAVREL 39", "TAVREL 39"},
-        {false, TypeInterleaved2of5, "0123456789", "0123456789"},
-        {false, TypeCode128, "Label-128 Xy", "Label-128 Xy"},
-        {false, TypeUPCA, "03600029145", "036000291452"},
-        {false, TypeEAN13, "400638133393", "4006381333931"},
-        {false, TypeCodabar, "31117013206375", "31117013206375"},
-        {false, TypeUPCE, "0425261", "04252614"},
-        {true, Type2DPDF417, "PDF417 on a label", "PDF417 on a label"},
-        {true, Type2DDataMatrix, "DataMatrix 0123", "DataMatrix 0123"},
+        {false, TRBarcodeTypeCode39, "TAVREL 39", "TAVREL 39"},
+        {false, TRBarcodeTypeInterleaved2of5, "0123456789", "0123456789"},
+        {false, TRBarcodeTypeCode128, "Label-128 Xy", "Label-128 Xy"},
+        {false, TRBarcodeTypeUPCA, "03600029145", "036000291452"},
+        {false, TRBarcodeTypeEAN13, "400638133393", "4006381333931"},
+        {false, TRBarcodeTypeCodabar, "31117013206375", "31117013206375"},
+        {false, TRBarcodeTypeUPCE, "0425261", "04252614"},
+        {true, TRBarcode2DTypePDF417, "PDF417 on a label", "PDF417 on a label"},
+        {true, TRBarcode2DTypeDataMatrix, "DataMatrix 0123", "DataMatrix 0123"},
     };
     for (int dpi : {203, 300}) {
         for (const auto& c : cases) {
@@ -237,17 +237,17 @@ TEST(BarcodePrinting, SymbolsDecodeToTheDataWithWholeDotBarsInTheRatio)
 
 TEST(BarcodePrinting, InvalidDataAndZip5PrintNothingButShowAPlaceholder)
 {
-    for (const auto& spec : {specFor(false, TypeCode39, "lower case"), specFor(false, TypeCode39, ""),
-                             specFor(false, TypePostnet, "12345"),
-                             specFor(false, TypeCode39, "A VERY LONG CODE 39 SYMBOL IN A SMALL BOX",
+    for (const auto& spec : {specFor(false, TRBarcodeTypeCode39, "lower case"), specFor(false, TRBarcodeTypeCode39, ""),
+                             specFor(false, TRBarcodeTypePostnet, "12345"),
+                             specFor(false, TRBarcodeTypeCode39, "A VERY LONG CODE 39 SYMBOL IN A SMALL BOX",
                                      fnd::makeRect(10, 10, 30, 72))}) {
         EXPECT_TRUE(blank(print(spec, 203).image)) << spec.data.toStdString();
         EXPECT_FALSE(blank(print(spec, 203, 308, 92, false).image)) << spec.data.toStdString();
     }
-    EXPECT_EQ(placeBarcode(specFor(false, TypeCode39, "TOO LONG FOR THE BOX", fnd::makeRect(0, 0, 30, 72)), 300).kind,
+    EXPECT_EQ(placeBarcode(specFor(false, TRBarcodeTypeCode39, "TOO LONG FOR THE BOX", fnd::makeRect(0, 0, 30, 72)), 300).kind,
               TRBarcodePlacement::PlaceholderNotched);
-    EXPECT_EQ(placeBarcode(specFor(false, TypePostnet, "12345"), 300).kind, TRBarcodePlacement::PlaceholderRectangle);
-    auto invalid = specFor(false, TypeCode39, "bad");
+    EXPECT_EQ(placeBarcode(specFor(false, TRBarcodeTypePostnet, "12345"), 300).kind, TRBarcodePlacement::PlaceholderRectangle);
+    auto invalid = specFor(false, TRBarcodeTypeCode39, "bad");
     invalid.encodingError = 4;
     EXPECT_EQ(placeBarcode(invalid, 300).kind, TRBarcodePlacement::PlaceholderRectangle);
 }
@@ -257,7 +257,7 @@ TEST(BarcodePrinting, InvalidDataAndZip5PrintNothingButShowAPlaceholder)
 TEST(BarcodePlacement, AlignmentMovesTheSymbolOnWholeDots)
 {
     for (int dpi : {203, 300}) {
-        auto spec = specFor(false, TypeCode39, "ABC");
+        auto spec = specFor(false, TRBarcodeTypeCode39, "ABC");
         spec.alignment = 0;
         const auto left = placeBarcode(spec, dpi);
         spec.alignment = 2;
@@ -276,7 +276,7 @@ TEST(BarcodePlacement, AlignmentMovesTheSymbolOnWholeDots)
 
 TEST(BarcodePlacement, TallBoxIsCutToBarsAndTextBottomBeforeMiddle)
 {
-    auto spec = specFor(false, TypeCode39, "ABC", fnd::makeRect(0, 0, 288, 144));
+    auto spec = specFor(false, TRBarcodeTypeCode39, "ABC", fnd::makeRect(0, 0, 288, 144));
     spec.font.setPointSizeF(36);
     spec.formatting = TRBarcodeFormatTop;
     const auto top = placeBarcode(spec, 300);
@@ -297,7 +297,7 @@ TEST(BarcodePlacement, TallBoxIsCutToBarsAndTextBottomBeforeMiddle)
 
 TEST(BarcodePlacement, MatrixSymbolWithBottomFormattingSitsOnTheBottomEdge)
 {
-    auto spec = specFor(true, Type2DDataMatrix, "DM", fnd::makeRect(0, 0, 144, 288));
+    auto spec = specFor(true, TRBarcode2DTypeDataMatrix, "DM", fnd::makeRect(0, 0, 144, 288));
     spec.formatting = TRBarcodeFormatBottom;
     const auto p = placeBarcode(spec, 203);
     ASSERT_EQ(p.kind, TRBarcodePlacement::Symbol);
