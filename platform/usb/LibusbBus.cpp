@@ -68,7 +68,18 @@ public:
     std::uint16_t vendorID() const override { return _vendor; }
     std::uint16_t productID() const override { return _product; }
     std::uint32_t locationID() const override { return _location; }
-    Status serialNumber(std::string& out) override { return stringDescriptor(_serialIndex, out); }
+    // Printer IDs ask for it often; it is read from the device once.
+    Status serialNumber(std::string& out) override
+    {
+        std::lock_guard lock(_serialMutex);
+        if (!_serialRead) {
+            if (Status s = stringDescriptor(_serialIndex, _serial); s != kSuccess)
+                return s;
+            _serialRead = true;
+        }
+        out = _serial;
+        return kSuccess;
+    }
     Status productName(std::string& out) override { return stringDescriptor(_productIndex, out); }
 
     Status open() override
@@ -211,6 +222,9 @@ private:
     std::uint32_t _location = 0;
     int _interface = 0;
     std::vector<Endpoint> _endpoints;
+    std::mutex _serialMutex;
+    std::string _serial;
+    bool _serialRead = false;
 };
 
 class LibusbBus final : public Bus {

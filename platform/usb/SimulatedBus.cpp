@@ -103,6 +103,12 @@ void SimulatedPrinter::setEndOfLabelStatus(std::uint8_t status)
     _endStatus = status;
 }
 
+void SimulatedPrinter::setNoiseAfterLabel(std::vector<std::uint8_t> bytes)
+{
+    std::lock_guard lock(_mutex);
+    _noise = std::move(bytes);
+}
+
 void SimulatedPrinter::setFirmwareReply(std::vector<std::uint8_t> firmware, std::vector<std::uint8_t> hardware)
 {
     std::lock_guard lock(_mutex);
@@ -454,6 +460,7 @@ void SimulatedPrinter::finishLabels()
         _labels.push_back(std::move(label));
         if (_wide) {
             if (!_silent) {
+                _in.insert(_in.end(), _noise.begin(), _noise.end());
                 _in.insert(_in.end(), std::size_t(_busyAfterLabel), kUnsolicitedBit);
                 _in.push_back(_endStatus | kUnsolicitedBit);
             }

@@ -46,6 +46,8 @@ public:
     // end status (0xD0 unless set).
     void setBusyAfterLabel(int count);
     void setEndOfLabelStatus(std::uint8_t status);
+    // Bytes a 300-dpi model sends after each label before its status bytes.
+    void setNoiseAfterLabel(std::vector<std::uint8_t> bytes);
     void setFirmwareReply(std::vector<std::uint8_t> firmware, std::vector<std::uint8_t> hardware);
     // Never answers: reads wait for their time-out.
     void setSilent(bool silent);
@@ -116,6 +118,7 @@ private:
     std::deque<std::uint8_t> _script;
     int _busyAfterLabel = 0, _busyLeft = 0;
     std::uint8_t _endStatus = 0xD0;
+    std::vector<std::uint8_t> _noise;
     std::vector<std::uint8_t> _firmware{0x83}, _hardware{0xE2};
     Status _failCode = kSuccess;
     int _failTimes = 0;

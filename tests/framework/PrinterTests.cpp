@@ -182,6 +182,26 @@ TEST(KovaroTRVLabelPrinter, PrintWaitsOutBusyAndReportsTheEndStatus)
     }
 }
 
+TEST(KovaroTRVLabelPrinter, WideModelsPassOverBytesThatAreNotAStatus)
+{
+    SimulatedSetup s("M5");
+    // Bit 6 clear: not a status of its own accord. Taken as one, 0x91 would
+    // end the job on "no labels", which a question now would confirm.
+    s.device->setNoiseAfterLabel({0x91, 0x13, 0x80});
+    s.device->setBusyAfterLabel(1);
+    s.device->queueStatus({0x90});
+    s.device->setStatus(0x91);
+    TestImage image = SampleImage(64, 20);
+    BitMap bitmap = AsBitMap(image);
+    EXPECT_EQ(s.printer->Print(&bitmap), 0);
+    EXPECT_EQ(s.device->labels().size(), 1u);
+
+    // A printer that reports busy and then nothing more: the next read times out and says so.
+    SimulatedSetup quiet("M4");
+    quiet.device->setEndOfLabelStatus(0x00);
+    EXPECT_EQ(quiet.printer->Print(&bitmap), OSStatus(usb::kErrTransactionTimeout));
+}
+
 TEST(KovaroTRVLabelPrinter, PrintRefusesBadBitmapsAndStopsOnWriteErrors)
 {
     SimulatedSetup s("M2");
