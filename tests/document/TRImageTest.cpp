@@ -81,17 +81,25 @@ TEST(TRImage, UnreadableFilesGiveAReason)
 
 TEST(TRImage, ArchivesAsABitmapRepresentationWithTiffData)
 {
-    auto image = std::make_shared<TRImage>(pattern(), fnd::Size{3.5f, 2.25f});
-    for (auto format : {fnd::KeyedArchiver::Format::Binary, fnd::KeyedArchiver::Format::XML}) {
-        const QByteArray data = archive(image, format);
-        ASSERT_FALSE(data.isEmpty());
-        fnd::KeyedUnarchiver unarchiver(data, imageRegistry());
-        auto decoded = unarchiver.decodeObjectOfClass<TRImage>("root");
-        ASSERT_FALSE(unarchiver.failed()) << unarchiver.errorMessage().toStdString();
-        ASSERT_TRUE(decoded);
-        EXPECT_EQ(decoded->size(), image->size());
-        EXPECT_TRUE(samePixels(decoded->bitmap(), image->bitmap()));
+    // Colour pictures from files and grey camera frames alike.
+    QImage grey(7, 2, QImage::Format_Grayscale8);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 7; ++x)
+            grey.scanLine(y)[x] = uchar(x * 40 + y);
+    for (const QImage& bitmap : {pattern(), grey}) {
+        auto original = std::make_shared<TRImage>(bitmap, fnd::Size{3.5f, 2.25f});
+        for (auto format : {fnd::KeyedArchiver::Format::Binary, fnd::KeyedArchiver::Format::XML}) {
+            const QByteArray data = archive(original, format);
+            ASSERT_FALSE(data.isEmpty());
+            fnd::KeyedUnarchiver unarchiver(data, imageRegistry());
+            auto decoded = unarchiver.decodeObjectOfClass<TRImage>("root");
+            ASSERT_FALSE(unarchiver.failed()) << unarchiver.errorMessage().toStdString();
+            ASSERT_TRUE(decoded);
+            EXPECT_EQ(decoded->size(), original->size());
+            EXPECT_TRUE(samePixels(decoded->bitmap(), original->bitmap())) << bitmap.format();
+        }
     }
+    auto image = std::make_shared<TRImage>(pattern(), fnd::Size{3.5f, 2.25f});
 
     // The platform's shape: NSImage { NSSize, NSReps = [[0, NSBitmapImageRep { NSTIFFRepresentation }]] }.
     const QString xml = QString::fromUtf8(archive(image, fnd::KeyedArchiver::Format::XML));
