@@ -1,5 +1,5 @@
-// Shared pieces of the document tests: an application object, private
-// settings, a view at a given zoom and a window controller that records.
+// Shared pieces of the document tests: an application object (unless
+// test_main_gui.cpp makes one), private settings, a view at a given zoom and a window controller that records.
 #pragma once
 
 #include "DocumentBase.h"
@@ -69,8 +69,11 @@ public:
 
 class DocumentTest : public ::testing::Test {
 protected:
+    // Test programs without test_main_gui.cpp get their application here.
     static void SetUpTestSuite()
     {
+        if (QCoreApplication::instance())
+            return;
         static int argc = 1;
         static char name[] = "test_document";
         static char* argv[] = {name, nullptr};

@@ -10,12 +10,14 @@
 #include "TRPrintInfo.h"
 
 #include <QFile>
+#include <QGuiApplication>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -83,6 +85,21 @@ int dump(int argc, char** argv)
     if (argc != 2) {
         std::fprintf(stderr, "usage: trvtool dump FILE\n");
         return 2;
+    }
+    // Qt's own notes (such as the runtime folder) would break the one-line error.
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
+        if (type == QtCriticalMsg || type == QtFatalMsg)
+            std::fprintf(stderr, "trvtool dump: %s\n", qPrintable(message));
+    });
+    // Items decode fonts and pictures: they need a GUI application, without a display.
+    std::unique_ptr<QGuiApplication> app;
+    if (!QCoreApplication::instance()) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        static int appArgc = 1;
+        static char appName[] = "trvtool";
+        static char* appArgv[] = {appName, nullptr};
+        app = std::make_unique<QGuiApplication>(appArgc, appArgv);
     }
     QString path = QString::fromLocal8Bit(argv[1]);
     QFile file(path);
