@@ -21,6 +21,14 @@ QString step(const char* format, cam::OSErr error)
     return QString::asprintf(format, error);
 }
 
+// A device held by another program refuses its channel (or, with Qt, its start).
+QString acquisitionFailure(const char* format, cam::OSErr error)
+{
+    if (error == cam::couldntGetRequiredComponent)
+        return QCoreApplication::translate("Localizable", "The camera is already in use.");
+    return step(format, error);
+}
+
 // Device and input names travel as length-prefixed strings: at most 255 bytes of UTF-8.
 QString truncatedName(const QString& name)
 {
@@ -125,11 +133,8 @@ void CSGCamera::startOrThrow(QSizeF size)
         throw CSGCameraException(QStringLiteral("Could not open sequence grabber component."));
     if (OSErr err = component_->initialize())
         throw CSGCameraException(step("SGInitialize() returned %ld", err));
-    if (OSErr err = component_->newVideoChannel()) {
-        if (err == couldntGetRequiredComponent)
-            throw CSGCameraException(QCoreApplication::translate("Localizable", "The camera is already in use."));
-        throw CSGCameraException(step("SGNewChannel() returned %ld", err));
-    }
+    if (OSErr err = component_->newVideoChannel())
+        throw CSGCameraException(acquisitionFailure("SGNewChannel() returned %ld", err));
 
     bounds_ = QSize(static_cast<int>(size.width()), static_cast<int>(size.height()));
 
@@ -157,11 +162,8 @@ void CSGCamera::startOrThrow(QSizeF size)
         throw CSGCameraException(step("SGSetDataProc() returned %ld", err));
     if (OSErr err = component_->prepare())
         throw CSGCameraException(step("SGPrepare() returned %ld", err));
-    if (OSErr err = component_->startRecord()) {
-        if (err == couldntGetRequiredComponent)
-            throw CSGCameraException(QCoreApplication::translate("Localizable", "The camera is already in use."));
-        throw CSGCameraException(step("SGStartRecord() returned %ld", err));
-    }
+    if (OSErr err = component_->startRecord())
+        throw CSGCameraException(acquisitionFailure("SGStartRecord() returned %ld", err));
 
     startTime_ = secondsSinceReferenceDate();
     setupDecompression();
