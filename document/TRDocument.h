@@ -18,6 +18,7 @@
 #include <vector>
 
 class TRLabelItem;
+class TRPrintView;
 class TRPrintInfo;
 class TRDocument;
 
@@ -169,6 +170,15 @@ public:
 
     // Text another application sends into the label: one undo step.
     void insertTextIntoLabel(const QString& text);
+
+    // The print view: a view of the usable area at scale, drawing at the
+    // resolution, in preview mode until closePrintView. With useRecords it
+    // starts at the first record marked for printing, and answers none when
+    // no record is marked.
+    std::unique_ptr<TRPrintView> openAndInitializePrintView(bool useRecords, float scale, int resolution, bool flipped);
+    void closePrintView(std::unique_ptr<TRPrintView> view);
+    // Before each printed label: the next serial number into every serialized text kind.
+    void serializeBarcodes();
 
 protected:
     QString _templateName;

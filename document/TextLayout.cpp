@@ -5,10 +5,12 @@
 #include <QPaintDevice>
 #include <QPainter>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextLayout>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace textlayout {
@@ -216,10 +218,22 @@ void drawLaidOut(QPainter& painter, TextStorage& text, float x, float y)
     painter.restore();
 }
 
-bool draw(QPainter& painter, TextStorage& text, const fnd::Rect& textBounds, int formatting, int alignment)
+bool draw(QPainter& painter, TextStorage& source, const fnd::Rect& textBounds, int formatting, int alignment)
 {
-    if (text.isEmpty())
+    if (source.isEmpty())
         return false;
+    // Without antialiasing the glyphs themselves must be drawn hard-edged:
+    // a copy of the text asks its fonts for that.
+    std::optional<TextStorage> aliased;
+    if (!painter.testRenderHint(QPainter::TextAntialiasing)) {
+        aliased.emplace(source);
+        QTextCursor all(aliased->document());
+        all.select(QTextCursor::Document);
+        QTextCharFormat hard;
+        hard.setFontStyleStrategy(QFont::NoAntialias);
+        all.mergeCharFormat(hard);
+    }
+    TextStorage& text = aliased ? *aliased : source;
     Container container;
     const float s = configureContainer(text, container, textBounds, formatting);
     layOut(text, container);
