@@ -20,10 +20,17 @@ function(trv_add_gtest name)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
-  gtest_discover_tests(${name}
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${labels}" TIMEOUT ${T_TIMEOUT}
-               ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TRV_SHARE_DIR=${TRV_SHARE_DIR}")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+  # The properties are set by a CTest include read after the discovered
+  # tests: passed through gtest_discover_tests, a list value such as
+  # "framework;tsan" is split, its second item taken for a property name.
+  set(properties "${CMAKE_CURRENT_BINARY_DIR}/${name}_properties.cmake")
+  file(WRITE "${properties}"
+    "if(DEFINED ${name}_TESTS)\n"
+    "  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${labels}\" TIMEOUT ${T_TIMEOUT}\n"
+    "    ENVIRONMENT \"QT_QPA_PLATFORM=offscreen;TRV_SHARE_DIR=${TRV_SHARE_DIR}\")\n"
+    "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${properties}")
 endfunction()
 
 if(TRV_BUILD_TESTS AND NOT TARGET tsan_tests)
