@@ -1,5 +1,7 @@
 #include "TRAddressItem.h"
 
+#include "KeyedArchiver.h"
+#include "KeyedUnarchiver.h"
 #include "UndoManager.h"
 #include "UserDefaults.h"
 
@@ -57,6 +59,12 @@ TRAddressItem::TRAddressItem(const fnd::Rect& bounds)
     setBarcodeItem(std::move(barcode));
     followContents();
     updateBarcodeFromAddress();
+}
+
+TRAddressItem::TRAddressItem(DecodingTag tag)
+    : TRTextItem(tag)
+{
+    followContents();
 }
 
 TRAddressItem::~TRAddressItem()
@@ -144,6 +152,13 @@ bool TRAddressItem::updateBarcodeFromAddress()
     return !zip.isEmpty();
 }
 
+// A whole address from another application: the band shows only when it holds a ZIP code.
+void TRAddressItem::takeServiceText(const QString& text)
+{
+    setContents(text);
+    setBarcodePosition(updateBarcodeFromAddress() ? TRBarcodePositionBelow : TRBarcodePositionNone);
+}
+
 void TRAddressItem::setBounds(const fnd::Rect& bounds)
 {
     TRTextItem::setBounds(bounds);
@@ -190,4 +205,21 @@ fnd::Rect TRAddressItem::toolTipRectInView(TRView& view) const
 QString TRAddressItem::toolTipText() const
 {
     return hasToolTip() ? _barcodeItem->toolTipText() : QString();
+}
+
+void TRAddressItem::encodeWithCoder(fnd::KeyedArchiver& coder) const
+{
+    TRTextItem::encodeWithCoder(coder);
+    coder.encodeObject(_barcodeItem, "trItemBarcode");
+    coder.encodeInt32(_barcodePosition, "trItemBarcodePosition");
+}
+
+void TRAddressItem::initWithCoder(fnd::KeyedUnarchiver& coder)
+{
+    TRTextItem::initWithCoder(coder);
+    auto barcode = coder.decodeObjectOfClass<TRBarcodeItem>("trItemBarcode");
+    // A file without its barcode still gets one, so the band always has an item.
+    setBarcodeItem(barcode ? barcode : newPostnetBarcode(fnd::makeRect(bounds().origin.x, bounds().origin.y, 0, 0)));
+    setBarcodePosition(coder.decodeInt32ForKey("trItemBarcodePosition"));
+    updateBarcodeFromAddress();
 }

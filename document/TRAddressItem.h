@@ -11,6 +11,7 @@ class TRAddressItem : public TRTextItem {
 public:
     TRAddressItem();
     explicit TRAddressItem(const fnd::Rect& bounds);
+    explicit TRAddressItem(DecodingTag tag);
     ~TRAddressItem() override;
 
     QString className() const override { return QStringLiteral("TRAddressItem"); }
@@ -32,9 +33,13 @@ public:
     fnd::Rect drawingBoundsInView(const TRView& view) const override;
     float fittingFixedHeight() const override { return _barcodeItem ? _barcodeItem->bounds().size.height : 0; }
 
+    void takeServiceText(const QString& text) override;
     bool hasToolTip() const override;
     fnd::Rect toolTipRectInView(TRView& view) const override;
     QString toolTipText() const override;
+
+    void encodeWithCoder(fnd::KeyedArchiver& coder) const override;
+    void initWithCoder(fnd::KeyedUnarchiver& coder) override;
 
 private:
     fnd::Size barcodeSize() const;

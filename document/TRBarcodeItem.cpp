@@ -1,6 +1,9 @@
 #include "TRBarcodeItem.h"
 
+#include "AttributedStringArchiving.h"
 #include "BarcodeGenerator.h"
+#include "KeyedArchiver.h"
+#include "KeyedUnarchiver.h"
 #include "BarcodeGeometry.h"
 #include "MainThreadNotificationCategory.h"
 #include "TRBarcodeFonts.h"
@@ -9,8 +12,11 @@
 #include "UserDefaults.h"
 
 #include <QCoreApplication>
+#include <QFontDatabase>
+#include <QGuiApplication>
 #include <QPainter>
 
+#include <cstdlib>
 #include <mutex>
 
 namespace {
@@ -68,6 +74,12 @@ void TRBarcodeItem::initializeClass()
     std::call_once(once, [] {
         registerBarcodeDefaults();
         const TRBarcodeFontActivation fonts = activateBarcodeFonts(barcodeFontFolder());
+        // An application object that outlives main (a static) would drop these fonts after the font
+        // cache is gone; drop them first.
+        std::atexit([] {
+            if (QGuiApplication::instance())
+                QFontDatabase::removeAllApplicationFonts();
+        });
         fontNames() = fonts.fontNames;
         if (!fonts.complete() && fontAlert())
             fontAlert()(tr("There was a problem loading the barcode fonts."),
@@ -158,6 +170,13 @@ TRBarcodeItem::TRBarcodeItem(const fnd::Rect& bounds)
     setBarWidthMinimum(d.floatForKey(kWidthMinimum));
     // A barcode never wraps, and its text is always measured with the shrink rule.
     setFormatting((formatting() | TRTextFormattingShrinksToFit) & ~TRTextFormattingWraps);
+}
+
+TRBarcodeItem::TRBarcodeItem(DecodingTag tag)
+    : TRTextItem(tag)
+{
+    initializeClass();
+    followContents();
 }
 
 TRBarcodeItem::~TRBarcodeItem()
@@ -347,4 +366,44 @@ void TRBarcodeItem::drawPlaceHolderInView(TRView& view, const fnd::Rect& rect)
         return;
     const bool plain = _encodingError != 0 || isPostnetZIP5();
     drawBarcodePlaceholder(*p, rect, !plain, isPostnetZIP5() ? tr("Barcode requires ZIP+4") : tr("Barcode"));
+}
+
+// --- archiving ---
+
+void TRBarcodeItem::encodeWithCoder(fnd::KeyedArchiver& coder) const
+{
+    TRLabelItem::encodeWithCoder(coder);
+    // Writing evens out the paragraph alignments of the live text; the data is the text's own object.
+    const auto text = const_cast<TRBarcodeItem*>(this)->encodeTextItemKeys(coder);
+    coder.encodeBool(_is2D, "trItemBarcodeIs2D");
+    coder.encodeInt32(_barcodeType, "trItemBarcodeType2");
+    coder.encodeObject(text, "trItemUnencodedContents");
+    coder.encodeInt32(_barcodeTextLocation, "trItemBarcodeTextLocation");
+    coder.encodeBool(addCheckDigit(), "trItemBarcodeAddCheckDigit");
+    coder.encodeFloat(_barWidthRatio, "trItemBarcodeWidthRatio");
+    coder.encodeFloat(_barWidthMinimum, "trItemBarcodeWidthMinimum");
+}
+
+void TRBarcodeItem::initWithCoder(fnd::KeyedUnarchiver& coder)
+{
+    TRTextItem::initWithCoder(coder);
+    const bool is2D = coder.containsValueForKey("trItemBarcodeIs2D") && coder.decodeBoolForKey("trItemBarcodeIs2D");
+    const int type = coder.containsValueForKey("trItemBarcodeType")
+        ? GetNewBarcodeType(coder.decodeInt32ForKey("trItemBarcodeType"))
+        : coder.decodeInt32ForKey("trItemBarcodeType2");
+    setBarcodeType(type, is2D);
+    setFormatting((formatting() | TRTextFormattingShrinksToFit) & ~TRTextFormattingWraps);
+    if (auto text = coder.decodeObjectOfClass<ArchivedAttributedString>("trItemUnencodedContents"))
+        setContents(text->text);
+    setTextLocation(coder.decodeInt32ForKey("trItemBarcodeTextLocation"));
+    setAddCheckDigit(coder.decodeBoolForKey("trItemBarcodeAddCheckDigit"));
+    setBarWidthRatio(coder.decodeFloatForKey("trItemBarcodeWidthRatio"));
+    setBarWidthMinimum(coder.decodeFloatForKey("trItemBarcodeWidthMinimum"));
+    if (!defaultFont() || isBarcodeFont(defaultFont()))
+        setDefaultFont(fallbackFont());
+    if (isBarcodeFont(font())) {
+        setBarWidthRatio(2.0f);
+        setFont(*defaultFont());
+    }
+    validateContents();
 }

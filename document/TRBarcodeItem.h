@@ -24,6 +24,8 @@ class TRBarcodeItem : public TRTextItem {
 public:
     TRBarcodeItem();
     explicit TRBarcodeItem(const fnd::Rect& bounds);
+    // For the decoder: the archived settings follow through initWithCoder.
+    explicit TRBarcodeItem(DecodingTag tag);
     ~TRBarcodeItem() override;
 
     QString className() const override { return QStringLiteral("TRBarcodeItem"); }
@@ -74,6 +76,9 @@ public:
     fnd::Rect textBounds() const override { return bounds(); }
     void drawInView(TRView& view, bool selected) override;
     void drawPlaceHolderInView(TRView& view, const fnd::Rect& rect);
+
+    void encodeWithCoder(fnd::KeyedArchiver& coder) const override;
+    void initWithCoder(fnd::KeyedUnarchiver& coder) override;
 
     // What drawing needs of the item.
     TRBarcodeSpec spec() const;

@@ -1,6 +1,7 @@
 // The label item classes that documents and the pasteboard may hold: each
 // item class puts itself on the archive allow-list here, under its class
 // name and its superclasses, nearest first.
+#include "TRAddressItem.h"
 #include "TRFrameItem.h"
 #include "TRImage.h"
 #include "TRImageItem.h"
@@ -20,4 +21,8 @@ void TRRegisterItemArchiveClasses()
     TRLabelItem::registerArchiveClass<TRTextItem>(QStringLiteral("TRTextItem"), {QStringLiteral("TRLabelItem")});
     TRLabelItem::registerArchiveClass<TRReturnAddressItem>(QStringLiteral("TRReturnAddressItem"),
                                                            {QStringLiteral("TRTextItem"), QStringLiteral("TRLabelItem")});
+    TRLabelItem::registerArchiveClass<TRBarcodeItem>(QStringLiteral("TRBarcodeItem"),
+                                                     {QStringLiteral("TRTextItem"), QStringLiteral("TRLabelItem")});
+    TRLabelItem::registerArchiveClass<TRAddressItem>(QStringLiteral("TRAddressItem"),
+                                                     {QStringLiteral("TRTextItem"), QStringLiteral("TRLabelItem")});
 }

@@ -458,7 +458,7 @@ void TRTextItem::endEditingInView(TRView& view)
         gEditorService->endEditing(*this, view);
 }
 
-void TRTextItem::encodeTextItemKeys(fnd::KeyedArchiver& coder)
+std::shared_ptr<fnd::Archivable> TRTextItem::encodeTextItemKeys(fnd::KeyedArchiver& coder)
 {
     {
         // One alignment for all paragraphs: the first character's.
@@ -477,7 +477,8 @@ void TRTextItem::encodeTextItemKeys(fnd::KeyedArchiver& coder)
         return out;
     };
     coder.encodeObject(_defaultFont ? std::make_shared<ArchivedFont>(*_defaultFont) : nullptr, "trItemTextFont");
-    coder.encodeObject(archived(*_contents), "trItemTextContent");
+    auto contents = archived(*_contents);
+    coder.encodeObject(contents, "trItemTextContent");
     coder.encodeObject(archived(*_backedUpContents), "trItemTextBackupContent");
     coder.encodeInt32(_formatting, "trItemTextFormat");
     coder.encodeBool(_serialized, "trItemIsSerialized");
@@ -486,6 +487,7 @@ void TRTextItem::encodeTextItemKeys(fnd::KeyedArchiver& coder)
     coder.encodeInt32(_serializationIncrement, "trItemSerializationIncrement");
     coder.encodeBool(_serializationZeroPads, "trItemSerializationZeroPads");
     coder.encodeInt32(_serializationDigitCount, "trItemSerializationDigitCount");
+    return contents;
 }
 
 void TRTextItem::encodeWithCoder(fnd::KeyedArchiver& coder) const

@@ -127,7 +127,8 @@ public:
     // all paragraphs the first character's alignment.
     void encodeWithCoder(fnd::KeyedArchiver& coder) const override;
     void initWithCoder(fnd::KeyedUnarchiver& coder) override;
-    void encodeTextItemKeys(fnd::KeyedArchiver& coder);
+    // Answers the object written for the text, for subclasses that store it again.
+    std::shared_ptr<fnd::Archivable> encodeTextItemKeys(fnd::KeyedArchiver& coder);
     void decodeTextItemKeys(fnd::KeyedUnarchiver& coder);
 
     explicit TRTextItem(DecodingTag);
@@ -143,6 +144,8 @@ protected:
     // keys are its own.
     struct DeferDefaultsTag {};
     TRTextItem(const fnd::Rect& bounds, DeferDefaultsTag);
+    // The font plain text takes when it arrives without one (decoders of subclasses).
+    void setDefaultFont(const QFont& font) { _defaultFont = font; }
     // The creation steps that read the class defaults.
     void initFromDefaults();
 

@@ -334,3 +334,157 @@ TEST_F(BarcodeItemTest, AddressPrintsAPostnetBandOfZipPlus4)
 }
 
 } // namespace
+
+// --- archiving ---
+
+#include "AttributedStringArchiving.h"
+#include "KeyedArchiver.h"
+#include "KeyedUnarchiver.h"
+
+#include <QRegularExpression>
+
+namespace {
+
+class ArchiveTest : public BarcodeItemTest {
+protected:
+    ArchiveTest()
+    {
+        registerTextArchiveClasses(&registry);
+        TRLabelItem::registerArchiveClass<TRBarcodeItem>("TRBarcodeItem", {"TRTextItem", "TRLabelItem"}, registry);
+        TRLabelItem::registerArchiveClass<TRAddressItem>("TRAddressItem", {"TRTextItem", "TRLabelItem"}, registry);
+    }
+    QByteArray archive(const std::shared_ptr<fnd::Archivable>& item, bool xml = false)
+    {
+        fnd::KeyedArchiver a(registry);
+        if (xml)
+            a.setOutputFormat(fnd::KeyedArchiver::Format::XML);
+        a.encodeObject(item, "root");
+        const QByteArray data = a.encodedData();
+        EXPECT_FALSE(data.isEmpty()) << a.errorMessage().toStdString();
+        return data;
+    }
+    template <class T>
+    std::shared_ptr<T> unarchive(const QByteArray& data)
+    {
+        fnd::KeyedUnarchiver u(data, registry);
+        auto item = u.decodeObjectOfClass<T>("root");
+        EXPECT_FALSE(u.failed()) << u.errorMessage().toStdString();
+        return item;
+    }
+    fnd::ArchiveRegistry registry;
+};
+
+// A barcode as older documents stored it: its type under the older key as well.
+class OlderBarcode : public fnd::Archivable {
+public:
+    OlderBarcode(std::shared_ptr<TRBarcodeItem> item, int oldType) : _item(std::move(item)), _oldType(oldType) {}
+    QString className() const override { return "TRBarcodeItem"; }
+    void encodeWithCoder(fnd::KeyedArchiver& coder) const override
+    {
+        _item->encodeWithCoder(coder);
+        coder.encodeInt32(_oldType, "trItemBarcodeType");
+    }
+
+private:
+    std::shared_ptr<TRBarcodeItem> _item;
+    int _oldType;
+};
+
+int uidOfKey(const QString& xml, const QString& key)
+{
+    const QRegularExpression re("<key>" + key + "</key>\\s*<dict>\\s*<key>CF\\$UID</key>\\s*<integer>(\\d+)</integer>");
+    const auto m = re.match(xml);
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
+TEST_F(ArchiveTest, BarcodeKeysRoundTripWithTheDataAsTheTextsObject)
+{
+    auto item = std::make_shared<TRBarcodeItem>(fnd::makeRect(5, 6, 150, 80));
+    item->setBarcodeType(TRBarcode2DTypeDataMatrix, true);
+    item->setContents(QStringLiteral("Data\nMatrix"));
+    item->setTextLocation(TRBarcodeTextNone);
+    item->setAddCheckDigit(false);
+    item->setBarWidthRatio(2.5f);
+    item->setBarWidthMinimum(0.03f);
+
+    const QString xml = QString::fromUtf8(archive(item, true));
+    EXPECT_GE(uidOfKey(xml, "trItemTextContent"), 0);
+    EXPECT_EQ(uidOfKey(xml, "trItemUnencodedContents"), uidOfKey(xml, "trItemTextContent"));
+
+    auto back = unarchive<TRBarcodeItem>(archive(item));
+    ASSERT_TRUE(back);
+    EXPECT_TRUE(back->is2D());
+    EXPECT_EQ(back->barcodeType(), TRBarcode2DTypeDataMatrix);
+    EXPECT_EQ(back->contents().string(), "Data\nMatrix");
+    EXPECT_EQ(back->textLocation(), TRBarcodeTextNone);
+    EXPECT_FALSE(back->addCheckDigit());
+    EXPECT_EQ(back->barWidthRatio(), 2.5f);
+    EXPECT_EQ(back->barWidthMinimum(), 0.03f);
+    EXPECT_EQ(back->bounds(), item->bounds());
+    EXPECT_EQ(back->formatting() & (TRTextFormattingShrinksToFit | TRTextFormattingWraps), TRTextFormattingShrinksToFit);
+    EXPECT_EQ(back->encodingError(), 0);
+
+    // Invalid data stays, with its error.
+    item->setBarcodeType(TRBarcodeTypeUPCA, false);
+    back = unarchive<TRBarcodeItem>(archive(item));
+    EXPECT_EQ(back->encodingError(), 4);
+    EXPECT_EQ(back->encodingErrorMessage(), "Error: UPC barcodes can only contain numbers.");
+}
+
+TEST_F(ArchiveTest, OlderTypeKeyIsMapped)
+{
+    auto item = std::make_shared<TRBarcodeItem>(fnd::makeRect(0, 0, 150, 80));
+    item->setBarcodeType(TRBarcodeTypeCode128, false);
+    for (auto [old, now] : std::vector<std::pair<int, int>>{{2, TRBarcodeTypeCode39}, {48, TRBarcodeTypePostnet},
+                                                            {37, TRBarcodeTypeUPCA}, {7, TRBarcodeTypeEAN13}}) {
+        auto back = unarchive<TRBarcodeItem>(archive(std::make_shared<OlderBarcode>(item, old)));
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->barcodeType(), now) << old;
+    }
+}
+
+TEST_F(ArchiveTest, TextInABarcodeFontTakesTheDefaultFont)
+{
+    auto item = std::make_shared<TRBarcodeItem>(fnd::makeRect(0, 0, 150, 80));
+    item->setBarWidthRatio(3.0f);
+    QFont barcodeFont("UNAW");
+    barcodeFont.setPointSizeF(30);
+    item->setFont(barcodeFont);
+    ASSERT_EQ(item->font()->family(), "UNAW");
+    auto back = unarchive<TRBarcodeItem>(archive(item));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->barWidthRatio(), 2.0f);
+    ASSERT_TRUE(back->font());
+    EXPECT_FALSE(TRBarcodeItem::isBarcodeFont(back->font()));
+    EXPECT_FALSE(TRBarcodeItem::isBarcodeFont(back->defaultFont()));
+}
+
+TEST_F(ArchiveTest, AddressArchivesItsBarcode)
+{
+    auto item = std::make_shared<TRAddressItem>(fnd::makeRect(0, 0, 250, 100));
+    item->setContents(QStringLiteral("Ann Lee\nSpringfield, IL 62704-1234"));
+    auto back = unarchive<TRAddressItem>(archive(item));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->barcodePosition(), TRBarcodePositionBelow);
+    ASSERT_TRUE(back->barcodeItem());
+    EXPECT_EQ(back->barcodeItem()->contents().string(), "627041234");
+    EXPECT_EQ(back->barcodeItem()->formatting() & 14, TRTextFormattingBottom);
+    EXPECT_EQ(back->barcodeItem()->bounds(), back->barcodeBounds());
+    // The decoded text still leads the barcode.
+    back->contents().setString(QStringLiteral("Bob\nSpringfield, IL 62705"));
+    EXPECT_EQ(back->barcodeItem()->contents().string(), "62705");
+
+    item->setBarcodePosition(TRBarcodePositionAbove);
+    EXPECT_EQ(unarchive<TRAddressItem>(archive(item))->barcodeItem()->formatting() & 14, TRTextFormattingTop);
+}
+
+TEST_F(BarcodeItemTest, ServiceTextShowsTheBandOnlyWithAZip)
+{
+    TRAddressItem item(fnd::makeRect(0, 0, 250, 100));
+    item.takeServiceText(QStringLiteral("Ann Lee\nNowhere"));
+    EXPECT_EQ(item.barcodePosition(), TRBarcodePositionNone);
+    item.takeServiceText(QStringLiteral("Ann Lee\nSpringfield, IL 62704-1234"));
+    EXPECT_EQ(item.barcodePosition(), TRBarcodePositionBelow);
+}
+
+} // namespace
