@@ -3,6 +3,7 @@
 #include "KVXTRVProcessBitmap.h"
 #include "KVXTRVTrace.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -122,6 +123,8 @@ OSStatus GenericLabelPrinter::Close()
             // callback returns; requests still queued are dropped.
             {
                 std::lock_guard lock(t->mutex);
+                pending.fetch_sub(SInt32(std::count_if(t->queue.begin(), t->queue.end(),
+                    [](const Task::Message& m) { return m.kind == kAsyncPrintMessage; })));
                 t->queue.clear();
                 t->queue.push_back({kAsyncQuitMessage, {}});
             }
@@ -175,15 +178,13 @@ void GenericLabelPrinter::Remove()
 
 OSStatus GenericLabelPrinter::PrintAsync(BitMap* bitmap, KVXTRV_PrintCallback callback, long refCon)
 {
-    std::shared_ptr<Task> t;
+    std::shared_ptr<Task> t, finished;
     {
         std::lock_guard lock(_state);
         if (task) {
             std::lock_guard taskLock(task->mutex);
             if (task->ended) {
-                if (task->thread.joinable())
-                    task->thread.join();
-                task.reset();
+                finished = std::move(task);
             } else {
                 // A quit left by a Close that timed out is taken back.
                 std::erase_if(task->queue, [](const Task::Message& m) { return m.kind == kAsyncQuitMessage; });
@@ -200,6 +201,9 @@ OSStatus GenericLabelPrinter::PrintAsync(BitMap* bitmap, KVXTRV_PrintCallback ca
         }
         t = task;
     }
+    // A task that ended on a quit is joined outside the locks it may still need.
+    if (finished && finished->thread.joinable())
+        finished->thread.join();
     pending.fetch_add(1);
     t->post({kAsyncPrintMessage, {bitmap, callback, refCon}});
     return 0;

@@ -322,6 +322,11 @@ TEST_F(Interface, CloseThatTimesOutLeavesThePrinterOpenAndWorking)
     device->setStatus(0x90);
     ASSERT_TRUE(spinUntil([] { return doneCount() == 1; }));
     EXPECT_EQ(gDone[0].result, 0);
+    // The task has ended on the quit it kept; the next print starts another.
+    ASSERT_EQ(KVXTRV_PrintAsync(ref, &bitmap, onDone, 2), 0);
+    ASSERT_TRUE(spinUntil([] { return doneCount() == 2; }));
+    EXPECT_EQ(gDone[1].result, 0);
+    EXPECT_EQ(device->labels().size(), 2u);
     EXPECT_EQ(KVXTRV_Close(ref), 0);
     EXPECT_FALSE(device->isOpen());
 }
@@ -588,4 +593,35 @@ TEST_F(Interface, EveryCallTracesItsPrototypeAndValues)
                         "AFTER change callback  ) ) ) ) ) " + r + " 0x1 0x3 return=0\n"),
               std::string::npos)
         << text;
+}
+
+namespace {
+std::atomic<OSStatus> gCloseFromCallback{1};
+void closeWhenDone(KVXTRV_LabelPrinterRef printer, OSStatus result, long refCon)
+{
+    onDone(printer, result, refCon);
+    gCloseFromCallback = KVXTRV_Close(printer);
+}
+} // namespace
+
+TEST_F(Interface, ClosingFromACompletionCallbackDoesNotWaitForItself)
+{
+    auto device = plug("M2");
+    KVXTRV_LabelPrinterRef ref = openOnly();
+    device->setBusyAfterLabel(3);  // the second job is still queued when the first one's callback runs
+    TestImage image = SampleImage(100, 20);
+    BitMap bitmap = AsBitMap(image);
+    ASSERT_EQ(KVXTRV_PrintAsync(ref, &bitmap, closeWhenDone, 1), 0);
+    ASSERT_EQ(KVXTRV_PrintAsync(ref, &bitmap, onDone, 2), 0);
+    ASSERT_TRUE(spinUntil([] { return gCloseFromCallback != 1; }));
+    EXPECT_EQ(gCloseFromCallback, 0);
+    EXPECT_FALSE(device->isOpen());
+    EXPECT_EQ(gDone.size(), 1u);
+    EXPECT_EQ(KVXTRV_CancelAllAsync(ref), 0);  // the dropped job is not waited for
+
+    ASSERT_EQ(KVXTRV_Open(ref), 0);
+    ASSERT_EQ(KVXTRV_PrintAsync(ref, &bitmap, onDone, 3), 0);
+    ASSERT_TRUE(spinUntil([] { return doneCount() == 2; }));
+    EXPECT_EQ(gDone[1].refCon, 3);
+    EXPECT_EQ(KVXTRV_Close(ref), 0);
 }
