@@ -6,6 +6,7 @@
 #include "NotificationCenter.h"
 #include "TRDocument.h"
 #include "TRNotifications.h"
+#include "TRPrintView.h"
 
 #include <QPainter>
 
@@ -57,12 +58,12 @@ std::shared_ptr<TRImage> picture(float width, float height, QRgb colour = qRgb(1
 }
 
 // Left half black, right half white.
-std::shared_ptr<TRImage> halves(float width, float height)
+std::shared_ptr<TRImage> halves(float width, float height, int pixelsWide = 8, int pixelsHigh = 4)
 {
-    QImage bitmap(8, 4, QImage::Format_RGB32);
+    QImage bitmap(pixelsWide, pixelsHigh, QImage::Format_RGB32);
     bitmap.fill(Qt::white);
-    for (int y = 0; y < 4; ++y)
-        for (int x = 0; x < 4; ++x)
+    for (int y = 0; y < pixelsHigh; ++y)
+        for (int x = 0; x < pixelsWide / 2; ++x)
             bitmap.setPixel(x, y, qRgb(0, 0, 0));
     return std::make_shared<TRImage>(bitmap, fnd::Size{width, height});
 }
@@ -424,6 +425,50 @@ TEST_F(TRImageItemTest, ArchivesItsSettingsAndPictureAndReadsOlderFiles)
     EXPECT_EQ(old->contrast(), 1.0f);
     EXPECT_EQ(old->captureMethod(), TRCaptureMethodFile);
     EXPECT_FALSE(old->image());
+}
+
+TEST_F(TRImageItemTest, SavedLabelPrintsThePictureInBlackAndWhiteAt300Dpi)
+{
+    // A 2 x 2 inch label; the 200 x 100 picture fits into 100 x 50 points at (10, 35).
+    QByteArray file;
+    {
+        TRDocument doc(fnd::makeSize(2, 2), fnd::makeSize(0, 0), 0);
+        auto item = std::make_shared<TRImageItem>(fnd::makeRect(10, 10, 100, 100));
+        item->setImage(halves(200, 100, 200, 100));
+        doc.insertLabelItem(item, 0);
+        QString error;
+        ASSERT_TRUE(doc.dataRepresentationOfType("Label", file, error)) << error.toStdString();
+    }
+    TRDocument doc;
+    QString error;
+    ASSERT_TRUE(doc.loadDataRepresentation(file, "Label", error)) << error.toStdString();
+    ASSERT_EQ(doc.labelItems().size(), 1u);
+    auto item = std::dynamic_pointer_cast<TRImageItem>(doc.labelItems()[0]);
+    ASSERT_TRUE(item && item->image());
+
+    std::unique_ptr<TRPrintView> view = doc.openAndInitializePrintView(false, 300 / 72.0f, 300, false);
+    ASSERT_TRUE(view);
+    view->setShouldAntiAlias(false);
+    const QImage label = view->render();
+    doc.closePrintView(std::move(view));
+    EXPECT_EQ(label.size(), QSize(600, 600));
+    EXPECT_EQ(greyLevels(label), (std::set<int>{0, 255}));
+    EXPECT_EQ(item->scaledImageSize(), (fnd::Size{417, 208}));
+
+    // The black half covers 50 x 50 points from (10, 35); smoothing blurs its edge by a dot or two.
+    int left = label.width(), right = -1, top = label.height(), bottom = -1;
+    for (int y = 0; y < label.height(); ++y)
+        for (int x = 0; x < label.width(); ++x)
+            if (qGray(label.pixel(x, y)) == 0) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    EXPECT_NEAR(left, 10 * 300 / 72.0, 1);
+    EXPECT_NEAR(right + 1, 60 * 300 / 72.0, 3);
+    EXPECT_NEAR(top, 35 * 300 / 72.0, 1);
+    EXPECT_NEAR(bottom + 1, 85 * 300 / 72.0, 1);
 }
 
 } // namespace
