@@ -1,0 +1,153 @@
+// The encoder on a label of each model, and the raster filter on a
+// multi-page job beside CUPS's own rastertolabel on the same raster input.
+#include "FilterTestSupport.h"
+#include "KVXTRVModels.h"
+#include "KVXTRVProcessBitmap.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <random>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+// An address label's worth of dots: bands of text-like strokes with white
+// between them, and a barcode-like block at the bottom.
+void DrawLabel(std::vector<UInt8>& bits, long width, long lines, long rowBytes, unsigned seed)
+{
+    std::mt19937 random(seed);
+    bits.assign(static_cast<std::size_t>(rowBytes * lines), 0);
+    auto set = [&](long x, long y) { bits[static_cast<std::size_t>(y * rowBytes + x / 8)] |= 0x80 >> (x % 8); };
+    const long band = lines / 8;
+    for (long y = 0; y < lines; ++y) {
+        const long inBand = y % band;
+        if (y > 6 * band) {
+            for (long x = width / 8; x < width * 7 / 8; ++x)
+                if ((x / 3) % 2 == (x / 11) % 2)
+                    set(x, y);
+        } else if (inBand > band / 4) {
+            for (long x = width / 16; x < width * 15 / 16; ++x)
+                if (random() % 3 == 0 && (x / 9) % 5 != 0)
+                    set(x, y);
+        }
+    }
+}
+
+void Encode(benchmark::State& state)
+{
+    const KVXTRVModel& model = KVXTRVAllModels()[static_cast<std::size_t>(state.range(0))];
+    const long width = model.dotsPerLine;
+    const long lines = static_cast<long>(3.5 * model.dotsPerInch);  // a 3-1/2 in label
+    const long rowBytes = (width + 7) / 8;
+    std::vector<UInt8> bits;
+    DrawLabel(bits, width, lines, rowBytes, 7);
+    KVXTRVProcessBitmap encoder(model.productID);
+    for (auto _ : state) {
+        if (encoder.ProcessBitmap(lines, width, rowBytes, bits.data()) != 0)
+            state.SkipWithError("encoder failed");
+        benchmark::DoNotOptimize(encoder.GetProcessedBytes());
+    }
+    state.SetLabel(model.shortName);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bits.size()));
+    state.counters["labels/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["stream bytes"] = encoder.GetProcessedBytesSize();
+}
+BENCHMARK(Encode)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
+
+// The job both filters read: 40 address labels at 203 dpi, 1 bit per dot.
+constexpr int kPages = 40;
+
+struct Job {
+    TempDir dir;
+    std::string raster = dir.file("job.ras");
+    std::string dymoPPD;
+    Job()
+    {
+        std::vector<RasterPage> pages;
+        for (int p = 0; p < kPages; ++p) {
+            RasterPage page(710, 228);
+            DrawLabel(page.bits, page.width, page.height, page.RowBytes(), static_cast<unsigned>(p));
+            pages.push_back(std::move(page));
+        }
+        WriteRaster(raster, pages, CUPS_RASTER_WRITE_COMPRESSED);
+        // rastertolabel's own DYMO PPD, compiled from CUPS's sample drivers.
+        const std::string command = "ppdc -d " + dir.path() + " /usr/share/cups/drv/sample.drv >/dev/null 2>&1";
+        if (std::system(command.c_str()) == 0 && access(dir.file("dymo.ppd").c_str(), R_OK) == 0)
+            dymoPPD = dir.file("dymo.ppd");
+    }
+};
+
+Job& TheJob()
+{
+    static Job job;
+    return job;
+}
+
+bool RunToNull(const std::string& program, const std::string& ppd, const std::string& input)
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+        if (std::strncmp(*e, "PPD=", 4) != 0)
+            env.emplace_back(*e);
+    env.push_back("PPD=" + ppd);
+    std::vector<char*> envp;
+    for (auto& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string args[] = {program, "1", "user", "title", "1", ""};
+    char* argv[] = {args[0].data(), args[1].data(), args[2].data(), args[3].data(), args[4].data(), args[5].data(),
+                    nullptr};
+    pid_t pid;
+    const bool spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data()) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 1;
+    if (spawned)
+        waitpid(pid, &status, 0);
+    return spawned && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+void RunFilterBenchmark(benchmark::State& state, const std::string& program, const std::string& ppd)
+{
+    Job& job = TheJob();
+    if (ppd.empty()) {
+        state.SkipWithError("no PPD for this filter (ppdc missing?)");
+        return;
+    }
+    for (auto _ : state) {
+        if (!RunToNull(program, ppd, job.raster)) {
+            state.SkipWithError(("filter failed: " + program).c_str());
+            break;
+        }
+    }
+    state.counters["pages/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * kPages, benchmark::Counter::kIsRate);
+}
+
+void FilterOurs(benchmark::State& state)
+{
+    RunFilterBenchmark(state, FilterPath(), PPDPath(2));
+}
+
+void FilterRasterToLabel(benchmark::State& state)
+{
+    RunFilterBenchmark(state, "/usr/lib/cups/filter/rastertolabel", TheJob().dymoPPD);
+}
+
+BENCHMARK(FilterOurs)->Name("Filter/rastertokvxtrv")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(FilterRasterToLabel)->Name("Filter/rastertolabel")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+BENCHMARK_MAIN();
