@@ -36,11 +36,13 @@ constexpr unsigned kMaxPageDots = kBitMapMaxDots;
 void Debug(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void Debug(const char* format, ...)
 {
+    // One write per line: the error stream is unbuffered.
+    char line[512] = "J5: ";
     std::va_list args;
     va_start(args, format);
-    std::fputs("J5: ", stderr);
-    std::vfprintf(stderr, format, args);
+    std::vsnprintf(line + 4, sizeof line - 4, format, args);
     va_end(args);
+    std::fputs(line, stderr);
 }
 
 void Message(const char* format, ...) __attribute__((format(printf, 1, 2)));

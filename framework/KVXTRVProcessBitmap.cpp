@@ -77,7 +77,7 @@ OSStatus KVXTRVProcessBitmap::ProcessBitmap(long lines, long dots, long rowBytes
         PrintPrepare(dots);
 
         const UInt8 mask = GetBitMask(static_cast<unsigned long>(dots));
-        UInt8 line[kLineBufferSize];
+        UInt8 line[kLineBufferSize] = {};
         UInt16 pendingBlank = 0;
         for (long i = 0; i < lines; ++i) {
             std::memcpy(line, data + i * rowBytes, bytesPerLine);
@@ -147,12 +147,63 @@ OSStatus KVXTRVProcessBitmap::AdvanceLines(UInt16 n)
     return kKVXTRVNoErr;
 }
 
-bool KVXTRVProcessBitmap::Dot(unsigned long p) const
+inline bool KVXTRVProcessBitmap::Dot(unsigned long p) const
 {
     return (mLine[p / 8] >> (7 - p % 8)) & 1;
 }
 
-void KVXTRVProcessBitmap::PutCode(UInt8 byte)
+// The first dot at or after p whose colour is not `black`, or the line's end.
+// Scans 64 dots at a time: the line lives in a 128-byte buffer whose bytes
+// past the line are zero, and a change found past the end counts as the end.
+inline unsigned long KVXTRVProcessBitmap::RunEnd(unsigned long p, bool black) const
+{
+    while (p < mLineDots) {
+        const unsigned long index = p / 8;
+        std::uint64_t word;
+        std::memcpy(&word, mLine + index, sizeof word);
+        word = __builtin_bswap64(word);
+        if (black)
+            word = ~word;
+        word &= ~std::uint64_t{0} >> (p % 8);
+        if (word) {
+            const unsigned long end = 8 * index + static_cast<unsigned long>(__builtin_clzll(word));
+            return end < mLineDots ? end : mLineDots;
+        }
+        p = 8 * index + 64;
+    }
+    return mLineDots;
+}
+
+// A run that starts at mPos - 1 and ends within seven dots, not at the line's
+// end, is coded as one literal: its own dots and those after it, seven in
+// all, which are simply the line's next seven dots. Moves on to the next run.
+inline bool KVXTRVProcessBitmap::ShortRunLiteral(bool& colour, unsigned long& run)
+{
+    const unsigned long start = mPos - 1;
+    if (mLineDots - start < 7)
+        return false;
+    const unsigned long index = start / 8;
+    unsigned window = static_cast<unsigned>(mLine[index]) << 8;
+    if (index + 1 < mLineDots / 8)
+        window |= mLine[index + 1];
+    const unsigned eight = ((window << (start % 8)) >> 8) & 0xFF;
+    const unsigned changes = (colour ? ~eight : eight) & 0xFF;
+    const unsigned long length = changes ? static_cast<unsigned long>(__builtin_clz(changes) - 24) : 8;
+    if (length > 7 || start + length >= mLineDots)
+        return false;
+    PutCode(static_cast<UInt8>(0x80 | (eight >> 1)));
+    mPos = start + 7;
+    if (mPos < mLineDots) {
+        colour = Dot(mPos);
+        run = 1;
+        ++mPos;
+    } else {
+        run = 0;
+    }
+    return true;
+}
+
+inline void KVXTRVProcessBitmap::PutCode(UInt8 byte)
 {
     if (mCodedLength < kLineBufferSize)
         mCoded[mCodedLength++] = byte;
@@ -160,7 +211,7 @@ void KVXTRVProcessBitmap::PutCode(UInt8 byte)
         mCodedOverflow = true;
 }
 
-void KVXTRVProcessBitmap::CompressRun(bool black, unsigned long run, bool literalsAllowed)
+inline void KVXTRVProcessBitmap::CompressRun(bool black, unsigned long run, bool literalsAllowed)
 {
     while (run > 0) {
         if (mLineStart) {
@@ -175,12 +226,18 @@ void KVXTRVProcessBitmap::CompressRun(bool black, unsigned long run, bool litera
             mLineStart = false;
         } else if (run <= 7 && literalsAllowed && mLineDots - mPos >= 7 - run) {
             // One literal: the run's dots, then the next 7 - run dots as they are.
+            const unsigned long count = 7 - run;
             UInt8 literal = 0x80;
             if (black)
-                literal |= static_cast<UInt8>((0x7F << (7 - run)) & 0x7F);
-            for (unsigned long bit = 7 - run; bit-- > 0; ++mPos) {
-                if (Dot(mPos))
-                    literal |= static_cast<UInt8>(1u << bit);
+                literal |= static_cast<UInt8>((0x7F << count) & 0x7F);
+            if (count) {
+                const unsigned long index = mPos / 8;
+                unsigned window = static_cast<unsigned>(mLine[index]) << 8;
+                if (index + 1 < mLineDots / 8)
+                    window |= mLine[index + 1];
+                window = (window << (mPos % 8)) & 0xFFFF;
+                literal |= static_cast<UInt8>(window >> (16 - count));
+                mPos += count;
             }
             PutCode(literal);
             run = 0;
@@ -215,11 +272,13 @@ OSStatus KVXTRVProcessBitmap::ProcessLine(const UInt8* line, unsigned long bytes
         unsigned long run = 1;
         mPos = 1;
         while (mPos < mLineDots) {
-            if (Dot(mPos) == colour) {
-                ++run;
-                ++mPos;
+            if (run == 1 && !mLineStart && ShortRunLiteral(colour, run))
                 continue;
-            }
+            const unsigned long end = RunEnd(mPos, colour);
+            run += end - mPos;
+            mPos = end;
+            if (mPos >= mLineDots)
+                break;
             CompressRun(colour, run, true);
             if (mPos < mLineDots) {
                 colour = Dot(mPos);

@@ -39,6 +39,7 @@ public:
 protected:
     void PrintPrepare(long dots);
     OSStatus AdvanceLines(UInt16 n);
+    // line: a buffer of kLineBufferSize bytes, zero after its first `bytes`.
     OSStatus ProcessLine(const UInt8* line, unsigned long bytes);
     void CompressRun(bool black, unsigned long run, bool literalsAllowed);
 
@@ -46,6 +47,8 @@ private:
     static constexpr std::size_t kLineBufferSize = 128;
 
     bool Dot(unsigned long p) const;
+    unsigned long RunEnd(unsigned long p, bool black) const;
+    bool ShortRunLiteral(bool& colour, unsigned long& run);
     void PutCode(UInt8 byte);
     void ReleaseOutput();
 

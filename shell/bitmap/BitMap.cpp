@@ -1,6 +1,7 @@
 // Making, turning and freeing 1-bit BitMaps, on the process heap.
 #include "BitMap.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -63,22 +64,41 @@ Boolean BitMapRotate90(BitMap& source, BitMap& destination)
     if (!rotated)
         return false;
 
+    // Eight rows at a time: each byte column of them is an 8 x 8 block of
+    // dots, turned with a bit-matrix transpose and written into eight rows.
     const auto* rows = reinterpret_cast<const unsigned char*>(source.baseAddr);
     const int usedBytes = (w + 7) / 8;
-    for (int y = 0; y < h; ++y) {
-        const unsigned char* row = rows + size_t(y) * size_t(source.rowBytes);
-        // Source row y becomes destination column h - 1 - y.
-        const int column = h - 1 - y;
-        const unsigned char columnBit = 0x80 >> (column & 7);
-        unsigned char* columnByte = rotated + column / 8;
+    const unsigned lastMask = w % 8 ? (0xFF00u >> (w % 8)) & 0xFF : 0xFF;
+    for (int y0 = 0; y0 < h; y0 += 8) {
+        const int blockRows = h - y0 < 8 ? h - y0 : 8;
+        const int left = h - 8 - y0;  // destination column of the block's last row; < 0 in a short block
         for (int byteIndex = 0; byteIndex < usedBytes; ++byteIndex) {
-            const unsigned char dots = row[byteIndex];
-            if (!dots)
+            const unsigned mask = byteIndex == usedBytes - 1 ? lastMask : 0xFF;
+            uint64_t block = 0;
+            for (int k = 0; k < blockRows; ++k)
+                block |= uint64_t(rows[size_t(y0 + k) * size_t(source.rowBytes) + byteIndex] & mask) << (8 * k);
+            if (!block)
                 continue;
-            const int xEnd = byteIndex * 8 + 8 < w ? byteIndex * 8 + 8 : w;
-            for (int x = byteIndex * 8; x < xEnd; ++x) {
-                if (dots & (0x80 >> (x & 7)))
-                    columnByte[size_t(x) * size_t(newRowBytes)] |= columnBit;
+            block = (block & 0xAA55AA55AA55AA55ull) | ((block & 0x00AA00AA00AA00AAull) << 7)
+                | ((block >> 7) & 0x00AA00AA00AA00AAull);
+            block = (block & 0xCCCC3333CCCC3333ull) | ((block & 0x0000CCCC0000CCCCull) << 14)
+                | ((block >> 14) & 0x0000CCCC0000CCCCull);
+            block = (block & 0xF0F0F0F00F0F0F0Full) | ((block & 0x00000000F0F0F0F0ull) << 28)
+                | ((block >> 28) & 0x00000000F0F0F0F0ull);
+            const int xEnd = w - byteIndex * 8 < 8 ? w - byteIndex * 8 : 8;
+            for (int i = 0; i < xEnd; ++i) {
+                // Source column byteIndex * 8 + i, its row y0 + 7 in the high bit.
+                const unsigned dots = unsigned(block >> (56 - 8 * i)) & 0xFF;
+                if (!dots)
+                    continue;
+                unsigned char* row = rotated + size_t(byteIndex * 8 + i) * size_t(newRowBytes);
+                if (left >= 0) {
+                    row[left / 8] |= (unsigned char)(dots >> (left % 8));
+                    if (left % 8)
+                        row[left / 8 + 1] |= (unsigned char)(dots << (8 - left % 8));
+                } else {
+                    row[0] |= (unsigned char)(dots << -left);
+                }
             }
         }
     }

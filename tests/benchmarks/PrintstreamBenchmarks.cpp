@@ -6,7 +6,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 
 #include <fcntl.h>
@@ -18,33 +20,42 @@ extern char** environ;
 
 namespace {
 
-// An address label's worth of dots: bands of text-like strokes with white
-// between them, and a barcode-like block at the bottom.
+// An address label's worth of dots: four lines of text (5 x 7 glyph cells
+// drawn three dots to a cell dot, strokes of three dots or more) over a
+// barcode-like band of bars.
 void DrawLabel(std::vector<UInt8>& bits, long width, long lines, long rowBytes, unsigned seed)
 {
     std::mt19937 random(seed);
     bits.assign(static_cast<std::size_t>(rowBytes * lines), 0);
     auto set = [&](long x, long y) { bits[static_cast<std::size_t>(y * rowBytes + x / 8)] |= 0x80 >> (x % 8); };
-    const long band = lines / 8;
-    for (long y = 0; y < lines; ++y) {
-        const long inBand = y % band;
-        if (y > 6 * band) {
-            for (long x = width / 8; x < width * 7 / 8; ++x)
-                if ((x / 3) % 2 == (x / 11) % 2)
-                    set(x, y);
-        } else if (inBand > band / 4) {
-            for (long x = width / 16; x < width * 15 / 16; ++x)
-                if (random() % 3 == 0 && (x / 9) % 5 != 0)
-                    set(x, y);
+    const long scale = 3, cellWidth = 6 * scale, cellHeight = 9 * scale;
+    const long textLines = std::min(4L, (lines * 3 / 4) / cellHeight);
+    for (long t = 0; t < textLines; ++t) {
+        const long top = scale + t * cellHeight;
+        for (long left = 2 * scale; left + cellWidth < width - 2 * scale; left += cellWidth) {
+            if (random() % 7 == 0)
+                continue;  // a space
+            const unsigned glyph = static_cast<unsigned>(random());
+            for (long gy = 0; gy < 7; ++gy)
+                for (long gx = 0; gx < 5; ++gx)
+                    if ((glyph >> ((gy * 5 + gx) % 31)) & 1)
+                        for (long y = 0; y < scale; ++y)
+                            for (long x = 0; x < scale; ++x)
+                                set(left + gx * scale + x, top + gy * scale + y);
         }
     }
+    for (long y = lines * 3 / 4 + 2; y < lines - 2; ++y)
+        for (long x = width / 10; x < width * 9 / 10; ++x)
+            if ((x / 3) % 2 == (x / 11) % 2)
+                set(x, y);
 }
 
 void Encode(benchmark::State& state)
 {
     const KVXTRVModel& model = KVXTRVAllModels()[static_cast<std::size_t>(state.range(0))];
+    // A 3-1/2 in label across the full head, drawn as the filter turns it.
+    const long lines = static_cast<long>(3.5 * model.dotsPerInch);
     const long width = model.dotsPerLine;
-    const long lines = static_cast<long>(3.5 * model.dotsPerInch);  // a 3-1/2 in label
     const long rowBytes = (width + 7) / 8;
     std::vector<UInt8> bits;
     DrawLabel(bits, width, lines, rowBytes, 7);
@@ -72,7 +83,7 @@ struct Job {
     {
         std::vector<RasterPage> pages;
         for (int p = 0; p < kPages; ++p) {
-            RasterPage page(710, 228);
+            RasterPage page(710, 228);  // 3-1/2 x 1-1/8 in at 203 dpi
             DrawLabel(page.bits, page.width, page.height, page.RowBytes(), static_cast<unsigned>(p));
             pages.push_back(std::move(page));
         }

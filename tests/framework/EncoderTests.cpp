@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <random>
 
@@ -143,6 +144,103 @@ TEST(Encoder, ModelTableRows)
         EXPECT_EQ(std::string(m.name), "KVX Tavrel Printer M" + std::to_string(i + 1));
     }
     EXPECT_EQ(KVXTRVFindModel(0), nullptr);
+}
+
+// The line coding done the slow way, one dot at a time, as an oracle for the
+// encoder's byte-wise scanning. `line` is already masked; it holds ink.
+std::vector<UInt8> ReferenceLine(const std::vector<UInt8>& line)
+{
+    const unsigned long n = 8 * line.size();
+    auto dot = [&](unsigned long p) { return ((line[p / 8] >> (7 - p % 8)) & 1) != 0; };
+    std::vector<UInt8> skip, coded;
+    bool start = true;
+    unsigned long p = 1;
+    auto code = [&](bool c, unsigned long r, bool literals) {
+        while (r > 0) {
+            if (start) {
+                if (!c && r > 126) {
+                    const unsigned long k = std::min(r, 255ul);
+                    skip = {0x09, static_cast<UInt8>(k)};
+                    r -= k;
+                }
+                coded = {0x05, 0};
+                start = false;
+            } else if (r <= 7 && literals && n - p >= 7 - r) {
+                UInt8 b = 0x80;
+                for (unsigned long i = 0; i < r; ++i)
+                    b |= c ? static_cast<UInt8>(0x40 >> i) : 0;
+                for (unsigned long i = r; i < 7; ++i, ++p)
+                    b |= dot(p) ? static_cast<UInt8>(0x40 >> i) : 0;
+                coded.push_back(b);
+                r = 0;
+            } else {
+                const unsigned long m = std::min(r, 63ul);
+                coded.push_back(static_cast<UInt8>(c ? 0x40 + m : m));
+                r -= m;
+            }
+        }
+    };
+    bool c = dot(0);
+    unsigned long r = 1;
+    while (p < n) {
+        if (dot(p) == c) {
+            ++r;
+            ++p;
+        } else {
+            code(c, r, true);
+            if (p < n) {
+                c = dot(p);
+                r = 1;
+                ++p;
+            } else {
+                r = 0;
+            }
+        }
+    }
+    if (c && r != 0)
+        code(c, r, false);
+    while (coded.size() > 3 && coded.back() <= 0x3F)
+        coded.pop_back();
+    coded[1] = static_cast<UInt8>(coded.size() - 2);
+    std::size_t last = line.size();
+    while (line[last - 1] == 0)
+        --last;
+    std::vector<UInt8> raw = {0x04, static_cast<UInt8>(last)};
+    raw.insert(raw.end(), line.begin(), line.begin() + static_cast<long>(last));
+    if (skip.size() + coded.size() < raw.size()) {
+        skip.insert(skip.end(), coded.begin(), coded.end());
+        return skip;
+    }
+    return raw;
+}
+
+// Lines of random runs, short and long, on every model: byte for byte what
+// the dot-by-dot coding gives.
+TEST(Encoder, LinesMatchTheDotByDotCoding)
+{
+    std::mt19937 random(2101);
+    for (int trial = 0; trial < 4000; ++trial) {
+        const KVXTRVModel& model = KVXTRVAllModels()[static_cast<std::size_t>(trial % 5)];
+        const long width = 1 + static_cast<long>(random() % static_cast<unsigned long>(model.dotsPerLine));
+        TestImage image(width, 1);
+        const unsigned longest = trial % 3 == 0 ? 300 : (trial % 3 == 1 ? 12 : 3);
+        bool black = random() % 2;
+        for (long x = 0; x < width;) {
+            const long run = 1 + static_cast<long>(random() % longest);
+            for (long i = 0; i < run && x < width; ++i, ++x)
+                image.Set(x, 0, black);
+            black = !black;
+        }
+        std::vector<UInt8> line(image.bits.begin(), image.bits.begin() + (width + 7) / 8);
+        line.back() &= KVXTRVProcessBitmap::GetBitMask(static_cast<unsigned long>(width));
+        KVXTRVProcessBitmap encoder(model.productID);
+        ASSERT_EQ(encoder.ProcessBitmap(1, width, image.rowBytes, image.bits.data()), 0);
+        std::vector<UInt8> got(encoder.GetProcessedBytes() + 2,
+                               encoder.GetProcessedBytes() + encoder.GetProcessedBytesSize() - 1);
+        const bool blank = std::all_of(line.begin(), line.end(), [](UInt8 b) { return b == 0; });
+        const std::vector<UInt8> expected = blank ? std::vector<UInt8>{} : ReferenceLine(line);
+        ASSERT_EQ(Hex(got), Hex(expected)) << model.name << " width " << width << " line " << Hex(line);
+    }
 }
 
 // Random images of every width up to past the head, sparse and dense, with

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -156,6 +157,37 @@ TEST(BitMap, RotatesTheLargestImageAlongOneAxis)
     EXPECT_EQ(BitMapWidth(line), 1);
     EXPECT_EQ(static_cast<unsigned char>(line.baseAddr[kBitMapMaxDots - 1]), 0x80);
     BitMapDispose(line);
+}
+
+TEST(BitMap, RotateMatchesDotByDotOnRandomImages)
+{
+    // Sizes round the 8 x 8 blocks of the turn, strides with spare bytes and
+    // junk past the width, which must stay out of the result.
+    std::mt19937 random(3110);
+    for (int h = 1; h <= 19; ++h) {
+        for (int w = 1; w <= 27; ++w) {
+            const int rowBytes = (w + 7) / 8 + int(random() % 3);
+            std::vector<char> dots(size_t(h * rowBytes));
+            for (char& d : dots)
+                d = char(random());
+            Rect bounds{ 0, 0, SInt16(h), SInt16(w) };
+            BitMap source = kEmptyBitMap, turned = kEmptyBitMap;
+            ASSERT_TRUE(BitMapCreate(source, dots.data(), rowBytes, bounds));
+            ASSERT_TRUE(BitMapRotate90(source, turned));
+            for (int y = 0; y < w; ++y) {
+                for (int x = 0; x < h; ++x) {
+                    const int sx = y, sy = h - 1 - x;
+                    const bool expected = (dots[size_t(sy * rowBytes + sx / 8)] >> (7 - sx % 8)) & 1;
+                    const bool got = (turned.baseAddr[y * turned.rowBytes + x / 8] >> (7 - x % 8)) & 1;
+                    ASSERT_EQ(got, expected) << w << " x " << h << " at " << x << ", " << y;
+                }
+                for (int x = h; x < turned.rowBytes * 8; ++x)
+                    ASSERT_FALSE((turned.baseAddr[y * turned.rowBytes + x / 8] >> (7 - x % 8)) & 1);
+            }
+            BitMapDispose(turned);
+            BitMapDispose(source);
+        }
+    }
 }
 
 } // namespace
