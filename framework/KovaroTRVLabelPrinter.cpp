@@ -172,14 +172,13 @@ SInt8 KovaroTRVLabelPrinter::DensityStep(UInt16 density)
 
 OSStatus KovaroTRVLabelPrinter::SetDensity(UInt16 density)
 {
-    const KVXTRVModel* model = nullptr;
     UInt16 product = 0;
     if (OSStatus err = _transport.GetDeviceProduct(product))
         return err;
     Access a(*this);
     if (OSStatus err = a.error())
         return err;
-    if (!(model = KVXTRVFindModel(product)))
+    if (!KVXTRVFindModel(product))
         return kKVXTRVErrUnknownModel;
     return Send({kCmdDensity, UInt8(DensityStep(density))});
 }

@@ -7,8 +7,9 @@ SimulatedSetup::SimulatedSetup(const std::string& model, bool open)
     bus->plug(device);
     printer = std::make_shared<KovaroTRVLabelPrinter>(device);
     EXPECT_EQ(printer->Initialize(), 0);
-    if (open)
+    if (open) {
         EXPECT_EQ(printer->Open(), 0);
+    }
     device->clearLog();
 }
 
