@@ -201,6 +201,21 @@ OSStatus forward(const char* prototype, KVXTRV_LabelPrinterRef ref, Operation op
     return traced(prototype, result, static_cast<const void*>(ref), values...);
 }
 
+// The same for a call that answers a value: traced after the reference,
+// written through the out pointer only on success.
+template <typename T, typename Operation>
+OSStatus forwardValue(const char* prototype, KVXTRV_LabelPrinterRef ref, T* out, Operation operation)
+{
+    PrinterPtr p;
+    OSStatus result = resolve(ref, p);
+    T value{};
+    if (!result)
+        result = out ? operation(*p, value) : kKVXTRVParamErr;
+    if (!result)
+        *out = value;
+    return traced(prototype, result, static_cast<const void*>(ref), (long)value);
+}
+
 } // namespace
 
 extern "C" {
@@ -318,28 +333,14 @@ KVXTRV_EXPORT OSStatus KVXTRV_GetTextDescription(KVXTRV_LabelPrinterRef ref, cha
 
 KVXTRV_EXPORT OSStatus KVXTRV_GetDotsPerInch(KVXTRV_LabelPrinterRef ref, UInt16* dpi)
 {
-    PrinterPtr p;
-    OSStatus result = resolve(ref, p);
-    UInt16 value = 0;
-    if (!result)
-        result = dpi ? p->GetDotsPerInch(value) : kKVXTRVParamErr;
-    if (!result)
-        *dpi = value;
-    return traced("OSStatus KVXTRV_GetDotsPerInch(KVXTRV_LabelPrinterRef, UInt16*)", result,
-                  static_cast<const void*>(ref), unsigned(value));
+    return forwardValue("OSStatus KVXTRV_GetDotsPerInch(KVXTRV_LabelPrinterRef, UInt16*)", ref, dpi,
+                        [](KovaroTRVLabelPrinter& p, UInt16& v) { return p.GetDotsPerInch(v); });
 }
 
 KVXTRV_EXPORT OSStatus KVXTRV_GetMaxDotsPerLine(KVXTRV_LabelPrinterRef ref, SInt32* dots)
 {
-    PrinterPtr p;
-    OSStatus result = resolve(ref, p);
-    SInt32 value = 0;
-    if (!result)
-        result = dots ? p->GetMaxDotsPerLine(value) : kKVXTRVParamErr;
-    if (!result)
-        *dots = value;
-    return traced("OSStatus KVXTRV_GetMaxDotsPerLine(KVXTRV_LabelPrinterRef, SInt32*)", result,
-                  static_cast<const void*>(ref), int(value));
+    return forwardValue("OSStatus KVXTRV_GetMaxDotsPerLine(KVXTRV_LabelPrinterRef, SInt32*)", ref, dots,
+                        [](KovaroTRVLabelPrinter& p, SInt32& v) { return p.GetMaxDotsPerLine(v); });
 }
 
 KVXTRV_EXPORT OSStatus KVXTRV_Open(KVXTRV_LabelPrinterRef ref)
@@ -361,15 +362,8 @@ KVXTRV_EXPORT OSStatus KVXTRV_Close(KVXTRV_LabelPrinterRef ref)
 
 KVXTRV_EXPORT OSStatus KVXTRV_GetStatus(KVXTRV_LabelPrinterRef ref, KVXTRV_Status* status)
 {
-    PrinterPtr p;
-    OSStatus result = resolve(ref, p);
-    KVXTRV_Status value = status ? *status : 0;
-    if (!result)
-        result = status ? p->GetStatus(value) : kKVXTRVParamErr;
-    if (!result)
-        *status = value;
-    return traced("OSStatus KVXTRV_GetStatus(KVXTRV_LabelPrinterRef, KVXTRV_Status*)", result,
-                  static_cast<const void*>(ref), int(value));
+    return forwardValue("OSStatus KVXTRV_GetStatus(KVXTRV_LabelPrinterRef, KVXTRV_Status*)", ref, status,
+                        [](KovaroTRVLabelPrinter& p, KVXTRV_Status& v) { return p.GetStatus(v); });
 }
 
 KVXTRV_EXPORT OSStatus KVXTRV_SetDensity(KVXTRV_LabelPrinterRef ref, UInt16 density)
