@@ -11,11 +11,8 @@
 #include <thread>
 
 namespace usb {
-namespace {
 
-constexpr std::uint8_t kPrinterClass = 7;
-
-Status mapError(int rc)
+Status statusFromLibusb(int rc)
 {
     switch (rc) {
     case LIBUSB_SUCCESS: return kSuccess;
@@ -30,6 +27,10 @@ Status mapError(int rc)
     default: return kErrGeneral;
     }
 }
+
+namespace {
+
+constexpr std::uint8_t kPrinterClass = 7;
 
 struct Context {
     libusb_context* ctx = nullptr;
@@ -88,13 +89,13 @@ public:
             return kSuccess;
         libusb_device_handle* h = nullptr;
         if (int rc = libusb_open(_device, &h); rc != 0)
-            return mapError(rc);
+            return statusFromLibusb(rc);
         // The kernel's printer driver holds the interface otherwise; it is
         // given back when we release it.
         libusb_set_auto_detach_kernel_driver(h, 1);
         if (int rc = libusb_claim_interface(h, _interface); rc != 0) {
             libusb_close(h);
-            return mapError(rc);
+            return statusFromLibusb(rc);
         }
         _handle = h;
         return kSuccess;
@@ -107,7 +108,7 @@ public:
         int rc = libusb_release_interface(_handle, _interface);
         libusb_close(_handle);
         _handle = nullptr;
-        return rc == LIBUSB_ERROR_NO_DEVICE ? kSuccess : mapError(rc);
+        return rc == LIBUSB_ERROR_NO_DEVICE ? kSuccess : statusFromLibusb(rc);
     }
 
     Status endpoints(std::vector<Endpoint>& out) override
@@ -125,7 +126,7 @@ public:
             return kErrNotOpen;
         int rc = libusb_control_transfer(_handle, requestType, request, value, index, data, length, timeoutMs);
         if (rc < 0)
-            return mapError(rc);
+            return statusFromLibusb(rc);
         transferred = std::size_t(rc);
         return kSuccess;
     }
@@ -144,7 +145,7 @@ public:
 
     Status clearStall(std::uint8_t endpoint) override
     {
-        return _handle ? mapError(libusb_clear_halt(_handle, endpoint)) : kErrNotOpen;
+        return _handle ? statusFromLibusb(libusb_clear_halt(_handle, endpoint)) : kErrNotOpen;
     }
 
     // Synchronous transfers cannot be taken back; one in flight ends at its time-out.
@@ -160,7 +161,7 @@ private:
         int done = 0;
         int rc = libusb_bulk_transfer(_handle, endpoint, data, int(length), &done, timeoutMs);
         transferred = std::size_t(std::max(done, 0));
-        return mapError(rc);
+        return statusFromLibusb(rc);
     }
 
     Status stringDescriptor(std::uint8_t index, std::string& out)
@@ -170,14 +171,14 @@ private:
         libusb_device_handle* h = _handle;
         if (!h) {
             if (int rc = libusb_open(_device, &h); rc != 0)
-                return mapError(rc);
+                return statusFromLibusb(rc);
         }
         unsigned char text[256];
         int rc = libusb_get_string_descriptor_ascii(h, index, text, sizeof text);
         if (h != _handle)
             libusb_close(h);
         if (rc < 0)
-            return mapError(rc);
+            return statusFromLibusb(rc);
         out.assign(reinterpret_cast<char*>(text), std::size_t(rc));
         return kSuccess;
     }

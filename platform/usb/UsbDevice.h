@@ -89,5 +89,7 @@ std::shared_ptr<Bus> openBus();
 void setBusOverride(std::shared_ptr<Bus> bus);
 
 std::shared_ptr<Bus> openLibusbBus();
+// A libusb result as one of the codes above.
+Status statusFromLibusb(int libusbResult);
 
 } // namespace usb

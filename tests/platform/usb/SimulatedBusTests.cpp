@@ -5,6 +5,7 @@
 #include "SimulatedBus.h"
 
 #include <gtest/gtest.h>
+#include <libusb.h>
 
 #include <filesystem>
 #include <fstream>
@@ -173,6 +174,27 @@ TEST(SimulatedPrinter, UnplugsItselfPartWayThroughAWrite)
     EXPECT_FALSE(p->isPlugged());
     ASSERT_EQ(events.seen.size(), 2u);
     EXPECT_EQ(events.seen[1].first, BusEvent::Removed);
+}
+
+// The printer code treats time-outs, stalls, busy interfaces and devices that
+// stop answering each in its own way; libusb's results must arrive as those.
+TEST(LibusbBus, ResultsMapToThePlatformCodes)
+{
+    struct Case {
+        int libusb;
+        Status status;
+    } cases[] = {
+        {LIBUSB_SUCCESS, kSuccess},
+        {LIBUSB_ERROR_TIMEOUT, kErrTransactionTimeout},
+        {LIBUSB_ERROR_PIPE, kErrPipeStalled},
+        {LIBUSB_ERROR_BUSY, kErrExclusiveAccess},
+        {LIBUSB_ERROR_IO, kErrNotResponding},
+        {LIBUSB_ERROR_NO_DEVICE, kErrNoDevice},
+        {LIBUSB_ERROR_ACCESS, kErrNotPrivileged},
+        {LIBUSB_ERROR_OVERFLOW, kErrGeneral},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(statusFromLibusb(c.libusb), c.status) << libusb_error_name(c.libusb);
 }
 
 // Without USB at all (as in a container) the backend still starts and lists
