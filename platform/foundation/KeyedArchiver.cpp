@@ -1,6 +1,7 @@
 #include "KeyedArchiver.h"
 
 #include "ArchiveKey.h"
+#include "BinaryPropertyList.h"
 
 #include <plist/plist.h>
 
@@ -21,6 +22,7 @@ struct KeyedArchiver::Impl {
     std::vector<plist_t> stack; // dictionaries of the objects being encoded
     QHash<const Archivable*, std::uint64_t> identities;
     QHash<QString, std::uint64_t> classes;
+    QHash<QString, std::uint64_t> strings; // equal strings are written once, as the platform's constants are
     std::vector<ArchivablePtr> retained; // keeps addresses in the identity map unique
     bool finished = false;
 
@@ -32,10 +34,11 @@ struct KeyedArchiver::Impl {
             plist_free(top);
         }
     }
+    std::uint64_t count = 1;
     std::uint64_t append(plist_t node)
     {
         plist_array_append_item(objects, node);
-        return plist_array_get_size(objects) - 1;
+        return count++;
     }
 };
 
@@ -119,8 +122,15 @@ std::uint64_t KeyedArchiver::objectReference(const Value& value)
         return _d->append(plist_new_uint(std::uint64_t(value.toInteger())));
     case K::Real:
         return _d->append(plist_new_real(value.toReal()));
-    case K::String:
-        return _d->append(newString(value.toString()));
+    case K::String: {
+        const QString s = value.toString();
+        auto it = _d->strings.constFind(s);
+        if (it != _d->strings.constEnd())
+            return *it;
+        const std::uint64_t uid = _d->append(newString(s));
+        _d->strings.insert(s, uid);
+        return uid;
+    }
     case K::Data: {
         const QByteArray d = value.toData();
         return _d->append(plist_new_data(d.constData(), std::uint64_t(d.size())));
@@ -194,17 +204,16 @@ QByteArray KeyedArchiver::encodedData()
     plist_dict_set_item(root, "$top", _d->top);
     plist_dict_set_item(root, "$version", plist_new_uint(100000));
     _d->finished = true;
-    char* bytes = nullptr;
-    std::uint32_t length = 0;
-    if (_format == Format::XML)
+    QByteArray out;
+    if (_format == Format::XML) {
+        char* bytes = nullptr;
+        std::uint32_t length = 0;
         plist_to_xml(root, &bytes, &length);
-    else
-        plist_to_bin(root, &bytes, &length);
-    QByteArray out = bytes ? QByteArray(bytes, qsizetype(length)) : QByteArray();
-    if (_format == Format::XML)
+        out = bytes ? QByteArray(bytes, qsizetype(length)) : QByteArray();
         plist_to_xml_free(bytes);
-    else
-        plist_to_bin_free(bytes);
+    } else {
+        out = writeBinaryPropertyList(root);
+    }
     plist_free(root);
     if (out.isEmpty())
         failWithError(QStringLiteral("the property list could not be written"));

@@ -27,11 +27,29 @@ QString stringOf(plist_t node)
     return s ? QString::fromUtf8(s, qsizetype(length)) : QString();
 }
 
+// Parsed arrays are linked lists in libplist: walking them is linear, indexing is not.
+std::vector<plist_t> arrayItems(plist_t array)
+{
+    std::vector<plist_t> items;
+    items.reserve(plist_array_get_size(array));
+    plist_array_iter it = nullptr;
+    plist_array_new_iter(array, &it);
+    for (;;) {
+        plist_t item = nullptr;
+        plist_array_next_item(array, it, &item);
+        if (!item)
+            break;
+        items.push_back(item);
+    }
+    free(it);
+    return items;
+}
+
 } // namespace
 
 struct KeyedUnarchiver::Impl {
     plist_t root = nullptr;
-    plist_t objects = nullptr;
+    std::vector<plist_t> objects; // $objects by index
     plist_t top = nullptr;
     std::uint64_t count = 0;
     std::vector<plist_t> frames; // dictionaries of the objects being decoded
@@ -57,7 +75,7 @@ KeyedUnarchiver::KeyedUnarchiver(const QByteArray& data, const ArchiveRegistry& 
                           .arg(_limits.maxBytes));
         return;
     }
-    if (auto problem = checkPropertyListBytes(data, {_limits.maxObjects, 32, _limits.maxExpanded})) {
+    if (auto problem = checkPropertyListBytes(data, {_limits.maxObjects, 32, _limits.maxNodes})) {
         failWithError(*problem);
         return;
     }
@@ -82,19 +100,21 @@ KeyedUnarchiver::KeyedUnarchiver(const QByteArray& data, const ArchiveRegistry& 
         failWithError(QStringLiteral("the keyed archive's $version is missing or not 100000"));
         return;
     }
-    _d->objects = plist_dict_get_item(root, "$objects");
-    if (!_d->objects || plist_get_node_type(_d->objects) != PLIST_ARRAY) {
+    plist_t objects = plist_dict_get_item(root, "$objects");
+    if (!objects || plist_get_node_type(objects) != PLIST_ARRAY) {
         failWithError(QStringLiteral("the keyed archive has no $objects array"));
         return;
     }
-    _d->count = plist_array_get_size(_d->objects);
+    _d->count = plist_array_get_size(objects);
     if (_d->count > _limits.maxObjects) {
         failWithError(QStringLiteral("the keyed archive has %1 objects (the limit is %2)")
                           .arg(_d->count)
                           .arg(_limits.maxObjects));
         return;
     }
-    plist_t null = _d->count ? plist_array_get_item(_d->objects, 0) : nullptr;
+    _d->objects = arrayItems(objects);
+    _d->count = _d->objects.size();
+    plist_t null = _d->count ? _d->objects[0] : nullptr;
     if (!null || plist_get_node_type(null) != PLIST_STRING || stringOf(null) != "$null") {
         failWithError(QStringLiteral("the keyed archive's $objects does not start with \"$null\""));
         return;
@@ -255,7 +275,7 @@ Value KeyedUnarchiver::resolve(std::uint64_t uid)
         failWithError(QStringLiteral("the archive expands to too many values"));
         return {};
     }
-    plist_t node = plist_array_get_item(_d->objects, std::uint32_t(uid));
+    plist_t node = _d->objects[uid];
     Value value;
     if (auto v = scalar(node)) {
         value = *v;
@@ -284,7 +304,7 @@ Value KeyedUnarchiver::decodeClassObject(std::uint64_t uid, const void* d)
         failWithError(QStringLiteral("object %1 of the archive has no valid $class").arg(uid));
         return {};
     }
-    plist_t classDict = plist_array_get_item(_d->objects, std::uint32_t(*classUid));
+    plist_t classDict = _d->objects[*classUid];
     plist_t nameNode = plist_get_node_type(classDict) == PLIST_DICT ? plist_dict_get_item(classDict, "$classname")
                                                                      : nullptr;
     if (!nameNode || plist_get_node_type(nameNode) != PLIST_STRING) {
@@ -307,10 +327,10 @@ Value KeyedUnarchiver::decodeClassObject(std::uint64_t uid, const void* d)
         if (!refs)
             return {};
         ValueArray array;
-        const std::uint32_t n = plist_array_get_size(refs);
-        array.reserve(n);
-        for (std::uint32_t i = 0; i < n && !failed(); ++i)
-            array.push_back(valueForNode(plist_array_get_item(refs, i)));
+        const std::vector<plist_t> items = arrayItems(refs);
+        array.reserve(items.size());
+        for (std::size_t i = 0; i < items.size() && !failed(); ++i)
+            array.push_back(valueForNode(items[i]));
         return failed() ? Value() : Value(std::move(array));
     }
     if (name == "NSDictionary" || name == "NSMutableDictionary") {
@@ -318,18 +338,20 @@ Value KeyedUnarchiver::decodeClassObject(std::uint64_t uid, const void* d)
         plist_t values = keys ? member("NS.objects", PLIST_ARRAY) : nullptr;
         if (!values)
             return {};
-        const std::uint32_t n = plist_array_get_size(keys);
-        if (plist_array_get_size(values) != n) {
+        const std::vector<plist_t> keyItems = arrayItems(keys);
+        const std::vector<plist_t> valueItems = arrayItems(values);
+        const std::size_t n = keyItems.size();
+        if (valueItems.size() != n) {
             failWithError(QStringLiteral("the %1 (object %2) has %3 keys but %4 values")
                               .arg(name)
                               .arg(uid)
                               .arg(n)
-                              .arg(plist_array_get_size(values)));
+                              .arg(valueItems.size()));
             return {};
         }
         ValueDictionary dictionary;
-        for (std::uint32_t i = 0; i < n && !failed(); ++i) {
-            const Value key = valueForNode(plist_array_get_item(keys, i));
+        for (std::size_t i = 0; i < n && !failed(); ++i) {
+            const Value key = valueForNode(keyItems[i]);
             if (!failed() && !key.is(Value::Kind::String)) {
                 failWithError(QStringLiteral("the %1 (object %2) has a key that is %3, not a string")
                                   .arg(name)
@@ -337,7 +359,7 @@ Value KeyedUnarchiver::decodeClassObject(std::uint64_t uid, const void* d)
                                   .arg(Value::kindName(key.kind())));
                 break;
             }
-            Value value = valueForNode(plist_array_get_item(values, i));
+            Value value = valueForNode(valueItems[i]);
             dictionary.insert_or_assign(key.toString(), std::move(value));
         }
         return failed() ? Value() : Value(std::move(dictionary));

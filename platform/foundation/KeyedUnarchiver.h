@@ -22,7 +22,8 @@ struct ArchiveLimits {
     std::size_t maxBytes = 64u << 20;       // size of the property list
     std::size_t maxObjects = 1u << 20;      // entries of $objects / bplist objects
     std::size_t maxDepth = 200;             // nesting of objects within objects
-    std::size_t maxExpanded = 1u << 20;     // values built, counting each shared use again
+    std::size_t maxExpanded = 2u << 20;     // values built, counting each shared use again
+    std::size_t maxNodes = 4u << 20;        // property-list nodes libplist may build (about 100 bytes each)
 };
 
 class KeyedUnarchiver {

@@ -188,7 +188,7 @@ private:
                 stack.pop_back();
                 if (!stack.empty())
                     stack.back().weight += w;
-                if (stack.empty() ? w > _bounds.maxExpanded : stack.back().weight > _bounds.maxExpanded)
+                if (stack.empty() ? w > _bounds.maxNodes : stack.back().weight > _bounds.maxNodes)
                     return QStringLiteral("the property list expands to too many values");
                 continue;
             }
@@ -203,7 +203,7 @@ private:
                 return QStringLiteral("the binary property list contains itself (reference cycle)");
             if (state[ref] == Done) {
                 f.weight += weight[ref];
-                if (f.weight > _bounds.maxExpanded)
+                if (f.weight > _bounds.maxNodes)
                     return QStringLiteral("the property list expands to too many values");
                 continue;
             }
@@ -220,16 +220,20 @@ private:
     std::uint64_t _count = 0, _tableOffset = 0;
 };
 
-// XML lists nest only through <array> and <dict>; counting them bounds the parser's recursion.
-std::optional<QString> checkXmlNesting(const QByteArray& bytes, std::size_t maxDepth)
+// XML lists nest only through <array> and <dict>; counting them bounds the
+// parser's recursion, and counting element tags bounds the nodes it builds.
+std::optional<QString> checkXml(const QByteArray& bytes, const PropertyListBounds& bounds)
 {
     std::size_t depth = 0;
+    std::size_t nodes = 0;
     const char* p = bytes.constData();
     const char* end = p + bytes.size();
     for (; p < end; ++p) {
         if (*p != '<')
             continue;
         const std::size_t left = std::size_t(end - p);
+        if (left > 1 && ((p[1] >= 'a' && p[1] <= 'z') || (p[1] >= 'A' && p[1] <= 'Z')) && ++nodes > bounds.maxNodes)
+            return QStringLiteral("the property list expands to too many values");
         const bool close = left > 1 && p[1] == '/';
         const char* name = p + (close ? 2 : 1);
         const std::size_t nameLeft = std::size_t(end - name);
@@ -249,7 +253,7 @@ std::optional<QString> checkXmlNesting(const QByteArray& bytes, std::size_t maxD
         if (close) {
             if (depth)
                 --depth;
-        } else if (++depth > maxDepth) {
+        } else if (++depth > bounds.maxDepth) {
             return QStringLiteral("the property list is nested too deeply");
         }
     }
@@ -265,7 +269,7 @@ std::optional<QString> checkPropertyListBytes(const QByteArray& bytes, const Pro
             return QStringLiteral("the binary property list has an unknown version");
         return BinaryList(bytes, bounds).check();
     }
-    return checkXmlNesting(bytes, bounds.maxDepth);
+    return checkXml(bytes, bounds);
 }
 
 } // namespace fnd

@@ -14,7 +14,7 @@ namespace fnd {
 struct PropertyListBounds {
     std::size_t maxObjects;  // objects in a binary list
     std::size_t maxDepth;    // arrays and dictionaries within each other
-    std::size_t maxExpanded; // nodes libplist builds
+    std::size_t maxNodes;    // nodes libplist builds, each shared one counted per use
 };
 
 // The reason the bytes must not reach libplist, or nullopt when they may.

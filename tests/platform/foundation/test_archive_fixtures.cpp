@@ -157,6 +157,9 @@ TEST_F(FixtureTest, LimitsAreTheCallersToSet)
     small.maxObjects = 10;
     EXPECT_TRUE(KeyedUnarchiver(data, registry, small).errorMessage().contains("20 objects"));
     small = {};
+    small.maxNodes = 50;
+    EXPECT_TRUE(KeyedUnarchiver(data, registry, small).errorMessage().contains("too many values"));
+    small = {};
     small.maxDepth = 1; // the items array holds items: two levels
     KeyedUnarchiver shallow(data, registry, small);
     shallow.decodeArrayForKey("trLabelItems");

@@ -142,7 +142,7 @@ TEST_P(ArchiveTest, SharedObjectsAreWrittenOnce)
         a.encodeObject(shared, "trSelected");
     });
 
-    // $null, the array, its class, two items, one item class, two keys, two rects.
+    // $null, the array, its class, two items, one item class, two keys (rects stand inline).
     Plist p(data);
     EXPECT_EQ(plist_array_get_size(p["$objects"]), 8u);
 
@@ -152,6 +152,24 @@ TEST_P(ArchiveTest, SharedObjectsAreWrittenOnce)
     EXPECT_EQ(back[0], back[2]);
     EXPECT_NE(back[0], back[1]);
     EXPECT_EQ(u.decodeObjectOfClass<TestItem>("trSelected"), back[0]);
+    EXPECT_EQ(back[1]->key, QString());
+    EXPECT_FALSE(u.failed()) << u.errorMessage().toStdString();
+}
+
+// The default limits hold a label with far more records than users merge.
+TEST_P(ArchiveTest, LargeRecordListsFitTheDefaultLimits)
+{
+    ValueArray records;
+    for (int i = 0; i < 20000; ++i) {
+        ValueDictionary r = sampleRecord();
+        r["__TRLABELDATAUUID"] = Value(QString::number(i));
+        for (const char* field : {"Company", "Street", "City", "State", "Country", "Phone"})
+            r[field] = Value(QStringLiteral("%1 %2").arg(field).arg(i));
+        records.emplace_back(std::move(r));
+    }
+    const QByteArray data = archive([&](KeyedArchiver& a) { a.encodeValue(records, "trLabelData"); });
+    KeyedUnarchiver u(data, registry);
+    EXPECT_EQ(u.decodeArrayForKey("trLabelData"), records);
     EXPECT_FALSE(u.failed()) << u.errorMessage().toStdString();
 }
 
