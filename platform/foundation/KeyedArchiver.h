@@ -29,9 +29,14 @@ public:
     // Each call writes one key into the object being encoded (or into $top
     // outside any object's encodeWithCoder). Keys starting with '$' are escaped.
     void encodeObject(const Archivable* object, std::string_view key); // nullptr writes $null
+    // Keeps the object alive until the archive is done, so that a temporary's
+    // address cannot be taken for another object's.
     void encodeObject(const std::shared_ptr<const Archivable>& object, std::string_view key)
     {
-        encodeObject(object.get(), key);
+        if (!object)
+            encodeObject(static_cast<const Archivable*>(nullptr), key);
+        else
+            encodeValue(Value(std::const_pointer_cast<Archivable>(object)), key);
     }
     template <class T> void encodeArray(const std::vector<std::shared_ptr<T>>& objects, std::string_view key)
     {

@@ -72,6 +72,21 @@ TEST_F(AttributedStringArchive, TwoFontsAlignmentColourAndUnderlineRoundTrip)
     }
 }
 
+TEST_F(AttributedStringArchive, TemporariesInOneArchiveStayApart)
+{
+    // Wrappers made for the archive die right after their key is written.
+    fnd::KeyedArchiver a(registry);
+    a.encodeObject(std::make_shared<ArchivedAttributedString>(TextStorage("one", attrs("DejaVu Sans", 10, false, 0))), "a");
+    a.encodeObject(std::make_shared<ArchivedAttributedString>(TextStorage("two", attrs("DejaVu Serif", 20, true, 1))), "b");
+    fnd::KeyedUnarchiver u(a.encodedData(), registry);
+    auto one = u.decodeObjectOfClass<ArchivedAttributedString>("a");
+    auto two = u.decodeObjectOfClass<ArchivedAttributedString>("b");
+    ASSERT_TRUE(one && two);
+    EXPECT_EQ(one->text.string(), QStringLiteral("one"));
+    EXPECT_EQ(two->text.string(), QStringLiteral("two"));
+    EXPECT_EQ(two->text.attributesAt(0).font->pointSizeF(), 20);
+}
+
 TEST_F(AttributedStringArchive, FontNamesCarryFamilyAndStyle)
 {
     QFont f(QStringLiteral("DejaVu Sans"));
