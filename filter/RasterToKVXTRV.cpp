@@ -32,6 +32,8 @@ int gPrintDensity = 6;
 volatile std::sig_atomic_t gCancelled = 0;
 
 constexpr unsigned kMaxPageDots = kBitMapMaxDots;
+// The print service's own default limit of copies per job.
+constexpr unsigned kMaxCopies = 9999;
 
 void Debug(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void Debug(const char* format, ...)
@@ -214,12 +216,15 @@ void EndPage()
 // The error text for a page header the printers cannot take, or nullptr.
 const char* CheckPageHeader(const cups_page_header2_t& h, char* text, std::size_t size, int page)
 {
+    // The file may hold any number where the enumeration is.
+    unsigned space;
+    std::memcpy(&space, &h.cupsColorSpace, sizeof space);
     if (h.cupsBitsPerPixel != 1 || h.cupsBitsPerColor != 1) {
         std::snprintf(text, size, "ERROR: Page %d has %u bits per pixel; the printer prints 1-bit black and white\n",
                       page, h.cupsBitsPerPixel);
-    } else if (h.cupsColorSpace != CUPS_CSPACE_K) {
+    } else if (space != CUPS_CSPACE_K) {
         std::snprintf(text, size, "ERROR: Page %d is in colour space %u; the printer prints black (colour space %u)\n",
-                      page, static_cast<unsigned>(h.cupsColorSpace), static_cast<unsigned>(CUPS_CSPACE_K));
+                      page, space, static_cast<unsigned>(CUPS_CSPACE_K));
     } else if (h.cupsWidth > kMaxPageDots || h.cupsHeight > kMaxPageDots) {
         std::snprintf(text, size, "ERROR: Page %d is too large: %u x %u dots, at most %u each\n", page, h.cupsWidth,
                       h.cupsHeight, kMaxPageDots);
@@ -227,6 +232,8 @@ const char* CheckPageHeader(const cups_page_header2_t& h, char* text, std::size_
                || h.cupsBytesPerLine > kMaxPageDots) {
         std::snprintf(text, size, "ERROR: Page %d has %u bytes per line for %u dots\n", page, h.cupsBytesPerLine,
                       h.cupsWidth);
+    } else if (h.NumCopies > kMaxCopies) {
+        std::snprintf(text, size, "ERROR: Page %d asks for %u copies, at most %u\n", page, h.NumCopies, kMaxCopies);
     } else {
         return nullptr;
     }

@@ -242,6 +242,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, RasterFilterRefuses, testing::Values(
                 "ERROR: Page 1 is in colour space 0; the printer prints black (colour space 3)"},
     RefusedCase{"rgb", {"1", "u", "t", "1", "", "@"}, 2, Page(24, CUPS_CSPACE_RGB),
                 "ERROR: Page 1 has 24 bits per pixel; the printer prints 1-bit black and white"},
+    RefusedCase{"too_many_copies", {"1", "u", "t", "1", "", "@"}, 2, RasterPage(8, 8, 10000),
+                "ERROR: Page 1 asks for 10000 copies, at most 9999"},
     RefusedCase{"too_wide", {"1", "u", "t", "1", "", "@"}, 2, Page(1, CUPS_CSPACE_K, 40000),
                 "ERROR: Page 1 is too large: 40000 x 8 dots, at most 32767 each"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -323,6 +325,25 @@ TEST_F(RasterFilter, CancelBetweenPagesIsKept)
     ASSERT_TRUE(decoded.ok) << decoded.error;
     EXPECT_EQ(decoded.labels.size(), 1u);
     EXPECT_FALSE(decoded.unfinishedLabel);
+}
+
+// Every raster fixture, the fuzzer's finds among them, ends with 0 or 1 and
+// leaves only whole labels on the output.
+TEST(RasterFixtures, EveryFixtureEndsCleanly)
+{
+    int files = 0;
+    for (const auto& f : std::filesystem::directory_iterator(std::string(TRV_FIXTURES_DIR) + "/raster")) {
+        if (f.path().extension() != ".ras")
+            continue;
+        ++files;
+        const FilterRun run = RunFilter(Args("", f.path().string()), PPDPath(2));
+        EXPECT_TRUE(run.status == 0 || run.status == 1) << f.path() << " ended with " << run.status;
+        EXPECT_EQ(run.err.back(), '\n') << f.path();
+        KVXTRVDecodeResult decoded = KVXTRVDecodeStream(kKVXTRVProductM2, run.out.data(), run.out.size());
+        EXPECT_TRUE(decoded.ok) << f.path() << ": " << decoded.error;
+        EXPECT_FALSE(decoded.unfinishedLabel) << f.path();
+    }
+    EXPECT_GE(files, 5);
 }
 
 TEST(PPDs, PassCupstestppd)
