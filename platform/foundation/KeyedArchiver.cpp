@@ -5,6 +5,8 @@
 
 #include <plist/plist.h>
 
+#include <QSet>
+
 namespace fnd {
 
 namespace {
@@ -23,6 +25,7 @@ struct KeyedArchiver::Impl {
     QHash<const Archivable*, std::uint64_t> identities;
     QHash<QString, std::uint64_t> classes;
     QHash<QString, std::uint64_t> strings; // equal strings are written once, as the platform's constants are
+    QSet<const Archivable*> encoding; // objects whose encodeWithCoder is running
     std::vector<ArchivablePtr> retained; // keeps addresses in the identity map unique
     bool finished = false;
 
@@ -172,8 +175,13 @@ std::uint64_t KeyedArchiver::objectReference(const Value& value)
     case K::Object: {
         const Archivable* object = value.toObject().get();
         auto it = _d->identities.constFind(object);
-        if (it != _d->identities.constEnd())
-            return *it; // shared in memory, written once
+        if (it != _d->identities.constEnd()) {
+            // Shared in memory, written once; but an object inside itself would make a
+            // file that cannot be read back (the unarchiver refuses cycles), so it fails here.
+            if (_d->encoding.contains(object))
+                failWithError(QStringLiteral("a %1 contains itself and cannot be archived").arg(object->className()));
+            return *it;
+        }
         const QString name = object->className();
         const auto cls = _registry.find(name);
         if (!cls) {
@@ -186,7 +194,9 @@ std::uint64_t KeyedArchiver::objectReference(const Value& value)
         _d->retained.push_back(value.toObject());
         plist_dict_set_item(dict, "$class", plist_new_uid(classReference(name, cls->classChain)));
         _d->stack.push_back(dict);
+        _d->encoding.insert(object);
         object->encodeWithCoder(*this);
+        _d->encoding.remove(object);
         _d->stack.pop_back();
         return uid;
     }

@@ -230,6 +230,21 @@ TEST_P(ArchiveTest, UnregisteredClassCannotBeArchived)
     EXPECT_TRUE(archiver.errorMessage().contains("TRStray"));
 }
 
+// The unarchiver refuses cycles, so the archiver must not write one.
+TEST_P(ArchiveTest, AnObjectInsideItselfIsRefused)
+{
+    auto box = std::make_shared<TestBoxItem>();
+    auto inner = std::make_shared<TestBoxItem>();
+    box->inner = inner;
+    inner->inner = box;
+    KeyedArchiver archiver(registry);
+    archiver.setOutputFormat(GetParam());
+    archiver.encodeObject(box, "item");
+    EXPECT_TRUE(archiver.encodedData().isEmpty());
+    EXPECT_TRUE(archiver.errorMessage().contains("contains itself")) << archiver.errorMessage().toStdString();
+    inner->inner = nullptr; // break the cycle for the shared pointers
+}
+
 INSTANTIATE_TEST_SUITE_P(BothForms, ArchiveTest, ::testing::Values(Format::Binary, Format::XML),
                          [](const auto& info) { return info.param == Format::Binary ? "Binary" : "XML"; });
 
