@@ -8,7 +8,9 @@
 #include "TRNotifications.h"
 #include "TRPrintView.h"
 
+#include <QFile>
 #include <QPainter>
+#include <QProcess>
 
 namespace {
 
@@ -469,6 +471,47 @@ TEST_F(TRImageItemTest, SavedLabelPrintsThePictureInBlackAndWhiteAt300Dpi)
     EXPECT_NEAR(right + 1, 60 * 300 / 72.0, 3);
     EXPECT_NEAR(top, 35 * 300 / 72.0, 1);
     EXPECT_NEAR(bottom + 1, 85 * 300 / 72.0, 1);
+}
+
+TEST_F(TRImageItemTest, TrvtoolRenderShowsTheDitheredPicture)
+{
+    TRDocument doc(fnd::makeSize(2, 2), fnd::makeSize(0, 0), 0);
+    auto item = std::make_shared<TRImageItem>(fnd::makeRect(10, 10, 100, 100));
+    item->setImage(ramp(200, 100));
+    doc.insertLabelItem(item, 0);
+    QByteArray data;
+    QString error;
+    ASSERT_TRUE(doc.dataRepresentationOfType("Label", data, error)) << error.toStdString();
+    const QString label = settingsDir.filePath("ramp.trvLabel"), out = settingsDir.filePath("ramp.png");
+    {
+        QFile file(label);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(data);
+    }
+
+    QProcess trvtool;
+    trvtool.start(QStringLiteral(TRV_BINARY_DIR "/bin/trvtool"), {"render", label, "--dpi", "300", "--out", out});
+    ASSERT_TRUE(trvtool.waitForFinished(60000));
+    ASSERT_EQ(trvtool.exitCode(), 0) << trvtool.readAllStandardError().toStdString();
+    const QImage rendered = QImage(out).convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(rendered.size(), QSize(600, 600));
+    EXPECT_EQ(greyLevels(rendered), (std::set<int>{0, 255}));
+
+    // Exactly the print view's drawing, whose picture is already dithered.
+    auto view = doc.openAndInitializePrintView(false, 300 / 72.0f, 300, false);
+    view->setShouldAntiAlias(false);
+    const QImage direct = view->render();
+    doc.closePrintView(std::move(view));
+    EXPECT_EQ(rendered, direct);
+    EXPECT_EQ(item->scaledImageSize(), (fnd::Size{417, 208}));
+
+    // A quarter of the way along the ramp, dots of both colours alternate.
+    const int x = int((10 + 25) * 300 / 72.0);
+    int black = 0;
+    for (int y = int(36 * 300 / 72.0); y < int(84 * 300 / 72.0); ++y)
+        black += qGray(rendered.pixel(x, y)) == 0;
+    EXPECT_GT(black, 50);
+    EXPECT_LT(black, 190);
 }
 
 } // namespace
