@@ -5,8 +5,10 @@
 #include "TRFrameItem.h"
 #include "UserDefaults.h"
 
+#include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QProcess>
 
 namespace {
 
@@ -441,6 +443,48 @@ TEST_F(FrameItemTest, FramesSurviveSavingAndOpeningALabel)
         ASSERT_TRUE(reopened);
         EXPECT_EQ(reopened->bounds(), frame->bounds());
         EXPECT_EQ(settingsOf(*reopened), settingsOf(*frame));
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The frame as the print road renders it, through trvtool render.
+TEST_F(FrameItemTest, FramesShowInTheRenderedLabel)
+{
+    TRDocument doc(fnd::makeSize(2, 1), fnd::makeSize(0, 0), 0);
+    auto frame = std::make_shared<TRFrameItem>(fnd::makeRect(9, 9, 126, 54));
+    frame->setFrameLineWidth(2);
+    frame->setFrameVisible(false, TRFrameEdgeLeft);
+    doc.insertLabelItem(frame, 0);
+    QByteArray data;
+    QString error;
+    ASSERT_TRUE(doc.dataRepresentationOfType("Label", data, error)) << error.toStdString();
+    const QString label = settingsDir.filePath("frame.trvLabel");
+    QFile file(label);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(data);
+    file.close();
+
+    for (int dpi : { 203, 300 }) {
+        SCOPED_TRACE(dpi);
+        const QString out = settingsDir.filePath(QStringLiteral("frame-%1.png").arg(dpi));
+        QProcess tool;
+        tool.start(QStringLiteral(TRV_BINARY_DIR "/bin/trvtool"),
+                   { "render", label, "--dpi", QString::number(dpi), "--out", out });
+        ASSERT_TRUE(tool.waitForFinished(60000));
+        ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+        const QImage image(out);
+        ASSERT_EQ(image.size(), QSize(2 * dpi, dpi));
+        const double s = dpi / 72.0;
+        auto black = [&](double x, double y) { return qGray(image.pixel(int(x * s), int(y * s))) < 128; };
+        EXPECT_TRUE(black(72, 10));   // top
+        EXPECT_TRUE(black(134, 36));  // right
+        EXPECT_TRUE(black(72, 62));   // bottom
+        EXPECT_FALSE(black(10, 36));  // the hidden left edge
+        EXPECT_FALSE(black(72, 12));  // inside
+        EXPECT_FALSE(black(72, 8.5)); // outside
     }
 }
 
