@@ -193,6 +193,13 @@ inline bool KVXTRVProcessBitmap::ShortRunLiteral(bool& colour, unsigned long& ru
         return false;
     PutCode(static_cast<UInt8>(0x80 | (eight >> 1)));
     mPos = start + 7;
+    NextRun(colour, run);
+    return true;
+}
+
+// After a coded run: the run that starts at mPos, or none at the line's end.
+inline void KVXTRVProcessBitmap::NextRun(bool& colour, unsigned long& run)
+{
     if (mPos < mLineDots) {
         colour = Dot(mPos);
         run = 1;
@@ -200,7 +207,6 @@ inline bool KVXTRVProcessBitmap::ShortRunLiteral(bool& colour, unsigned long& ru
     } else {
         run = 0;
     }
-    return true;
 }
 
 inline void KVXTRVProcessBitmap::PutCode(UInt8 byte)
@@ -280,13 +286,7 @@ OSStatus KVXTRVProcessBitmap::ProcessLine(const UInt8* line, unsigned long bytes
             if (mPos >= mLineDots)
                 break;
             CompressRun(colour, run, true);
-            if (mPos < mLineDots) {
-                colour = Dot(mPos);
-                run = 1;
-                ++mPos;
-            } else {
-                run = 0;
-            }
+            NextRun(colour, run);
         }
         if (colour && run != 0)
             CompressRun(colour, run, false);

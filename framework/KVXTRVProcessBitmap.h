@@ -49,6 +49,7 @@ private:
     bool Dot(unsigned long p) const;
     unsigned long RunEnd(unsigned long p, bool black) const;
     bool ShortRunLiteral(bool& colour, unsigned long& run);
+    void NextRun(bool& colour, unsigned long& run);
     void PutCode(UInt8 byte);
     void ReleaseOutput();
 

@@ -134,17 +134,22 @@ std::vector<KVXTRVDecodedLabel> KVXTRVStreamDecoder::TakeLabels()
     return std::exchange(mLabels, {});
 }
 
+// A new label across the head, with the margin now in effect.
+void KVXTRVStreamDecoder::BeginLabel()
+{
+    mInLabel = true;
+    mLabel = {};
+    mLabel.width = mHeadDots;
+    mLabel.rowBytes = (mHeadDots + 7) / 8;
+    mLabel.marginDots = mMarginDots;
+    mLabel.marginCommand = mMarginCommand;
+    mLabel.marginValue = mMarginValue;
+}
+
 bool KVXTRVStreamDecoder::StartLine(std::size_t offset)
 {
-    if (!mInLabel) {
-        mInLabel = true;
-        mLabel = {};
-        mLabel.width = mHeadDots;
-        mLabel.rowBytes = (mHeadDots + 7) / 8;
-        mLabel.marginDots = mMarginDots;
-        mLabel.marginCommand = mMarginCommand;
-        mLabel.marginValue = mMarginValue;
-    }
+    if (!mInLabel)
+        BeginLabel();
     if (mLabel.lines >= kMaxLines)
         return Fail(offset, "label longer than " + std::to_string(kMaxLines) + " lines");
     ++mLabel.lines;
@@ -251,14 +256,8 @@ bool KVXTRVStreamDecoder::Execute(const KVXTRVCommand& command)
         }
         return true;
     case kCmdFormFeed:
-        if (!mInLabel) {
-            mLabel = {};
-            mLabel.width = mHeadDots;
-            mLabel.rowBytes = (mHeadDots + 7) / 8;
-            mLabel.marginDots = mMarginDots;
-            mLabel.marginCommand = mMarginCommand;
-            mLabel.marginValue = mMarginValue;
-        }
+        if (!mInLabel)
+            BeginLabel();
         mLabel.hasDensity = mHasDensity;
         mLabel.density = mDensity;
         mLabel.hasFineMode = mHasFineMode;

@@ -64,6 +64,7 @@ public:
 private:
     bool Fail(std::size_t offset, const std::string& message);
     bool Execute(const KVXTRVCommand& command);
+    void BeginLabel();
     bool StartLine(std::size_t offset);
     void SetDot(long x);
     bool RawLine(const KVXTRVCommand& command);

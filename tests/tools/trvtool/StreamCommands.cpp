@@ -39,6 +39,21 @@ bool ReadAll(const char* path, std::vector<UInt8>& bytes)
     return true;
 }
 
+// argv[1] the model, argv[2] the input file; 0, or the exit status.
+int LoadArguments(const char* command, char** argv, const KVXTRVModel*& model, std::vector<UInt8>& data)
+{
+    model = ParseModel(argv[1]);
+    if (!model) {
+        std::fprintf(stderr, "trvtool %s: unknown model \"%s\"\n", command, argv[1]);
+        return 2;
+    }
+    if (!ReadAll(argv[2], data)) {
+        std::fprintf(stderr, "trvtool %s: cannot read %s\n", command, argv[2]);
+        return 1;
+    }
+    return 0;
+}
+
 struct Pbm {
     long width = 0, height = 0, rowBytes = 0;
     std::vector<UInt8> bits;
@@ -101,16 +116,10 @@ int Encode(int argc, char** argv)
         std::fprintf(stderr, "usage: trvtool encode MODEL IN.pbm OUT.stream\n");
         return 2;
     }
-    const KVXTRVModel* model = ParseModel(argv[1]);
-    if (!model) {
-        std::fprintf(stderr, "trvtool encode: unknown model \"%s\"\n", argv[1]);
-        return 2;
-    }
+    const KVXTRVModel* model = nullptr;
     std::vector<UInt8> data;
-    if (!ReadAll(argv[2], data)) {
-        std::fprintf(stderr, "trvtool encode: cannot read %s\n", argv[2]);
-        return 1;
-    }
+    if (const int status = LoadArguments("encode", argv, model, data))
+        return status;
     Pbm pbm;
     if (const char* error = ParsePbm(data, pbm)) {
         std::fprintf(stderr, "trvtool encode: %s: %s\n", argv[2], error);
@@ -138,16 +147,10 @@ int Decode(int argc, char** argv)
         std::fprintf(stderr, "usage: trvtool decode MODEL IN.stream [OUT.pbm]\n");
         return 2;
     }
-    const KVXTRVModel* model = ParseModel(argv[1]);
-    if (!model) {
-        std::fprintf(stderr, "trvtool decode: unknown model \"%s\"\n", argv[1]);
-        return 2;
-    }
+    const KVXTRVModel* model = nullptr;
     std::vector<UInt8> data;
-    if (!ReadAll(argv[2], data)) {
-        std::fprintf(stderr, "trvtool decode: cannot read %s\n", argv[2]);
-        return 1;
-    }
+    if (const int status = LoadArguments("decode", argv, model, data))
+        return status;
     const KVXTRVDecodeResult r = KVXTRVDecodeStream(model->productID, data.data(), data.size());
     // Runs of line commands are summed up; every other command gets its own line.
     std::size_t lineCommands = 0;
