@@ -1,6 +1,6 @@
 #include "BinaryPropertyList.h"
 
-#include <plist/plist.h>
+#include "PlistNodes.h"
 
 #include <QString>
 
@@ -32,6 +32,15 @@ void putInteger(QByteArray& out, std::uint64_t v)
     putBigEndian(out, v, n);
 }
 
+// Reals and dates: a marker and the eight bytes of the double.
+void putDouble(QByteArray& out, unsigned char marker, double d)
+{
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &d, sizeof bits);
+    out.append(char(marker));
+    putBigEndian(out, bits, 8);
+}
+
 void putMarker(QByteArray& out, unsigned kind, std::uint64_t count)
 {
     if (count < 15) {
@@ -57,16 +66,8 @@ public:
         const plist_type type = plist_get_node_type(node);
         if (type == PLIST_ARRAY) {
             std::vector<std::uint64_t> refs;
-            plist_array_iter it = nullptr;
-            plist_array_new_iter(node, &it);
-            for (;;) {
-                plist_t item = nullptr;
-                plist_array_next_item(node, it, &item);
-                if (!item)
-                    break;
+            for (plist_t item : plistArrayItems(node))
                 refs.push_back(add(item));
-            }
-            free(it);
             _entries[index].refs = std::move(refs);
         } else if (type == PLIST_DICT) {
             std::vector<std::uint64_t> keys, values;
@@ -157,20 +158,13 @@ private:
         case PLIST_REAL: {
             double d = 0;
             plist_get_real_val(node, &d);
-            std::uint64_t bits = 0;
-            std::memcpy(&bits, &d, sizeof bits);
-            out.append(char(0x23));
-            putBigEndian(out, bits, 8);
+            putDouble(out, 0x23, d);
             return true;
         }
         case PLIST_DATE: {
             std::int32_t sec = 0, usec = 0;
             plist_get_date_val(node, &sec, &usec);
-            const double d = double(sec) + double(usec) / 1e6;
-            std::uint64_t bits = 0;
-            std::memcpy(&bits, &d, sizeof bits);
-            out.append(char(0x33));
-            putBigEndian(out, bits, 8);
+            putDouble(out, 0x33, double(sec) + double(usec) / 1e6);
             return true;
         }
         case PLIST_DATA: {

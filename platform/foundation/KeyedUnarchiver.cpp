@@ -2,6 +2,7 @@
 
 #include "ArchiveKey.h"
 
+#include "PlistNodes.h"
 #include "PropertyListCheck.h"
 
 #include <plist/plist.h>
@@ -25,24 +26,6 @@ QString stringOf(plist_t node)
     std::uint64_t length = 0;
     const char* s = plist_get_string_ptr(node, &length);
     return s ? QString::fromUtf8(s, qsizetype(length)) : QString();
-}
-
-// Parsed arrays are linked lists in libplist: walking them is linear, indexing is not.
-std::vector<plist_t> arrayItems(plist_t array)
-{
-    std::vector<plist_t> items;
-    items.reserve(plist_array_get_size(array));
-    plist_array_iter it = nullptr;
-    plist_array_new_iter(array, &it);
-    for (;;) {
-        plist_t item = nullptr;
-        plist_array_next_item(array, it, &item);
-        if (!item)
-            break;
-        items.push_back(item);
-    }
-    free(it);
-    return items;
 }
 
 } // namespace
@@ -112,7 +95,7 @@ KeyedUnarchiver::KeyedUnarchiver(const QByteArray& data, const ArchiveRegistry& 
                           .arg(_limits.maxObjects));
         return;
     }
-    _d->objects = arrayItems(objects);
+    _d->objects = plistArrayItems(objects);
     _d->count = _d->objects.size();
     plist_t null = _d->count ? _d->objects[0] : nullptr;
     if (!null || plist_get_node_type(null) != PLIST_STRING || stringOf(null) != "$null") {
@@ -327,7 +310,7 @@ Value KeyedUnarchiver::decodeClassObject(std::uint64_t uid, const void* d)
         if (!refs)
             return {};
         ValueArray array;
-        const std::vector<plist_t> items = arrayItems(refs);
+        const std::vector<plist_t> items = plistArrayItems(refs);
         array.reserve(items.size());
         for (std::size_t i = 0; i < items.size() && !failed(); ++i)
             array.push_back(valueForNode(items[i]));
@@ -338,8 +321,8 @@ Value KeyedUnarchiver::decodeClassObject(std::uint64_t uid, const void* d)
         plist_t values = keys ? member("NS.objects", PLIST_ARRAY) : nullptr;
         if (!values)
             return {};
-        const std::vector<plist_t> keyItems = arrayItems(keys);
-        const std::vector<plist_t> valueItems = arrayItems(values);
+        const std::vector<plist_t> keyItems = plistArrayItems(keys);
+        const std::vector<plist_t> valueItems = plistArrayItems(values);
         const std::size_t n = keyItems.size();
         if (valueItems.size() != n) {
             failWithError(QStringLiteral("the %1 (object %2) has %3 keys but %4 values")
