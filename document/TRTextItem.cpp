@@ -452,6 +452,11 @@ void TRTextItem::startEditingWithEvent(QMouseEvent* event, TRView& view)
         gEditorService->startEditing(*this, event, view);
 }
 
+void TRTextItem::registerContentsUndo(const TextStorage& before)
+{
+    registerUndo(this, [old = std::make_shared<TextStorage>(before)](TRTextItem& item) { item.setContents(*old); });
+}
+
 void TRTextItem::endEditingInView(TRView& view)
 {
     if (gEditorService && _editing)

@@ -122,6 +122,8 @@ public:
     bool isBeingEdited() const { return _editing; }
     // The editor's bookkeeping.
     void setBeingEdited(bool editing) { _editing = editing; }
+    // After an edit made in place: undoing puts the text from before back.
+    void registerContentsUndo(const TextStorage& before);
 
     // Archive keys of the text kinds, after the base's. Encoding first gives
     // all paragraphs the first character's alignment.

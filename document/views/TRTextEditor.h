@@ -1,0 +1,36 @@
+// The in-place text editor of text items: a text editor showing the item's
+// own QTextDocument inside a small carrier view on the canvas. One shared
+// editor serves all editing; an item edited while it is busy gets its own.
+#pragma once
+
+#include "TRTextItem.h"
+
+#include <QTextEdit>
+#include <QWidget>
+
+// The editor view.
+class TRTextView : public QTextEdit {
+    Q_OBJECT
+public:
+    explicit TRTextView(QWidget* parent = nullptr);
+    // An alignment change reaches every paragraph: when the converted
+    // attributes of the first character carry another paragraph style, they
+    // replace the attributes of the whole text; else the selection changes.
+    void changeAttributes(const std::function<TextAttributes(const TextAttributes&)>& convert);
+    void changeFont(const std::function<QFont(const QFont&)>& convert);
+    void underline();
+    // The line padding kept clear at both ends, as the drawn text has it.
+    void setLinePadding(int padding) { setViewportMargins(padding, 0, padding, 0); }
+};
+
+// The carrier of the editor on the canvas.
+class TRFlippedView : public QWidget {
+    Q_OBJECT
+public:
+    using QWidget::QWidget;
+};
+
+// Installs the shared editor as the text items' editing service (once).
+void TRInstallTextEditor();
+// The editor an item is being edited with, or none (for tests and the canvas).
+TRTextView* TRTextEditorFor(const TRTextItem& item);

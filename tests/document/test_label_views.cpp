@@ -1,0 +1,148 @@
+#include "DocumentTestSupport.h"
+
+#include "SCCenteringClipView.h"
+#include "TRDocument.h"
+#include "TRLabelView.h"
+#include "TRTextEditor.h"
+
+#include <QTest>
+
+namespace {
+
+// A canvas that keeps track of the item it edits.
+class EditingView : public TRLabelView {
+public:
+    TRLabelItem* editingLabelItem() const override { return _item; }
+    void setEditingLabelItem(TRLabelItem* item, QWidget* editor) override
+    {
+        _item = item;
+        _editor = editor;
+    }
+    QWidget* editorView() const override { return _editor; }
+
+private:
+    TRLabelItem* _item = nullptr;
+    QWidget* _editor = nullptr;
+};
+
+class LabelViews : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fnd::UserDefaults::setStandardSettingsPath(dir.filePath("defaults.ini"));
+        fnd::UserDefaults::standard().setString("TRTextItemDefaultFont", "DejaVu Sans");
+        TRInstallTextEditor();
+        view.resize(300, 200);
+        view.show();
+    }
+
+    std::shared_ptr<TRTextItem> addText(const QString& text, fnd::Rect bounds)
+    {
+        auto item = std::make_shared<TRTextItem>(bounds);
+        doc.insertLabelItem(item, 0);
+        item->setContents(text);
+        view.addLabelItem(item);
+        doc.undoManager().endAutomaticGroup();
+        doc.undoManager().removeAllActions();
+        return item;
+    }
+
+    QTemporaryDir dir;
+    TRDocument doc{{4, 3}, {0, 0}, 0};
+    EditingView view;
+};
+
+int inkIn(const QImage& image, const QRect& r)
+{
+    int n = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            n += qGray(image.pixel(x, y)) < 128;
+    return n;
+}
+
+} // namespace
+
+TEST_F(LabelViews, InPlaceEditingIsOneUndoStep)
+{
+    auto item = addText(QStringLiteral("old text"), fnd::makeRect(10, 10, 150, 40));
+    item->startEditingWithEvent(nullptr, view);
+    TRTextView* editor = TRTextEditorFor(*item);
+    ASSERT_TRUE(editor);
+    EXPECT_TRUE(item->isBeingEdited());
+    EXPECT_EQ(view.editingLabelItem(), item.get());
+    EXPECT_EQ(editor->document(), item->contents().document()); // the editor shows the item's own text
+    QTest::keyClicks(editor, "New words");
+    EXPECT_EQ(item->contents().string(), QStringLiteral("New words"));
+    item->endEditingInView(view);
+    EXPECT_FALSE(item->isBeingEdited());
+    EXPECT_EQ(view.editingLabelItem(), nullptr);
+    EXPECT_FALSE(TRTextEditorFor(*item));
+    doc.undoManager().endAutomaticGroup();
+
+    doc.undoManager().undo();
+    EXPECT_EQ(item->contents().string(), QStringLiteral("old text"));
+    EXPECT_FALSE(doc.undoManager().canUndo());
+    doc.undoManager().redo();
+    EXPECT_EQ(item->contents().string(), QStringLiteral("New words"));
+    EXPECT_EQ(fnd::UserDefaults::standard().stringForKey("TRTextItemDefaultFont"), QStringLiteral("DejaVu Sans"));
+}
+
+TEST_F(LabelViews, TwoItemsEditedAtOnceUseTwoEditors)
+{
+    auto a = addText(QStringLiteral("a"), fnd::makeRect(0, 0, 100, 30));
+    auto b = addText(QStringLiteral("b"), fnd::makeRect(0, 50, 100, 30));
+    EditingView other;
+    other.resize(300, 200);
+    a->startEditingWithEvent(nullptr, view);
+    b->startEditingWithEvent(nullptr, other);
+    ASSERT_TRUE(TRTextEditorFor(*a) && TRTextEditorFor(*b));
+    EXPECT_NE(TRTextEditorFor(*a), TRTextEditorFor(*b));
+    b->endEditingInView(view); // not the view editing it: ignored
+    EXPECT_TRUE(b->isBeingEdited());
+    b->endEditingInView(other);
+    a->endEditingInView(view);
+    EXPECT_FALSE(a->isBeingEdited() || b->isBeingEdited());
+}
+
+TEST_F(LabelViews, ViewDrawsItemsAndZooms)
+{
+    addText(QStringLiteral("Ink"), fnd::makeRect(10, 10, 80, 30));
+    QImage image = view.grab().toImage();
+    EXPECT_GT(inkIn(image, QRect(10, 10, 80, 30)), 20);
+    EXPECT_EQ(inkIn(image, QRect(120, 60, 150, 120)), 0);
+
+    setScalePercent(view, 200);
+    EXPECT_FLOAT_EQ(scalePercent(view), 200);
+    resetScaling(view);
+    EXPECT_FLOAT_EQ(scalePercent(view), 100);
+}
+
+TEST(CenteringClipView, CentresASmallerDocumentAndConstrainsScrolling)
+{
+    const fnd::Rect doc = fnd::makeRect(0, 0, 300, 800);
+    const fnd::Rect clip = fnd::makeRect(0, 0, 600, 400);
+    EXPECT_EQ(SCCenteringClipView::centeredScrollPoint(doc, clip), (fnd::Point{-150, 0}));
+    EXPECT_EQ(SCCenteringClipView::constrainedScrollPoint({40, 900}, doc, clip), (fnd::Point{-150, 400}));
+    EXPECT_EQ(SCCenteringClipView::constrainedScrollPoint({40, -20}, doc, clip), (fnd::Point{-150, 0}));
+
+    SCCenteringClipView view;
+    view.resize(600, 400);
+    auto* page = new QWidget;
+    page->resize(300, 800);
+    view.setDocumentView(page);
+    EXPECT_EQ(view.bounds().origin, (fnd::Point{-150, 0}));
+    EXPECT_EQ(page->pos(), QPoint(150, 0));
+    EXPECT_TRUE(view.needsVerticalScroller());
+    EXPECT_FALSE(view.needsHorizontalScroller());
+}
+
+TEST(DocumentClipView, SizeCaptionInInchesAndMillimetres)
+{
+    EXPECT_EQ(TRDocumentClipView::sizeCaption({4, 2}, 1), QStringLiteral("4.00 x 2.00 in"));
+    EXPECT_EQ(TRDocumentClipView::sizeCaption({4, 2}, 2), QStringLiteral("102 x 51 mm"));
+    // At 200 % the caption's block sits 10 screen points under the label.
+    const fnd::Point at = TRDocumentClipView::infoViewOrigin(fnd::makeRect(0, 0, 100, 50), 2, 40, {60, 20});
+    EXPECT_FLOAT_EQ(at.y, 55);
+    EXPECT_FLOAT_EQ(at.x, 50 + 10 - 25);
+}
