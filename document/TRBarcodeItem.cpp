@@ -29,6 +29,7 @@ const QString kTextLocation = QStringLiteral("TRBarcodeItemDefaultBarcodeTextLoc
 const QString kAddCheckDigit = QStringLiteral("TRBarcodeItemDefaultBarcodeAddCheckDigit");
 const QString kWidthRatio = QStringLiteral("TRBarcodeItemDefaultBarcodeWidthRatio");
 const QString kWidthMinimum = QStringLiteral("TRBarcodeItemDefaultBarcodeWidthMinimum");
+const QString kShippedFixedPitch = QStringLiteral("DejaVu Sans Mono");
 
 fnd::UserDefaults& defaults()
 {
@@ -81,6 +82,10 @@ void TRBarcodeItem::initializeClass()
                 QFontDatabase::removeAllApplicationFonts();
         });
         fontNames() = fonts.fontNames;
+        // The default face of the human-readable line is a fixed-pitch one; where the system has no
+        // font of that name, the fixed-pitch face we ship stands in for it.
+        if (!QFontDatabase::hasFamily(QStringLiteral("Monaco")) && fonts.fontNames.contains(kShippedFixedPitch))
+            QFont::insertSubstitution(QStringLiteral("Monaco"), kShippedFixedPitch);
         if (!fonts.complete() && fontAlert())
             fontAlert()(tr("There was a problem loading the barcode fonts."),
                         tr("You may not be able to create some types and/or sizes of barcodes.  "));
@@ -265,12 +270,12 @@ float TRBarcodeItem::barWidthRatioForType(int type) const
     return barcode::isTwoWidthType(type) ? _barWidthRatio : 2.0f;
 }
 
+// The storage's observer validates what these store.
 void TRBarcodeItem::setContents(const QString& text)
 {
     TRTextItem::setContents(text);
     if (!text.isEmpty())
         defaults().setString(keyForItem(QStringLiteral("DefaultUnencodedContent")), contents().string());
-    validateContents();
 }
 
 void TRBarcodeItem::setContents(const TextStorage& text)
@@ -278,13 +283,11 @@ void TRBarcodeItem::setContents(const TextStorage& text)
     TRTextItem::setContents(text);
     if (!contents().isEmpty())
         defaults().setString(keyForItem(QStringLiteral("DefaultUnencodedContent")), contents().string());
-    validateContents();
 }
 
 void TRBarcodeItem::setDerivedContents(const QString& data)
 {
     TRTextItem::setContents(data);
-    validateContents();
 }
 
 // --- validation and size ---
@@ -364,8 +367,9 @@ void TRBarcodeItem::drawPlaceHolderInView(TRView& view, const fnd::Rect& rect)
     QPainter* p = view.painter();
     if (!p || view.isBeingPrinted())
         return;
-    const bool plain = _encodingError != 0 || isPostnetZIP5();
-    drawBarcodePlaceholder(*p, rect, !plain, isPostnetZIP5() ? tr("Barcode requires ZIP+4") : tr("Barcode"));
+    TRBarcodeSpec s = spec();
+    s.textBounds = rect;
+    drawBarcodePlaceholder(*p, s, _encodingError == 0 && !isPostnetZIP5());
 }
 
 // --- archiving ---

@@ -299,8 +299,10 @@ void paintBarcodeDrawing(QPainter& painter, const Drawing& drawing, int dpi, boo
     painter.restore();
 }
 
-void drawBarcodePlaceholder(QPainter& painter, const fnd::Rect& rect, bool notched, const QString& caption)
+void drawBarcodePlaceholder(QPainter& painter, const TRBarcodeSpec& spec, bool notched)
 {
+    const fnd::Rect& rect = spec.textBounds;
+    const QString caption = spec.isPostnetZIP5() ? tr("Barcode requires ZIP+4") : tr("Barcode");
     const double x = rect.origin.x, y = rect.origin.y, w = rect.size.width, h = rect.size.height;
     QPainterPath shape;
     if (!notched) {
@@ -360,6 +362,5 @@ void drawBarcode(QPainter& painter, const TRBarcodeSpec& spec, bool printing, in
     // The placeholder is for the screen only: nothing is printed for a symbol that cannot be drawn.
     if (printing)
         return;
-    const QString caption = spec.isPostnetZIP5() ? tr("Barcode requires ZIP+4") : tr("Barcode");
-    drawBarcodePlaceholder(painter, spec.textBounds, p.kind == TRBarcodePlacement::PlaceholderNotched, caption);
+    drawBarcodePlaceholder(painter, spec, p.kind == TRBarcodePlacement::PlaceholderNotched);
 }

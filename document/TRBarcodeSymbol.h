@@ -74,6 +74,7 @@ int screenBarcodeResolution();
 // Draws the symbol, or on screen its placeholder; printing == the view is being printed,
 // printDPI its resolution. The painter works in label points.
 void drawBarcode(QPainter& painter, const TRBarcodeSpec& spec, bool printing, int printDPI);
-void drawBarcodePlaceholder(QPainter& painter, const fnd::Rect& rect, bool notched, const QString& caption);
+// The placeholder over spec's text bounds, with the caption its data calls for.
+void drawBarcodePlaceholder(QPainter& painter, const TRBarcodeSpec& spec, bool notched);
 // Paints a generator drawing in dots at dpi onto a painter in points.
 void paintBarcodeDrawing(QPainter& painter, const barcode::Drawing& drawing, int dpi, bool printing);

@@ -58,6 +58,7 @@ TEST(BarcodeLabels, PrintedLabelsDecodeToTheDataTyped)
         {false, TRBarcodeTypeUPCE, "0425261", "0042100005264", "zbarimg"},
         {true, TRBarcode2DTypeDataMatrix, "DataMatrix on a label", "DataMatrix on a label", "dmtxread"},
         {true, TRBarcode2DTypePDF417, "PDF417 on a label", "PDF417 on a label", ""},
+        {true, TRBarcode2DTypeMaxiCode, "MAXICODE TAVREL 12345", "MAXICODE TAVREL 12345", ""},
     };
     int n = 0;
     for (int dpi : {203, 300}) {
