@@ -173,6 +173,26 @@ TEST_P(ArchiveTest, LargeRecordListsFitTheDefaultLimits)
     EXPECT_FALSE(u.failed()) << u.errorMessage().toStdString();
 }
 
+// Objects made for one key and dropped at once: each is its own object even when
+// memory hands the next one the same address.
+TEST_P(ArchiveTest, TemporaryObjectsAreNotTakenForEachOther)
+{
+    const QByteArray data = archive([&](KeyedArchiver& a) {
+        for (int i = 0; i < 8; ++i) {
+            auto item = std::make_shared<TestItem>();
+            item->key = QString::number(i);
+            a.encodeObject(item, ("item" + std::to_string(i)).c_str());
+        }
+    });
+    KeyedUnarchiver u(data, registry);
+    for (int i = 0; i < 8; ++i) {
+        auto back = u.decodeObjectOfClass<TestItem>(("item" + std::to_string(i)).c_str());
+        ASSERT_TRUE(back) << i;
+        EXPECT_EQ(back->key, QString::number(i));
+    }
+    EXPECT_FALSE(u.failed()) << u.errorMessage().toStdString();
+}
+
 TEST_P(ArchiveTest, FloatsKeepTheirShortestForm)
 {
     const QByteArray data = archive([](KeyedArchiver& a) {
