@@ -23,7 +23,7 @@ struct ArchiveLimits {
     std::size_t maxObjects = 1u << 20;      // entries of $objects / bplist objects
     std::size_t maxDepth = 200;             // nesting of objects within objects
     std::size_t maxExpanded = 2u << 20;     // values built, counting each shared use again
-    std::size_t maxNodes = 4u << 20;        // property-list nodes libplist may build (about 100 bytes each)
+    std::size_t maxNodes = 2u << 20;        // property-list nodes libplist may build (about 100 bytes each)
 };
 
 class KeyedUnarchiver {

@@ -55,6 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }();
     fnd::ArchiveLimits limits;
     limits.maxExpanded = 1u << 16; // keep each run quick
+    limits.maxNodes = 1u << 16;
     fnd::KeyedUnarchiver u(QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size)), *registry,
                            limits);
     for (const QString& key : u.topLevelKeys()) {
