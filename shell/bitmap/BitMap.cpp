@@ -64,19 +64,20 @@ Boolean BitMapRotate90(BitMap& source, BitMap& destination)
     if (!rotated)
         return false;
 
-    // Eight rows at a time: each byte column of them is an 8 x 8 block of
-    // dots, turned with a bit-matrix transpose and written into eight rows.
+    // Each destination byte j (columns 8j to 8j + 7) comes from eight source
+    // rows; each byte column of them is an 8 x 8 block of dots, turned with a
+    // bit-matrix transpose, one destination byte per row.
     const auto* rows = reinterpret_cast<const unsigned char*>(source.baseAddr);
     const int usedBytes = (w + 7) / 8;
     const unsigned lastMask = w % 8 ? (0xFF00u >> (w % 8)) & 0xFF : 0xFF;
-    for (int y0 = 0; y0 < h; y0 += 8) {
-        const int blockRows = h - y0 < 8 ? h - y0 : 8;
-        const int left = h - 8 - y0;  // destination column of the block's last row; < 0 in a short block
+    for (int j = 0; j < newRowBytes; ++j) {
+        const int base = h - 8 - 8 * j;  // source row of column 8j + 7; < 0 in the last, short block
+        const int firstRow = base < 0 ? -base : 0;
         for (int byteIndex = 0; byteIndex < usedBytes; ++byteIndex) {
             const unsigned mask = byteIndex == usedBytes - 1 ? lastMask : 0xFF;
             uint64_t block = 0;
-            for (int k = 0; k < blockRows; ++k)
-                block |= uint64_t(rows[size_t(y0 + k) * size_t(source.rowBytes) + byteIndex] & mask) << (8 * k);
+            for (int k = firstRow; k < 8; ++k)
+                block |= uint64_t(rows[size_t(base + k) * size_t(source.rowBytes) + byteIndex] & mask) << (8 * k);
             if (!block)
                 continue;
             block = (block & 0xAA55AA55AA55AA55ull) | ((block & 0x00AA00AA00AA00AAull) << 7)
@@ -85,21 +86,11 @@ Boolean BitMapRotate90(BitMap& source, BitMap& destination)
                 | ((block >> 14) & 0x0000CCCC0000CCCCull);
             block = (block & 0xF0F0F0F00F0F0F0Full) | ((block & 0x00000000F0F0F0F0ull) << 28)
                 | ((block >> 28) & 0x00000000F0F0F0F0ull);
+            // Byte i of the result, from the top, is source column byteIndex * 8 + i.
             const int xEnd = w - byteIndex * 8 < 8 ? w - byteIndex * 8 : 8;
-            for (int i = 0; i < xEnd; ++i) {
-                // Source column byteIndex * 8 + i, its row y0 + 7 in the high bit.
-                const unsigned dots = unsigned(block >> (56 - 8 * i)) & 0xFF;
-                if (!dots)
-                    continue;
-                unsigned char* row = rotated + size_t(byteIndex * 8 + i) * size_t(newRowBytes);
-                if (left >= 0) {
-                    row[left / 8] |= (unsigned char)(dots >> (left % 8));
-                    if (left % 8)
-                        row[left / 8 + 1] |= (unsigned char)(dots << (8 - left % 8));
-                } else {
-                    row[0] |= (unsigned char)(dots << -left);
-                }
-            }
+            unsigned char* out = rotated + size_t(byteIndex * 8) * size_t(newRowBytes) + j;
+            for (int i = 0; i < xEnd; ++i)
+                out[size_t(i) * size_t(newRowBytes)] = (unsigned char)(block >> (56 - 8 * i));
         }
     }
 

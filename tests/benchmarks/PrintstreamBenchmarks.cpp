@@ -101,12 +101,18 @@ Job& TheJob()
     return job;
 }
 
-bool RunToNull(const std::string& program, const std::string& ppd, const std::string& input)
+// Runs a filter with its output into a pipe that a reader drains, as the
+// print service's backend does (toPipe), or into /dev/null; messages to /dev/null.
+bool RunFilterOnce(const std::string& program, const std::string& ppd, const std::string& input, bool toPipe)
 {
+    int out[2];
+    if (toPipe ? pipe(out) != 0 : (out[0] = open("/dev/null", O_RDONLY), out[1] = open("/dev/null", O_WRONLY)) < 0)
+        return false;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e)
@@ -123,6 +129,11 @@ bool RunToNull(const std::string& program, const std::string& ppd, const std::st
     pid_t pid;
     const bool spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data()) == 0;
     posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    char buffer[65536];
+    while (read(out[0], buffer, sizeof buffer) > 0) {
+    }
+    close(out[0]);
     int status = 1;
     if (spawned)
         waitpid(pid, &status, 0);
@@ -137,7 +148,7 @@ void RunFilterBenchmark(benchmark::State& state, const std::string& program, con
         return;
     }
     for (auto _ : state) {
-        if (!RunToNull(program, ppd, job.raster)) {
+        if (!RunFilterOnce(program, ppd, job.raster, state.range(0) == 1)) {
             state.SkipWithError(("filter failed: " + program).c_str());
             break;
         }
@@ -156,8 +167,9 @@ void FilterRasterToLabel(benchmark::State& state)
     RunFilterBenchmark(state, "/usr/lib/cups/filter/rastertolabel", TheJob().dymoPPD);
 }
 
-BENCHMARK(FilterOurs)->Name("Filter/rastertokvxtrv")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(FilterRasterToLabel)->Name("Filter/rastertolabel")->Unit(benchmark::kMillisecond)->UseRealTime();
+// Argument 1: output into a pipe, as under the print service; 0: into /dev/null.
+BENCHMARK(FilterOurs)->Name("Filter/rastertokvxtrv")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(FilterRasterToLabel)->Name("Filter/rastertolabel")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
