@@ -97,6 +97,7 @@ void TRLabelItem::setScaleMethod(int method)
         return;
     registerUndo(this, [old = _scaleMethod](TRLabelItem& item) { item.setScaleMethod(old); });
     _scaleMethod = method;
+    didChange(); // an image item's picture is fitted by it
 }
 
 void TRLabelItem::setScaleFactor(float factor)
@@ -105,6 +106,7 @@ void TRLabelItem::setScaleFactor(float factor)
         return;
     registerUndo(this, [old = _scaleFactor](TRLabelItem& item) { item.setScaleFactor(old); });
     _scaleFactor = factor;
+    didChange();
 }
 
 void TRLabelItem::startBoundsManipulation()

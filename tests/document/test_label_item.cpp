@@ -121,13 +121,19 @@ TEST_F(LabelItemTest, BoundsChangesRedrawNotifyAndUndoOnlyWhenTheyChange)
     item->setBounds(fnd::makeRect(0, 0, 5, 5));
     EXPECT_EQ(posts, 2); // the old area and the new
     EXPECT_EQ(controller->invalidated.size(), 2u);
+    // The scale settings fit an image item's picture: a change and its undo redraw the item.
+    controller->invalidated.clear();
     item->setScaleMethod(TRScaleMethodPercent);
     item->setScaleFactor(0.5f);
+    EXPECT_EQ(controller->invalidated.size(), 2u);
+    item->setScaleFactor(0.5f);
+    EXPECT_EQ(controller->invalidated.size(), 2u);
     nextPass();
     doc.undoManager().undo();
     EXPECT_EQ(item->bounds(), fnd::makeRect(10, 10, 100, 100));
     EXPECT_EQ(item->scaleMethod(), TRScaleMethodNatural);
     EXPECT_EQ(item->scaleFactor(), 1.0f);
+    EXPECT_EQ(controller->invalidated.size(), 6u); // two scale settings, and the bounds' old and new areas
 }
 
 TEST_F(LabelItemTest, KnobsAndDrawingBoundsFollowTheZoom)
