@@ -45,12 +45,16 @@ float TRPrintView::scale() const
     return _bounds.width > 0 ? _frame.width / _bounds.width : 1.0f;
 }
 
-fnd::Rect TRPrintView::centerScanRect(const fnd::Rect& r) const
+fnd::Rect TRCenterScanRect(const fnd::Rect& r, float s)
 {
-    const float s = scale();
     auto px = [s](float v) { return std::round(v * s) / s; };
     const float x = px(r.origin.x), y = px(r.origin.y);
     return fnd::makeRect(x, y, px(r.origin.x + r.size.width) - x, px(r.origin.y + r.size.height) - y);
+}
+
+fnd::Rect TRPrintView::centerScanRect(const fnd::Rect& r) const
+{
+    return TRCenterScanRect(r, scale());
 }
 
 QSize TRPrintView::pixelSize() const

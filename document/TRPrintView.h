@@ -23,6 +23,9 @@ using TRLabelItemList = std::vector<std::shared_ptr<TRLabelItem>>;
 void TRDrawLabelItems(TRView& view, QPainter& painter, const TRLabelItemList& items, const fnd::Rect& dirty,
                       bool printing, const fnd::Rect& frameInPoints);
 
+// The rectangle moved and sized to whole device pixels at a scale.
+fnd::Rect TRCenterScanRect(const fnd::Rect& rect, float scale);
+
 class TRPrintView : public TRView {
 public:
     // frame: the view's size in device pixels; bounds: the label points it shows.

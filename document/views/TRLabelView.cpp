@@ -25,10 +25,7 @@ float TRLabelView::scale() const
 
 fnd::Rect TRLabelView::centerScanRect(const fnd::Rect& r) const
 {
-    const float s = scale();
-    auto px = [s](float v) { return std::round(v * s) / s; };
-    const float x = px(r.origin.x), y = px(r.origin.y);
-    return fnd::makeRect(x, y, px(r.origin.x + r.size.width) - x, px(r.origin.y + r.size.height) - y);
+    return TRCenterScanRect(r, scale());
 }
 
 bool TRLabelView::isBeingPrinted() const

@@ -16,6 +16,9 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 namespace {
 
@@ -50,10 +53,24 @@ long peakRssKb()
     return usage.ru_maxrss;
 }
 
+// Resident memory now, from /proc.
+double residentMb()
+{
+    long pages = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(f);
+    }
+    return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
 void BM_RenderMergedLabels(benchmark::State& state)
 {
     const int records = int(state.range(0));
     auto doc = addressLabel(records);
+    // With the records in memory: what the render loop adds on top is its own.
+    state.counters["rss_before_MB"] = residentMb();
     const int dpi = 300;
     long labels = 0;
     const auto start = std::chrono::steady_clock::now();
@@ -78,6 +95,7 @@ void BM_RenderMergedLabels(benchmark::State& state)
                                                 .count())
                                      / 1000.0 / double(std::max(1L, labels));
     state.counters["peak_rss_MB"] = double(peakRssKb()) / 1024.0;
+    state.counters["rss_after_MB"] = residentMb();
 }
 BENCHMARK(BM_RenderMergedLabels)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
