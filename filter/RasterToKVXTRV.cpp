@@ -174,8 +174,10 @@ bool PreparePrinter()
         return false;
     }
     gDotsPerLine = static_cast<double>(model->dotsPerLine);
-    if (model->productID == kKVXTRVProductM1)
-        return SendPrinterReset();
+    if (model->productID == kKVXTRVProductM1 && !SendPrinterReset()) {
+        Message("ERROR: Unable to send print data\n");
+        return false;
+    }
     return true;
 }
 
