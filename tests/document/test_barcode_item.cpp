@@ -55,7 +55,12 @@ bool blank(const QImage& image, int fromRow = 0)
 // The application (with the barcode fonts it activates) lives in main, not in a static.
 class BarcodeItemTest : public ::testing::Test {
 protected:
-    void SetUp() override { fnd::UserDefaults::setStandardSettingsPath(settingsDir.filePath("defaults.ini")); }
+    void SetUp() override
+    {
+        fnd::UserDefaults::setStandardSettingsPath(settingsDir.filePath("defaults.ini"));
+        // The shipped fonts load: no alert.
+        TRBarcodeItem::setFontAlert([](const QString& title, const QString&) { ADD_FAILURE() << title.toStdString(); });
+    }
     QTemporaryDir settingsDir;
     fnd::UserDefaults& defaults() { return fnd::UserDefaults::standard(); }
     template <class T>
@@ -485,6 +490,63 @@ TEST_F(BarcodeItemTest, ServiceTextShowsTheBandOnlyWithAZip)
     EXPECT_EQ(item.barcodePosition(), TRBarcodePositionNone);
     item.takeServiceText(QStringLiteral("Ann Lee\nSpringfield, IL 62704-1234"));
     EXPECT_EQ(item.barcodePosition(), TRBarcodePositionBelow);
+}
+
+} // namespace
+
+// --- generator calls ---
+
+#include "ZintBarcodeGenerator.h"
+
+namespace {
+
+// Counts the calls and passes them on to zint.
+class CountingGenerator : public barcode::BarcodeGenerator {
+public:
+    int measures = 0, renders = 0;
+    barcode::LinearMeasure measure(const barcode::UnitRect& r, const barcode::TextFont& f,
+                                   const barcode::LinearParameters& b, bool p, int h, int v) override
+    {
+        ++measures;
+        return zint.measure(r, f, b, p, h, v);
+    }
+    barcode::MatrixMeasure measure2D(const barcode::UnitRect& r, const barcode::MatrixParameters& b, bool p, int h,
+                                     int v) override
+    {
+        ++measures;
+        return zint.measure2D(r, b, p, h, v);
+    }
+    barcode::NominalSize information(int s) override { return zint.information(s); }
+    barcode::Drawing render(const barcode::UnitRect& r, const barcode::TextFont& f, const barcode::LinearParameters& b,
+                            bool p, int h, int v) override
+    {
+        ++renders;
+        return zint.render(r, f, b, p, h, v);
+    }
+    barcode::Drawing render2D(const barcode::UnitRect& r, const barcode::MatrixParameters& b, bool p, int h,
+                              int v) override
+    {
+        ++renders;
+        return zint.render2D(r, b, p, h, v);
+    }
+
+private:
+    barcode::ZintBarcodeGenerator zint;
+};
+
+TEST_F(BarcodeItemTest, EachDrawMeasuresOnceAndRendersOnceAndNeverValidates)
+{
+    TRBarcodeItem item(fnd::makeRect(10, 10, 280, 100));
+    item.setContents(QStringLiteral("ONCE"));
+    auto counting = std::make_shared<CountingGenerator>();
+    auto previous = barcode::setGenerator(counting);
+    render(item, true, 203);
+    render(item, false, 72);
+    EXPECT_EQ(counting->measures, 2);
+    EXPECT_EQ(counting->renders, 2);
+    item.setContents(QStringLiteral("TWICE"));
+    EXPECT_EQ(counting->measures, 3);  // the change is validated once
+    barcode::setGenerator(previous);
 }
 
 } // namespace

@@ -1,0 +1,23 @@
+// Without the fonts we ship, the first barcode item of the process alerts once
+// and barcodes still work. (A binary of its own: the class starts once per process.)
+#include "TRBarcodeItem.h"
+#include "UserDefaults.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+TEST(BarcodeFontAlert, MissingFontsAlertOnceAndBarcodesStillWork)
+{
+    QTemporaryDir settings, share;
+    fnd::UserDefaults::setStandardSettingsPath(settings.filePath("defaults.ini"));
+    qputenv("TRV_SHARE_DIR", share.path().toLocal8Bit());
+    QStringList alerts;
+    TRBarcodeItem::setFontAlert([&](const QString& title, const QString& message) { alerts << title << message; });
+    TRBarcodeItem first;
+    TRBarcodeItem second;
+    EXPECT_EQ(alerts, (QStringList{"There was a problem loading the barcode fonts.",
+                                   "You may not be able to create some types and/or sizes of barcodes.  "}));
+    EXPECT_TRUE(TRBarcodeItem::barcodeFontNames().isEmpty());
+    EXPECT_EQ(first.encodingError(), 0);
+}
