@@ -63,10 +63,13 @@ extern "C" void CancelJob(int)
 }
 
 // The handler stays for the whole job, so a cancel between pages is kept too.
+// Interrupted reads and writes restart: a cancel that arrives while the
+// output pipe is full ends the job as a cancel, not as a failed write.
 void SetSignal()
 {
     struct sigaction action {};
     action.sa_handler = CancelJob;
+    action.sa_flags = SA_RESTART;
     sigemptyset(&action.sa_mask);
     sigaction(SIGTERM, &action, nullptr);
 }

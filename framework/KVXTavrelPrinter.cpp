@@ -433,7 +433,7 @@ KVXTRV_EXPORT OSStatus KVXTRV_SendFile(KVXTRV_LabelPrinterRef ref, char* path)
 {
     OSStatus result = 0;
     std::vector<UInt8> data;
-    if (!path) {
+    if (!ref || !path) {
         result = kKVXTRVParamErr;
     } else if (std::ifstream in(path, std::ios::binary); !in) {
         result = kKVXTRVFileNotFoundErr;

@@ -327,6 +327,54 @@ TEST_F(RasterFilter, CancelBetweenPagesIsKept)
     EXPECT_FALSE(decoded.unfinishedLabel);
 }
 
+// A cancel that arrives while the output pipe is full (the backend reads
+// slowly) ends the job as a cancel: whole labels only, no error, status 0.
+TEST_F(RasterFilter, CancelWhileTheOutputIsBlockedIsACancel)
+{
+    RasterPage page(40, 200, 9999);
+    page.Draw(8);
+    const std::string raster = Raster({page});
+    const std::string errPath = dir.file("err.txt");
+    int output[2];
+    ASSERT_EQ(pipe(output), 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        dup2(output[1], 1);
+        const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(err, 2);
+        close(output[0]);
+        setenv("PPD", PPDPath(2).c_str(), 1);
+        execl(FilterPath().c_str(), "rastertokvxtrv", "1", "u", "t", "1", "", raster.c_str(),
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(output[1]);
+    // Nothing is read until the filter has filled the pipe and waits in a write.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    kill(pid, SIGTERM);
+    // Still not read for a while, so the signal finds the write waiting.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    std::vector<UInt8> out;
+    UInt8 buffer[4096];
+    ssize_t n;
+    while ((n = read(output[0], buffer, sizeof buffer)) > 0)
+        out.insert(out.end(), buffer, buffer + n);
+    close(output[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    std::ifstream in(errPath);
+    const std::string err((std::istreambuf_iterator<char>(in)), {});
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << err;
+    EXPECT_TRUE(Lines(err, "ERROR:").empty()) << err;
+    KVXTRVDecodeResult decoded = KVXTRVDecodeStream(kKVXTRVProductM2, out.data(), out.size());
+    ASSERT_TRUE(decoded.ok) << decoded.error;
+    EXPECT_FALSE(decoded.unfinishedLabel);
+    EXPECT_GE(decoded.labels.size(), 1u);
+    EXPECT_LT(decoded.labels.size(), 9999u);
+}
+
 // Every raster fixture, the fuzzer's finds among them, ends with 0 or 1 and
 // leaves only whole labels on the output.
 TEST(RasterFixtures, EveryFixtureEndsCleanly)
