@@ -160,16 +160,40 @@ QString TRDocumentClipView::caption() const
     return _document ? sizeCaption(_document->documentSize(), _units()) : QString();
 }
 
+bool TRDocumentClipView::forwardToDocumentView(QMouseEvent* event)
+{
+    QWidget* view = documentView();
+    if (!view)
+        return false;
+    QMouseEvent forwarded(event->type(), view->mapFrom(this, event->position()), event->scenePosition(),
+                          event->globalPosition(), event->button(), event->buttons(), event->modifiers());
+    QApplication::sendEvent(view, &forwarded);
+    return true;
+}
+
 void TRDocumentClipView::mousePressEvent(QMouseEvent* event)
 {
     // A click in the grey around the label reaches the canvas.
-    if (QWidget* view = documentView()) {
-        QMouseEvent forwarded(event->type(), view->mapFrom(this, event->position()), event->scenePosition(),
-                              event->globalPosition(), event->button(), event->buttons(), event->modifiers());
-        QApplication::sendEvent(view, &forwarded);
-        return;
-    }
-    SCCenteringClipView::mousePressEvent(event);
+    if (!forwardToDocumentView(event))
+        SCCenteringClipView::mousePressEvent(event);
+}
+
+void TRDocumentClipView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (!forwardToDocumentView(event))
+        SCCenteringClipView::mouseDoubleClickEvent(event);
+}
+
+void TRDocumentClipView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!forwardToDocumentView(event))
+        SCCenteringClipView::mouseMoveEvent(event);
+}
+
+void TRDocumentClipView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (!forwardToDocumentView(event))
+        SCCenteringClipView::mouseReleaseEvent(event);
 }
 
 void TRDocumentClipView::paintEvent(QPaintEvent* event)

@@ -72,9 +72,15 @@ public:
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // The press's drag and release follow it, so that a band can start in the grey.
+    bool forwardToDocumentView(QMouseEvent* event);
+
     QPointer<QWidget> _infoButtonView;
     fnd::Size _infoButtonViewSize;
     std::shared_ptr<TRDocument> _document;

@@ -1,0 +1,833 @@
+#include "TRDocumentView.h"
+
+#include "NotificationCenter.h"
+#include "TRDocument.h"
+#include "TRLabelItem.h"
+#include "TRNotifications.h"
+#include "TRTextItem.h"
+#include "UndoManager.h"
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QThread>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+#include <climits>
+
+namespace {
+
+TRItemInspector* gInspector = nullptr;
+
+QString undoString(const char* key)
+{
+    return QCoreApplication::translate("UndoStrings", key);
+}
+
+const QColor kBandColor(0x4f, 0x8c, 0xf0); // the knobs' colour
+
+// The canvas as the document's window controller sees it.
+class CanvasWindowController : public DocumentWindowController {
+public:
+    explicit CanvasWindowController(TRDocumentView* view) : _view(view) {}
+    void invalidateLabelItem(TRLabelItem* item) override
+    {
+        if (_view)
+            _view->invalidateLabelItem(item);
+    }
+    void invalidateLabelItems(const std::vector<std::shared_ptr<TRLabelItem>>& items) override
+    {
+        if (_view)
+            _view->invalidateLabelItems(items);
+    }
+
+private:
+    QPointer<TRDocumentView> _view;
+};
+
+// Watches for the end of the press while a hot spot acts: a modal panel runs
+// its own event loop and takes the release, so the gesture must not go on
+// into the next click's events.
+class PressEndWatcher : public QObject {
+public:
+    PressEndWatcher() : _level(QThread::currentThread()->loopLevel()) { qApp->installEventFilter(this); }
+    ~PressEndWatcher() override { qApp->removeEventFilter(this); }
+    bool pressEnded() const { return _ended; }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseButtonRelease || QThread::currentThread()->loopLevel() > _level)
+            _ended = true;
+        return false;
+    }
+
+private:
+    int _level;
+    bool _ended = false;
+};
+
+int gPasteboardChanges = 0;
+
+} // namespace
+
+TRItemInspector* TRItemInspector::shared()
+{
+    return gInspector;
+}
+
+void TRItemInspector::setShared(TRItemInspector* inspector)
+{
+    gInspector = inspector;
+}
+
+int TRGeneralPasteboardChangeCount()
+{
+    static bool connected = false;
+    if (!connected && qApp) {
+        connected = true;
+        QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, [] { ++gPasteboardChanges; });
+    }
+    return gPasteboardChanges;
+}
+
+TRDocumentView::TRDocumentView(QWidget* parent) : TRLabelView(parent)
+{
+    setFocusPolicy(Qt::StrongFocus);
+    setAcceptDrops(true);
+    setMouseTracking(false);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    TRGeneralPasteboardChangeCount(); // start counting before the first copy
+    buildPalette();
+    auto& center = fnd::NotificationCenter::defaultCenter();
+    QPointer<TRDocumentView> self(this);
+    _documentObserver = center.addObserver(TRLabelDocumentOpenedNotification, QVariant(), [self](const fnd::Notification&) {
+        if (self)
+            self->documentDidLoad();
+    });
+}
+
+TRDocumentView::~TRDocumentView()
+{
+    fnd::NotificationCenter::defaultCenter().removeObserver(_documentObserver);
+    endEditing();
+    if (_gestureOpen && undo())
+        undo()->endUndoGrouping();
+}
+
+// ---- Geometry
+
+fnd::UndoManager* TRDocumentView::undo() const
+{
+    return _document ? &_document->undoManager() : nullptr;
+}
+
+TREditMode TRDocumentView::labelDocumentEditMode() const
+{
+    return _document ? _document->editMode() : TREditModeNormal;
+}
+
+void TRDocumentView::setDocument(TRDocument* document)
+{
+    endEditing();
+    hideButtonPalette();
+    _selectedLabelItems.clear();
+    clearBand();
+    _document = document;
+    setScalePercent(scalePercent());
+    update();
+}
+
+const TRLabelItemList& TRDocumentView::labelItems() const
+{
+    static const TRLabelItemList none;
+    return _document ? _document->labelItems() : none;
+}
+
+std::shared_ptr<DocumentWindowController> TRDocumentView::makeWindowController()
+{
+    return std::make_shared<CanvasWindowController>(this);
+}
+
+void TRDocumentView::setScalePercent(float percent)
+{
+    if (!(percent > 0))
+        return;
+    _scale = percent / 100.0f;
+    fnd::Size label = _document ? _document->documentSizeInPoints() : fnd::Size{0, 0};
+    // Label points from minus the usable area's origin: item bounds are canvas coordinates as they stand.
+    fnd::Point origin = _document ? _document->documentUsableBounds().origin : fnd::Point{0, 0};
+    setBoundsRect(fnd::makeRect(-origin.x, -origin.y, label.width, label.height));
+    resize(int(std::ceil(label.width * _scale)), int(std::ceil(label.height * _scale)));
+    updateButtonPalette();
+    update();
+}
+
+fnd::Point TRDocumentView::canvasPointFromWidget(QPointF point) const
+{
+    return fromWidget(point);
+}
+
+QPointF TRDocumentView::widgetPointFromCanvas(fnd::Point point) const
+{
+    return toWidget(fnd::makeRect(point.x, point.y, 0, 0)).topLeft();
+}
+
+QRectF TRDocumentView::widgetRectFromCanvas(const fnd::Rect& rect) const
+{
+    return toWidget(rect);
+}
+
+fnd::Rect TRDocumentView::centerScanRect(const fnd::Rect& rect) const
+{
+    QRectF r = widgetRectFromCanvas(rect);
+    QRectF whole(QPointF(std::round(r.left()), std::round(r.top())), QPointF(std::round(r.right()), std::round(r.bottom())));
+    fnd::Point origin = canvasPointFromWidget(whole.topLeft());
+    return fnd::makeRect(origin.x, origin.y, float(whole.width() / _scale), float(whole.height() / _scale));
+}
+
+void TRDocumentView::invalidateCanvasRect(const fnd::Rect& rect)
+{
+    update(widgetRectFromCanvas(rect).toAlignedRect().adjusted(-1, -1, 1, 1));
+}
+
+// ---- Selection
+
+TRLabelItemList TRDocumentView::orderedSelectedLabelItems() const
+{
+    TRLabelItemList ordered = _selectedLabelItems;
+    auto index = [this](const std::shared_ptr<TRLabelItem>& item) {
+        int i = _document ? _document->indexOfLabelItem(item.get()) : -1;
+        return i < 0 ? INT_MAX : i;
+    };
+    std::stable_sort(ordered.begin(), ordered.end(), [&](const auto& a, const auto& b) { return index(a) < index(b); });
+    return ordered;
+}
+
+bool TRDocumentView::labelItemIsSelected(const TRLabelItem* item) const
+{
+    return item && std::any_of(_selectedLabelItems.begin(), _selectedLabelItems.end(),
+                               [item](const auto& selected) { return selected.get() == item; });
+}
+
+void TRDocumentView::selectLabelItem(const std::shared_ptr<TRLabelItem>& item)
+{
+    if (!item || labelItemIsSelected(item.get()))
+        return;
+    if (fnd::UndoManager* u = undo()) {
+        QPointer<TRDocumentView> self(this);
+        u->registerUndo([self, item] {
+            if (self)
+                self->deselectLabelItem(item.get());
+        });
+        u->setActionName(undoString("Selection Change"));
+    }
+    _selectedLabelItems.push_back(item);
+    invalidateLabelItem(item.get());
+    resetCascadeDelta();
+    fnd::NotificationCenter::defaultCenter().post(TRDocumentViewSelectionDidChangeNotification, fnd::objectVariant(this));
+    emit selectionChanged();
+    if (_selectedLabelItems.size() == 1)
+        showButtonPalette();
+    else
+        hideButtonPalette();
+}
+
+void TRDocumentView::deselectLabelItem(const TRLabelItem* item)
+{
+    auto it = std::find_if(_selectedLabelItems.begin(), _selectedLabelItems.end(),
+                           [item](const auto& selected) { return selected.get() == item; });
+    if (!item || it == _selectedLabelItems.end())
+        return;
+    std::shared_ptr<TRLabelItem> kept = *it;
+    if (fnd::UndoManager* u = undo()) {
+        QPointer<TRDocumentView> self(this);
+        u->registerUndo([self, kept] {
+            if (self)
+                self->selectLabelItem(kept);
+        });
+        u->setActionName(undoString("Selection Change"));
+    }
+    _selectedLabelItems.erase(it);
+    invalidateLabelItem(kept.get());
+    // The palette stays away even when one item is left.
+    hideButtonPalette();
+    resetCascadeDelta();
+    fnd::NotificationCenter::defaultCenter().post(TRDocumentViewSelectionDidChangeNotification, fnd::objectVariant(this));
+    emit selectionChanged();
+}
+
+void TRDocumentView::clearSelection()
+{
+    endEditing();
+    if (_selectedLabelItems.empty())
+        return;
+    fnd::UndoManager* u = undo();
+    QPointer<TRDocumentView> self(this);
+    TRLabelItemList selected = _selectedLabelItems;
+    for (const auto& item : selected) {
+        if (u)
+            u->registerUndo([self, item] {
+                if (self)
+                    self->selectLabelItem(item);
+            });
+        invalidateLabelItem(item.get());
+        hideButtonPalette();
+    }
+    if (u)
+        u->setActionName(undoString("Selection Change"));
+    _selectedLabelItems.clear();
+    resetCascadeDelta();
+    fnd::NotificationCenter::defaultCenter().post(TRDocumentViewSelectionDidChangeNotification, fnd::objectVariant(this));
+    emit selectionChanged();
+}
+
+void TRDocumentView::selectAll()
+{
+    TRLabelItemList items = labelItems();
+    for (const auto& item : items)
+        selectLabelItem(item);
+}
+
+// ---- Hit testing
+
+std::shared_ptr<TRLabelItem> TRDocumentView::labelItemUnderPoint(fnd::Point point) const
+{
+    for (const auto& item : labelItems()) {
+        if (!fnd::containsPoint(item->drawingBoundsInView(*this), point))
+            continue;
+        if (item->hitTest(point, labelItemIsSelected(item.get()), *this))
+            return item;
+    }
+    return nullptr;
+}
+
+TRLabelItemList TRDocumentView::labelItemsIntersectingRect(const fnd::Rect& rect) const
+{
+    TRLabelItemList hits;
+    for (const auto& item : labelItems())
+        if (fnd::intersects(item->bounds(), rect))
+            hits.push_back(item);
+    return hits;
+}
+
+// ---- Redrawing
+
+void TRDocumentView::invalidateLabelItem(TRLabelItem* item)
+{
+    if (!item)
+        return;
+    invalidateCanvasRect(item->drawingBoundsInView(*this));
+    if (_selectedLabelItems.size() == 1 && _selectedLabelItems.front().get() == item) {
+        if (_buttonView)
+            update(_buttonView->geometry());
+        updateButtonPalette();
+    }
+    if (_document && _document->indexOfLabelItem(item) < 0)
+        deselectLabelItem(item);
+}
+
+void TRDocumentView::invalidateLabelItems(const TRLabelItemList& items)
+{
+    TRLabelItemList copy = items; // deselecting may change a list handed in
+    for (const auto& item : copy)
+        invalidateLabelItem(item.get());
+}
+
+void TRDocumentView::documentDidLoad()
+{
+    endEditing();
+    invalidateLabelItems(labelItems());
+    update();
+}
+
+// ---- Editing in place
+
+void TRDocumentView::startEditingLabelItem(const std::shared_ptr<TRLabelItem>& item, QMouseEvent* event)
+{
+    if (!item || labelDocumentEditMode() == TREditModePreview)
+        return;
+    if (item->isEditable()) {
+        item->startEditingWithEvent(event, *this); // the editor reports back with setEditingLabelItem
+        return;
+    }
+    openInspector(item);
+}
+
+void TRDocumentView::setEditingLabelItem(TRLabelItem* item, QWidget* editorView)
+{
+    _editingLabelItem = item;
+    _editorView = editorView;
+}
+
+void TRDocumentView::endEditing()
+{
+    if (!_editingLabelItem)
+        return;
+    TRLabelItem* item = _editingLabelItem;
+    item->endEditingInView(*this);
+    _editingLabelItem = nullptr;
+    _editorView = nullptr;
+    invalidateLabelItem(item);
+}
+
+void TRDocumentView::selectAndEditFirstTextItem()
+{
+    for (const auto& item : labelItems()) {
+        if (dynamic_cast<TRTextItem*>(item.get()) && item->isEditable()) {
+            startEditingLabelItem(item, nullptr);
+            return;
+        }
+    }
+}
+
+void TRDocumentView::openInspector(const std::shared_ptr<TRLabelItem>& item)
+{
+    if (!gInspector)
+        return;
+    QPointer<TRDocumentView> self(this);
+    gInspector->beginSheet(window(), item, false, [self, item](int returnCode) {
+        if (!self || returnCode == 0)
+            return;
+        self->invalidateLabelItem(item.get());
+        if (fnd::UndoManager* u = self->undo()) {
+            QString name = QCoreApplication::translate("GraphicClassNames", item->className().toUtf8().constData());
+            u->setActionName(undoString("Modify %@").replace(QStringLiteral("%@"), name));
+        }
+    });
+}
+
+// ---- Mouse
+
+void TRDocumentView::beginGesture()
+{
+    if (fnd::UndoManager* u = undo()) {
+        u->endAutomaticGroup();
+        u->beginUndoGrouping();
+        _gestureOpen = true;
+    }
+}
+
+void TRDocumentView::endGesture()
+{
+    _tracking = Tracking::None;
+    _trackedItem.reset();
+    if (_gestureOpen) {
+        _gestureOpen = false;
+        if (fnd::UndoManager* u = undo())
+            u->endUndoGrouping();
+    }
+}
+
+void TRDocumentView::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    mouseDown(event, canvasPointFromWidget(event->position()), 1);
+}
+
+void TRDocumentView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    mouseDown(event, canvasPointFromWidget(event->position()), 2);
+}
+
+void TRDocumentView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (event->buttons() & Qt::LeftButton)
+        mouseDragged(canvasPointFromWidget(event->position()));
+}
+
+void TRDocumentView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        mouseUp(canvasPointFromWidget(event->position()));
+}
+
+void TRDocumentView::mouseDown(QMouseEvent* event, fnd::Point p, int clickCount)
+{
+    if (_tracking != Tracking::None)
+        endGesture(); // a press whose release never came
+    setFocus(Qt::MouseFocusReason);
+    beginGesture();
+    std::shared_ptr<TRLabelItem> hit = labelItemUnderPoint(p);
+    if (hit.get() != _editingLabelItem) {
+        if (_editingLabelItem)
+            endEditing();
+        if (hit) {
+            if (clickCount > 1) {
+                startEditingLabelItem(hit, event);
+                endGesture();
+                return;
+            }
+            if (labelItemIsSelected(hit.get()) && hit->hasHotSpot() &&
+                fnd::containsPoint(hit->hotSpotRectInView(*this), p)) {
+                bool pressEnded = false;
+                runHotSpot(hit, pressEnded);
+                if (pressEnded) {
+                    endGesture();
+                    return;
+                }
+            }
+        }
+    }
+    if (labelDocumentEditMode() > TREditModeLocked) {
+        endGesture();
+        return;
+    }
+    selectAndTrackMouse(event, p, hit);
+}
+
+void TRDocumentView::runHotSpot(const std::shared_ptr<TRLabelItem>& item, bool& pressEnded)
+{
+    PressEndWatcher watcher;
+    item->doHotSpotInView(*this);
+    pressEnded = watcher.pressEnded();
+}
+
+void TRDocumentView::selectAndTrackMouse(QMouseEvent* event, fnd::Point p, const std::shared_ptr<TRLabelItem>& hit)
+{
+    const bool shift = event->modifiers() & Qt::ShiftModifier;
+    const bool hitSelected = hit && labelItemIsSelected(hit.get());
+    if (!shift && !hitSelected)
+        clearSelection();
+    if (!hit) {
+        _docViewFlags.rubberbandIsDeselecting = event->modifiers() & Qt::AltModifier;
+        _trackStart = p;
+        _tracking = Tracking::Band;
+        return;
+    }
+    if (shift && hitSelected) {
+        deselectLabelItem(hit.get());
+        _tracking = Tracking::Swallow;
+        return;
+    }
+    if (!shift && hitSelected) {
+        int knob = hit->knobUnderPoint(p, *this);
+        if (knob != TRKnobNone) {
+            if (labelDocumentEditMode() > TREditModeNormal) {
+                _tracking = Tracking::Swallow;
+                return;
+            }
+            _trackedItem = hit;
+            _trackedKnob = knob;
+            hit->startBoundsManipulation();
+            _tracking = Tracking::Knob;
+            return;
+        }
+    } else {
+        selectLabelItem(hit);
+    }
+    if (labelDocumentEditMode() > TREditModeNormal) {
+        _tracking = Tracking::Swallow;
+        return;
+    }
+    _trackLast = p;
+    _moveStarted = false;
+    _moved = false;
+    _tracking = Tracking::Move;
+}
+
+void TRDocumentView::mouseDragged(fnd::Point p)
+{
+    switch (_tracking) {
+    case Tracking::None:
+    case Tracking::Swallow:
+        return;
+    case Tracking::Knob:
+        invalidateLabelItem(_trackedItem.get());
+        _trackedKnob = _trackedItem->resizeByMovingKnob(_trackedKnob, p);
+        invalidateLabelItem(_trackedItem.get());
+        return;
+    case Tracking::Move:
+        if (!_moveStarted) {
+            if (std::fabs(p.x - _trackLast.x) < 2.0f && std::fabs(p.y - _trackLast.y) < 2.0f)
+                return;
+            _moveStarted = true;
+            for (const auto& item : _selectedLabelItems)
+                item->startBoundsManipulation();
+            _docViewFlags.knobsHidden = true;
+        }
+        if (!(p == _trackLast)) {
+            fnd::Point delta{p.x - _trackLast.x, p.y - _trackLast.y};
+            TRLabelItemList moving = _selectedLabelItems;
+            for (const auto& item : moving) {
+                invalidateLabelItem(item.get());
+                item->moveBy(delta);
+                invalidateLabelItem(item.get());
+            }
+            _moved = true;
+            _pasteCascadeDelta.x += delta.x;
+            _pasteCascadeDelta.y += delta.y;
+        }
+        _trackLast = p;
+        return;
+    case Tracking::Band:
+        bandTo(p);
+        return;
+    }
+}
+
+void TRDocumentView::mouseUp(fnd::Point p)
+{
+    if (_tracking == Tracking::None)
+        return;
+    mouseDragged(p);
+    fnd::UndoManager* u = undo();
+    switch (_tracking) {
+    case Tracking::Knob:
+        _trackedItem->stopBoundsManipulation();
+        if (u)
+            u->setActionName(undoString("Resize"));
+        break;
+    case Tracking::Move:
+        if (_moveStarted) {
+            TRLabelItemList moving = _selectedLabelItems;
+            for (const auto& item : moving)
+                item->stopBoundsManipulation();
+            _docViewFlags.knobsHidden = false;
+            for (const auto& item : moving)
+                invalidateLabelItem(item.get());
+            if (_moved && u)
+                u->setActionName(undoString("Move"));
+        }
+        break;
+    case Tracking::Band: {
+        TRLabelItemList band = _rubberbandLabelItems;
+        for (const auto& item : band) {
+            if (_docViewFlags.rubberbandIsDeselecting)
+                deselectLabelItem(item.get());
+            else
+                selectLabelItem(item);
+        }
+        clearBand();
+        break;
+    }
+    default:
+        break;
+    }
+    endGesture();
+}
+
+void TRDocumentView::bandTo(fnd::Point p)
+{
+    if (p == _trackStart) {
+        clearBand();
+        return;
+    }
+    fnd::Rect r = TRRectFromPoints(_trackStart, p);
+    if (r == _rubberbandRect)
+        return;
+    invalidateCanvasRect(_rubberbandRect);
+    invalidateLabelItems(_rubberbandLabelItems);
+    _rubberbandRect = r;
+    _rubberbandLabelItems = labelItemsIntersectingRect(r);
+    invalidateCanvasRect(r);
+    invalidateLabelItems(_rubberbandLabelItems);
+}
+
+void TRDocumentView::clearBand()
+{
+    if (!(_rubberbandRect == fnd::Rect{})) {
+        invalidateCanvasRect(_rubberbandRect);
+        invalidateLabelItems(_rubberbandLabelItems);
+    }
+    _rubberbandRect = {};
+    _rubberbandLabelItems.clear();
+}
+
+// ---- Keys
+
+void TRDocumentView::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Up: moveSelectedLabelItemsByPoint({0, -1}); return;
+    case Qt::Key_Down: moveSelectedLabelItemsByPoint({0, 1}); return;
+    case Qt::Key_Left: moveSelectedLabelItemsByPoint({-1, 0}); return;
+    case Qt::Key_Right: moveSelectedLabelItemsByPoint({1, 0}); return;
+    case Qt::Key_Delete:
+    case Qt::Key_Backspace: deleteSelection(); return;
+    default: break;
+    }
+    if (!event->text().isEmpty() && event->text().at(0).isPrint()) {
+        QApplication::beep(); // typed characters are refused
+        return;
+    }
+    TRLabelView::keyPressEvent(event);
+}
+
+void TRDocumentView::moveSelectedLabelItemsByPoint(fnd::Point delta)
+{
+    if (_selectedLabelItems.empty())
+        return;
+    hideKnobsMomentarily();
+    fnd::UndoManager* u = undo();
+    if (u) {
+        u->endAutomaticGroup();
+        u->beginUndoGrouping();
+    }
+    TRLabelItemList moving = _selectedLabelItems;
+    for (const auto& item : moving)
+        item->moveBy(delta);
+    if (u) {
+        u->setActionName(undoString("Nudge"));
+        u->endUndoGrouping();
+    }
+}
+
+void TRDocumentView::hideKnobsMomentarily()
+{
+    if (!_unhideKnobsTimer) {
+        _unhideKnobsTimer = new QTimer(this);
+        _unhideKnobsTimer->setSingleShot(true);
+        connect(_unhideKnobsTimer, &QTimer::timeout, this, &TRDocumentView::unhideKnobs);
+    }
+    _unhideKnobsTimer->start(500);
+    _docViewFlags.knobsHidden = true;
+    invalidateLabelItems(_selectedLabelItems);
+}
+
+void TRDocumentView::unhideKnobs()
+{
+    _docViewFlags.knobsHidden = false;
+    invalidateLabelItems(_selectedLabelItems);
+    if (_unhideKnobsTimer)
+        _unhideKnobsTimer->stop();
+}
+
+// ---- The enclosing views
+
+bool TRDocumentView::event(QEvent* event)
+{
+    if (event->type() == QEvent::ParentChange) {
+        // Follow whichever clip view and scroll view enclose the canvas now.
+        for (QWidget* old : {_watchedClipView.data(), _watchedScrollView.data()})
+            if (old)
+                old->removeEventFilter(this);
+        _watchedClipView = parentWidget();
+        _watchedScrollView = _watchedClipView ? _watchedClipView->parentWidget() : nullptr;
+        for (QWidget* now : {_watchedClipView.data(), _watchedScrollView.data()})
+            if (now)
+                now->installEventFilter(this);
+    }
+    return TRLabelView::event(event);
+}
+
+bool TRDocumentView::eventFilter(QObject* watched, QEvent* event)
+{
+    if ((watched == _watchedClipView || watched == _watchedScrollView) &&
+        (event->type() == QEvent::Resize || event->type() == QEvent::Move)) {
+        updateButtonPalette();
+        canvasBoundsDidChange();
+    }
+    return TRLabelView::eventFilter(watched, event);
+}
+
+// ---- Drawing
+
+bool TRDocumentView::drawsSelected(const TRLabelItem* item) const
+{
+    if (_docViewFlags.knobsHidden || item == _editingLabelItem || labelDocumentEditMode() > TREditModeNormal)
+        return false;
+    bool selected = labelItemIsSelected(item);
+    if (!(_rubberbandRect == fnd::Rect{})) {
+        bool inBand = std::any_of(_rubberbandLabelItems.begin(), _rubberbandLabelItems.end(),
+                                  [item](const auto& banded) { return banded.get() == item; });
+        if (inBand && selected == _docViewFlags.rubberbandIsDeselecting)
+            selected = !selected;
+    }
+    return selected;
+}
+
+QPainterPath TRDocumentView::outlinePath() const
+{
+    fnd::Rect usable = _document->documentUsableBounds();
+    fnd::Size size = _document->documentSizeInPoints();
+    fnd::Rect label = fnd::makeRect(-usable.origin.x, -usable.origin.y, size.width, size.height);
+    // Half the shorter side: a round label wider than high stays a rounded
+    // rectangle instead of folding its arcs over each other.
+    float radius = (_document->options() & TRLabelOptionRound) ? std::min(size.width, size.height) * 0.5f : 10.0f;
+    return roundRectPath(label, radius);
+}
+
+QPainterPath roundRectPath(const fnd::Rect& rect, float r)
+{
+    const double x = rect.origin.x, y = rect.origin.y;
+    const double w = rect.size.width - 0.5, h = rect.size.height - 1.0;
+    QPainterPath path;
+    path.moveTo(x + r, y);
+    path.lineTo(x + w - r, y);
+    path.arcTo(QRectF(x + w - 2 * r, y, 2 * r, 2 * r), 90, -90);
+    path.lineTo(x + w, y + h - r);
+    path.arcTo(QRectF(x + w - 2 * r, y + h - 2 * r, 2 * r, 2 * r), 0, -90);
+    path.lineTo(x + r, y + h);
+    path.arcTo(QRectF(x, y + h - 2 * r, 2 * r, 2 * r), 270, -90);
+    path.lineTo(x, y + r);
+    path.arcTo(QRectF(x, y, 2 * r, 2 * r), 180, -90);
+    return path;
+}
+
+void TRDocumentView::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(this);
+    if (!_document) {
+        painter.fillRect(rect(), palette().window());
+        return;
+    }
+    painter.setRenderHint(QPainter::Antialiasing, shouldAntiAlias());
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, shouldAntiAlias());
+    fnd::Rect usable = _document->documentUsableBounds();
+    fnd::Size size = _document->documentSizeInPoints();
+    painter.scale(_scale, _scale);
+    painter.translate(usable.origin.x, usable.origin.y);
+    QRectF dirtyWidget = QRectF(event->rect());
+    fnd::Point dirtyOrigin = canvasPointFromWidget(dirtyWidget.topLeft());
+    fnd::Rect dirty = fnd::makeRect(dirtyOrigin.x, dirtyOrigin.y, float(dirtyWidget.width() / _scale),
+                                    float(dirtyWidget.height() / _scale));
+
+    const QPainterPath outline = outlinePath();
+    QRectF label(-usable.origin.x, -usable.origin.y, size.width, size.height);
+    painter.fillRect(label, palette().window());
+    painter.fillPath(outline, QColor::fromRgbF(0.9f, 0.9f, 0.9f));
+    painter.save();
+    painter.setClipPath(outline);
+    painter.fillRect(QRectF(0, 0, usable.size.width, usable.size.height), Qt::white);
+    painter.restore();
+    QPen outlinePen(Qt::darkGray);
+    outlinePen.setWidthF(0.5);
+    painter.strokePath(outline, outlinePen);
+
+    _painter = &painter;
+    const TRLabelItemList items = labelItems();
+    for (auto it = items.rbegin(); it != items.rend(); ++it) {
+        TRLabelItem* item = it->get();
+        if (!fnd::intersects(item->drawingBoundsInView(*this), dirty))
+            continue;
+        painter.save();
+        painter.setClipPath(outline, Qt::IntersectClip);
+        item->drawInView(*this, drawsSelected(item));
+        painter.restore();
+    }
+    if (!(_rubberbandRect == fnd::Rect{})) {
+        painter.save();
+        painter.setClipPath(outline, Qt::IntersectClip);
+        // A one-point frame inside the band.
+        const fnd::Rect& b = _rubberbandRect;
+        const double t = 1.0;
+        QPainterPath frame;
+        frame.addRect(b.origin.x, b.origin.y, b.size.width, b.size.height);
+        if (b.size.width > 2 * t && b.size.height > 2 * t)
+            frame.addRect(b.origin.x + t, b.origin.y + t, b.size.width - 2 * t, b.size.height - 2 * t);
+        painter.fillPath(frame, kBandColor);
+        painter.restore();
+    }
+    _painter = nullptr;
+}

@@ -1,0 +1,77 @@
+// A canvas in its clip view (600 x 400) on a 4 x 2 inch label with 1/8 inch margins
+// (usable area 270 x 126 points at (9, 9)), driven with QTest mouse and key
+// events at canvas points.
+#pragma once
+
+#include "../DocumentTestSupport.h"
+
+#include "TRDocument.h"
+#include "SCCenteringClipView.h"
+#include "TRDocumentView.h"
+#include "TRLabelItem.h"
+#include "UndoManager.h"
+
+#include <QTest>
+
+#include <memory>
+#include <vector>
+
+// A plain box item: the base's hit test, knobs and drawing.
+class BoxItem : public TRLabelItem {
+public:
+    using TRLabelItem::TRLabelItem;
+};
+
+class CanvasTest : public DocumentTest {
+protected:
+    void SetUp() override
+    {
+        DocumentTest::SetUp();
+        document = std::make_unique<TRDocument>(fnd::Size{4, 2}, fnd::Size{0.125f, 0.125f}, 0);
+        clip.resize(600, 400);
+        clip.setDocumentView(view);
+        view->setDocument(document.get());
+        document->addWindowController(view->makeWindowController());
+        clip.show();
+    }
+
+    std::shared_ptr<TRLabelItem> addBox(float x, float y, float w, float h)
+    {
+        auto item = std::make_shared<BoxItem>(fnd::makeRect(x, y, w, h));
+        item->setDocument(document.get());
+        fnd::UndoManager& u = document->undoManager();
+        u.disableUndoRegistration();
+        document->insertLabelItem(item, int(document->labelItems().size()));
+        u.enableUndoRegistration();
+        return item;
+    }
+
+    QPoint at(fnd::Point p) const { return view->widgetPointFromCanvas(p).toPoint(); }
+    void press(fnd::Point p, Qt::KeyboardModifiers m = {}) { QTest::mousePress(view, Qt::LeftButton, m, at(p)); }
+    void moveTo(fnd::Point p) { QTest::mouseMove(view, at(p)); }
+    void release(fnd::Point p, Qt::KeyboardModifiers m = {}) { QTest::mouseRelease(view, Qt::LeftButton, m, at(p)); }
+    void click(fnd::Point p, Qt::KeyboardModifiers m = {})
+    {
+        press(p, m);
+        release(p, m);
+    }
+    void drag(fnd::Point from, fnd::Point to, Qt::KeyboardModifiers m = {})
+    {
+        press(from, m);
+        moveTo(to);
+        release(to, m);
+    }
+
+    std::vector<TRLabelItem*> selection() const
+    {
+        std::vector<TRLabelItem*> items;
+        for (const auto& item : view->selectedLabelItems())
+            items.push_back(item.get());
+        return items;
+    }
+    fnd::UndoManager& undo() { return document->undoManager(); }
+
+    std::unique_ptr<TRDocument> document;
+    TRDocumentClipView clip;
+    TRDocumentView* view = new TRDocumentView; // owned by the clip view
+};
