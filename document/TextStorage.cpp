@@ -135,19 +135,19 @@ TextStorage& TextStorage::operator=(const TextStorage& other)
 
 TextStorage::~TextStorage()
 {
-    _silent = true;
+    // The document may still signal while it goes; nobody is left to hear it.
+    QObject::disconnect(_connection);
 }
 
 void TextStorage::connectDocument()
 {
-    QObject::connect(_document.get(), &QTextDocument::contentsChanged, _document.get(), [this] { changed(); });
+    _connection = QObject::connect(_document.get(), &QTextDocument::contentsChanged, _document.get(),
+                                   [this] { changed(); });
 }
 
 void TextStorage::changed()
 {
     _stringValid = false;
-    if (_silent)
-        return;
     if (_editing > 0) {
         _pendingChange = true;
         return;

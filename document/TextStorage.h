@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QFont>
 #include <QList>
+#include <QMetaObject>
 #include <QString>
 
 #include <functional>
@@ -83,11 +84,11 @@ private:
     void changed();
 
     std::unique_ptr<QTextDocument> _document;
+    QMetaObject::Connection _connection;
     mutable QString _string;
     mutable bool _stringValid = false;
     int _editing = 0;
     bool _pendingChange = false;
-    bool _silent = false;
     int _nextObserver = 1;
     QList<std::pair<int, Observer>> _observers;
 };
