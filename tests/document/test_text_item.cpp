@@ -179,3 +179,29 @@ TEST_F(TextItemTest, ArchiveKeysRoundTripWithOneAlignment)
     EXPECT_EQ(defaults().integerForKey("TRTextItemDefaultFormatting"), 9);
     EXPECT_EQ(defaults().integerForKey("TRTextItemDefaultFontTraits"), TRBoldFontMask);
 }
+
+TEST_F(TextItemTest, StyledTextSurvivesALabelFile)
+{
+    auto item = insertedItem(doc);
+    TextStorage styled;
+    TextAttributes serif;
+    serif.font = fontWithFamily(QStringLiteral("DejaVu Serif"), TRItalicFontMask, 9);
+    styled.append(QStringLiteral("Heading\n"), fontAttrs(16, true));
+    styled.append(QStringLiteral("body in serif"), serif);
+    item->setContents(styled);
+    const QString path = settingsDir.filePath("styled.trvLabel");
+    QString error;
+    ASSERT_TRUE(doc.writeWithBackupToFile(path, "Label", SaveOperationSave, error)) << error.toStdString();
+
+    TRDocument back{{1, 1}, {0, 0}, 0};
+    ASSERT_TRUE(back.readFromFile(path, "Label", error)) << error.toStdString();
+    auto text = std::dynamic_pointer_cast<TRTextItem>(back.labelItems().at(0));
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->contents().string(), styled.string());
+    const QList<TextRun> runs = text->contents().runs();
+    ASSERT_EQ(runs.size(), 2);
+    EXPECT_EQ(runs[0].length, 8);
+    EXPECT_TRUE(sameFont(*runs[0].attributes.font, *fontAttrs(16, true).font));
+    EXPECT_TRUE(sameFont(*runs[1].attributes.font, *serif.font));
+    EXPECT_TRUE(runs[1].attributes.font->italic());
+}
