@@ -7,20 +7,6 @@
 
 namespace {
 
-struct UndoOff {
-    explicit UndoOff(fnd::UndoManager* m) : manager(m)
-    {
-        if (manager)
-            manager->disableUndoRegistration();
-    }
-    ~UndoOff()
-    {
-        if (manager)
-            manager->enableUndoRegistration();
-    }
-    fnd::UndoManager* manager;
-};
-
 std::shared_ptr<TRBarcodeItem> newPostnetBarcode(const fnd::Rect& at)
 {
     auto barcode = std::make_shared<TRBarcodeItem>(at);
@@ -143,7 +129,7 @@ bool TRAddressItem::updateBarcodeFromAddress()
     if (zip == current && !typeChanged)
         return !zip.isEmpty();
     {
-        UndoOff off(undoManager());
+        fnd::UndoRegistrationPause off(undoManager());
         _barcodeItem->setBarcodeType(TRBarcodeTypePostnet, false);
         _barcodeItem->setDerivedContents(zip);
         placeBarcode();
@@ -172,7 +158,7 @@ void TRAddressItem::setDocument(TRDocument* document)
     if (!_barcodeItem)
         return;
     _barcodeItem->setDocument(document);
-    UndoOff off(undoManager());
+    fnd::UndoRegistrationPause off(undoManager());
     _barcodeItem->setBounds(barcodeBounds());
 }
 

@@ -28,24 +28,6 @@ const QString kSerializationIncrement = QStringLiteral("TRTextItemDefaultSeriali
 const QString kSerializationZeroPad = QStringLiteral("TRTextItemDefaultSerializationZeroPad");
 const QString kSerializationDigitCount = QStringLiteral("TRTextItemDefaultSerializationDigitCount");
 
-// Undo registration off for the duration, when there is a manager.
-class UndoPause {
-public:
-    explicit UndoPause(fnd::UndoManager* undo) : _undo(undo)
-    {
-        if (_undo)
-            _undo->disableUndoRegistration();
-    }
-    ~UndoPause()
-    {
-        if (_undo)
-            _undo->enableUndoRegistration();
-    }
-
-private:
-    fnd::UndoManager* _undo;
-};
-
 } // namespace
 
 TRTextEditorService* TRTextEditorService::shared()
@@ -400,7 +382,7 @@ int TRTextItem::serialize()
     if (!_serialized || _serializationToken.isEmpty())
         return 0;
     {
-        UndoPause pause(undoManager());
+        fnd::UndoRegistrationPause pause(undoManager());
         setContents(serializedContent());
         _serializationStart += _serializationIncrement;
     }
@@ -467,7 +449,7 @@ std::shared_ptr<fnd::Archivable> TRTextItem::encodeTextItemKeys(fnd::KeyedArchiv
 {
     {
         // One alignment for all paragraphs: the first character's.
-        UndoPause pause(undoManager());
+        fnd::UndoRegistrationPause pause(undoManager());
         const int own = alignment();
         setAlignment(own == TRTextAlignmentRight ? TRTextAlignmentLeft : TRTextAlignmentRight);
         setAlignment(own);

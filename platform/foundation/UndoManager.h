@@ -87,4 +87,24 @@ private:
     std::unique_ptr<QObject> _loopContext; // drops a pending close when the manager goes
 };
 
+// Undo registration off for the life of the object, when there is a manager.
+class UndoRegistrationPause {
+public:
+    explicit UndoRegistrationPause(UndoManager* undo) : _undo(undo)
+    {
+        if (_undo)
+            _undo->disableUndoRegistration();
+    }
+    ~UndoRegistrationPause()
+    {
+        if (_undo)
+            _undo->enableUndoRegistration();
+    }
+    UndoRegistrationPause(const UndoRegistrationPause&) = delete;
+    UndoRegistrationPause& operator=(const UndoRegistrationPause&) = delete;
+
+private:
+    UndoManager* _undo;
+};
+
 } // namespace fnd

@@ -344,3 +344,17 @@ TEST(BarcodeFonts, BarcodeFontFamilies)
 }
 
 } // namespace
+
+namespace {
+
+TEST(BarcodeResolution, ScreenDrawsAtTheSelectedPrintersResolutionOr300)
+{
+    EXPECT_EQ(screenBarcodeResolution(), 300);
+    for (auto [answer, dpi] : std::vector<std::pair<int, int>>{{203, 203}, {300, 300}, {0, 300}, {-1, 300}}) {
+        setSelectedPrinterResolutionProvider([answer = answer] { return answer; });
+        EXPECT_EQ(screenBarcodeResolution(), dpi) << answer;
+    }
+    setSelectedPrinterResolutionProvider(nullptr);
+}
+
+} // namespace
