@@ -4,6 +4,7 @@
 #include "TRDocument.h"
 #include "TRLabelItem.h"
 #include "TRNotifications.h"
+#include "TRTextEditor.h"
 #include "TRTextItem.h"
 #include "UndoManager.h"
 
@@ -105,6 +106,7 @@ TRDocumentView::TRDocumentView(QWidget* parent) : TRLabelView(parent)
     setMouseTracking(false);
     setAttribute(Qt::WA_OpaquePaintEvent);
     TRGeneralPasteboardChangeCount(); // start counting before the first copy
+    TRInstallTextEditor();
     buildPalette();
     auto& center = fnd::NotificationCenter::defaultCenter();
     QPointer<TRDocumentView> self(this);
@@ -705,28 +707,36 @@ void TRDocumentView::unhideKnobs()
 
 // ---- The enclosing views
 
+void TRDocumentView::watchEnclosingViews()
+{
+    // Follow whichever clip view and scroll view enclose the canvas now.
+    for (QWidget* old : {_watchedClipView.data(), _watchedScrollView.data()})
+        if (old)
+            old->removeEventFilter(this);
+    _watchedClipView = parentWidget();
+    _watchedScrollView = _watchedClipView ? _watchedClipView->parentWidget() : nullptr;
+    for (QWidget* now : {_watchedClipView.data(), _watchedScrollView.data()})
+        if (now)
+            now->installEventFilter(this);
+    canvasBoundsDidChange();
+}
+
 bool TRDocumentView::event(QEvent* event)
 {
-    if (event->type() == QEvent::ParentChange) {
-        // Follow whichever clip view and scroll view enclose the canvas now.
-        for (QWidget* old : {_watchedClipView.data(), _watchedScrollView.data()})
-            if (old)
-                old->removeEventFilter(this);
-        _watchedClipView = parentWidget();
-        _watchedScrollView = _watchedClipView ? _watchedClipView->parentWidget() : nullptr;
-        for (QWidget* now : {_watchedClipView.data(), _watchedScrollView.data()})
-            if (now)
-                now->installEventFilter(this);
-    }
+    if (event->type() == QEvent::ParentChange)
+        watchEnclosingViews();
     return TRLabelView::event(event);
 }
 
 bool TRDocumentView::eventFilter(QObject* watched, QEvent* event)
 {
-    if ((watched == _watchedClipView || watched == _watchedScrollView) &&
-        (event->type() == QEvent::Resize || event->type() == QEvent::Move)) {
-        updateButtonPalette();
-        canvasBoundsDidChange();
+    if (watched == _watchedClipView || watched == _watchedScrollView) {
+        if (event->type() == QEvent::Resize || event->type() == QEvent::Move) {
+            updateButtonPalette();
+            canvasBoundsDidChange();
+        } else if (event->type() == QEvent::ParentChange && watched == _watchedClipView) {
+            watchEnclosingViews();
+        }
     }
     return TRLabelView::eventFilter(watched, event);
 }

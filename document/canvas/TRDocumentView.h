@@ -227,6 +227,7 @@ private:
     template <class F> void performOnTextItems(F f);
     TRTextItem* firstSelectedEditableTextItem() const;
     void buildPalette();
+    void watchEnclosingViews();
 
     TRDocument* _document = nullptr;
     float _scale = 1.0f;

@@ -342,6 +342,12 @@ void TRDocumentView::makeNaturalSize()
 template <class F>
 void TRDocumentView::performOnTextItems(F f)
 {
+    // While a text is edited in place its editor takes the command, once.
+    TRTextEditorService* editor = TRTextEditorService::shared();
+    if (auto* edited = dynamic_cast<TRTextItem*>(_editingLabelItem); edited && editor && editor->sharedEditorInUse()) {
+        f(*edited);
+        return;
+    }
     TRLabelItemList items = _selectedLabelItems;
     for (const auto& item : items)
         if (auto* text = dynamic_cast<TRTextItem*>(item.get()))

@@ -212,13 +212,7 @@ void TRDocumentView::menuChoiceChangeFont(QAction* item)
         _newFontFamily = item->text();
     else if (_sizeMenu->actions().contains(item))
         _newFontSize = int(item->text().toDouble());
-    TRTextEditorService* editor = TRTextEditorService::shared();
-    if (_editingLabelItem && editor && editor->sharedEditorInUse()) {
-        QPointer<TRDocumentView> self(this);
-        editor->changeAttributes([self](const TextAttributes& a) { return self ? self->convertAttributes(a) : a; });
-        return;
-    }
-    changeAttributes();
+    changeAttributes(); // to the in-place editor while a text is edited, else to the selection
 }
 
 TextAttributes TRDocumentView::convertAttributes(const TextAttributes& attributes) const

@@ -1,7 +1,12 @@
 // Selection, mouse gestures as undo steps, bands, nudges and hot spots.
 #include "CanvasTestSupport.h"
 
+#include "TRFrameItem.h"
+#include "TRTextEditor.h"
+#include "TRTextItem.h"
+
 #include <QEventLoop>
+#include <QPushButton>
 #include <QTimer>
 
 namespace {
@@ -311,6 +316,70 @@ TEST_F(CanvasTest, GestureEndsWhenAHotSpotRanAModalPanel)
     press({52, 22});
     release({52, 22});
     EXPECT_EQ(item->runs, 1) << "the hot spot acts only on a selected item";
+}
+
+class RecordingInspector : public TRItemInspector {
+public:
+    void beginSheet(QWidget*, const std::shared_ptr<TRLabelItem>& item, bool, std::function<void(int)> end) override
+    {
+        this->item = item;
+        didEnd = std::move(end);
+    }
+    std::shared_ptr<TRLabelItem> item;
+    std::function<void(int)> didEnd;
+};
+
+TEST_F(CanvasTest, DoubleClickEditsTextInPlaceAndOpensTheInspectorForOtherItems)
+{
+    auto text = std::make_shared<TRTextItem>(fnd::makeRect(10, 10, 80, 30));
+    auto frame = std::make_shared<TRFrameItem>(fnd::makeRect(120, 10, 60, 60));
+    for (const auto& item : {std::static_pointer_cast<TRLabelItem>(text), std::static_pointer_cast<TRLabelItem>(frame)}) {
+        item->setDocument(document.get());
+        document->insertLabelItem(item, 0);
+    }
+    RecordingInspector inspector;
+    TRItemInspector::setShared(&inspector);
+
+    QTest::mouseDClick(view, Qt::LeftButton, {}, at({30, 20}));
+    EXPECT_EQ(view->editingLabelItem(), text.get());
+    EXPECT_NE(TRTextEditorFor(*text), nullptr);
+    click({200, 100}); // elsewhere: the edit ends
+    EXPECT_EQ(view->editingLabelItem(), nullptr);
+    EXPECT_EQ(TRTextEditorFor(*text), nullptr);
+
+    QTest::mouseDClick(view, Qt::LeftButton, {}, at({150, 40}));
+    ASSERT_EQ(inspector.item, frame);
+    frame->setFrameLineWidth(frame->frameLineWidth() + 1); // what the sheet changes
+    inspector.didEnd(1);
+    EXPECT_EQ(undo().undoActionName(), "Modify TRFrameItem");
+
+    inspector.item.reset();
+    document->beginPreviewMode();
+    QTest::mouseDClick(view, Qt::LeftButton, {}, at({150, 40}));
+    QTest::mouseDClick(view, Qt::LeftButton, {}, at({30, 20}));
+    EXPECT_EQ(inspector.item, nullptr);
+    EXPECT_EQ(view->editingLabelItem(), nullptr);
+    document->endPreviewMode();
+    TRItemInspector::setShared(nullptr);
+}
+
+TEST_F(CanvasTest, LockButtonFollowsTheScrollViewsLeftEdge)
+{
+    QWidget window;
+    window.resize(900, 600);
+    QWidget* scrollView = new QWidget(&window);
+    scrollView->setGeometry(50, 20, 700, 500);
+    clip.setParent(scrollView);
+    QPushButton* lock = new QPushButton(&window);
+    lock->setGeometry(0, 540, 30, 20);
+    view->setLockFieldsButton(lock);
+    window.show();
+    scrollView->move(80, 20);
+    EXPECT_EQ(lock->pos(), QPoint(80, 540));
+    window.resize(950, 600);
+    scrollView->move(120, 20);
+    EXPECT_EQ(lock->pos(), QPoint(120, 540));
+    clip.setParent(nullptr); // the fixture owns it
 }
 
 } // namespace

@@ -143,4 +143,30 @@ TEST_F(CanvasTest, SizeChoiceAfterAFamilyChoiceAppliesOnlyTheSize)
     EXPECT_EQ(text->font()->pointSizeF(), 18);
 }
 
+TEST_F(CanvasTest, SizeChoiceWhileEditingInPlaceGoesToTheEditorOnce)
+{
+    auto edited = std::make_shared<TRTextItem>(fnd::makeRect(10, 10, 80, 30));
+    auto other = std::make_shared<TRTextItem>(fnd::makeRect(120, 10, 80, 30));
+    for (const auto& item : {edited, other}) {
+        item->setDocument(document.get());
+        item->setContents(QStringLiteral("Hello"));
+        item->setFont(QFont("DejaVu Sans", 9));
+        document->insertLabelItem(item, 0);
+    }
+    view->selectLabelItem(other);
+    view->selectLabelItem(edited);
+    view->startEditingLabelItem(edited, nullptr);
+    ASSERT_EQ(view->editingLabelItem(), edited.get());
+    for (QAction* action : view->sizeMenu()->actions())
+        if (action->text() == "24")
+            view->menuChoiceChangeFont(action);
+    EXPECT_EQ(edited->contents().attributesAt(0).font->pointSizeF(), 24);
+    EXPECT_EQ(other->font()->pointSizeF(), 9) << "the other selected item keeps its size";
+
+    const bool underlined = edited->isUnderlined();
+    view->underline();
+    EXPECT_NE(edited->isUnderlined(), underlined) << "one toggle, not one per selected item";
+    view->endEditing();
+}
+
 } // namespace
