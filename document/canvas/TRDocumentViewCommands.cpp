@@ -458,13 +458,7 @@ Qt::DropAction TRDocumentView::dragOperationForFormats(const QStringList& format
 
 void TRDocumentView::dragEnterEvent(QDragEnterEvent* event)
 {
-    Qt::DropAction action = dragOperationForFormats(event->mimeData()->formats(), canvasPointFromWidget(event->position()));
-    if (action == Qt::IgnoreAction) {
-        event->ignore();
-        return;
-    }
-    event->setDropAction(action);
-    event->accept();
+    dragMoveEvent(event);
 }
 
 void TRDocumentView::dragMoveEvent(QDragMoveEvent* event)

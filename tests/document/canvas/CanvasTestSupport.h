@@ -46,6 +46,16 @@ protected:
         return item;
     }
 
+    // Puts items on the label, the first in front.
+    template <class... Items>
+    void addItems(const Items&... items)
+    {
+        for (const std::shared_ptr<TRLabelItem>& item : {std::static_pointer_cast<TRLabelItem>(items)...}) {
+            item->setDocument(document.get());
+            document->insertLabelItem(item, int(document->labelItems().size()));
+        }
+    }
+
     QPoint at(fnd::Point p) const { return view->widgetPointFromCanvas(p).toPoint(); }
     void press(fnd::Point p, Qt::KeyboardModifiers m = {}) { QTest::mousePress(view, Qt::LeftButton, m, at(p)); }
     void moveTo(fnd::Point p) { QTest::mouseMove(view, at(p)); }

@@ -333,10 +333,7 @@ TEST_F(CanvasTest, DoubleClickEditsTextInPlaceAndOpensTheInspectorForOtherItems)
 {
     auto text = std::make_shared<TRTextItem>(fnd::makeRect(10, 10, 80, 30));
     auto frame = std::make_shared<TRFrameItem>(fnd::makeRect(120, 10, 60, 60));
-    for (const auto& item : {std::static_pointer_cast<TRLabelItem>(text), std::static_pointer_cast<TRLabelItem>(frame)}) {
-        item->setDocument(document.get());
-        document->insertLabelItem(item, 0);
-    }
+    addItems(text, frame);
     RecordingInspector inspector;
     TRItemInspector::setShared(&inspector);
 

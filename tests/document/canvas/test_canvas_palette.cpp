@@ -52,10 +52,7 @@ TEST_F(CanvasTest, PaletteButtonsFollowTheItemKind)
 {
     auto text = std::make_shared<TRTextItem>(fnd::makeRect(0, 0, 50, 20));
     auto frame = std::make_shared<TRFrameItem>(fnd::makeRect(60, 0, 50, 20));
-    for (const auto& item : {std::static_pointer_cast<TRLabelItem>(text), std::static_pointer_cast<TRLabelItem>(frame)}) {
-        item->setDocument(document.get());
-        document->insertLabelItem(item, 0);
-    }
+    addItems(text, frame);
     auto visible = [&] {
         std::vector<bool> shown;
         for (int i = 0; i < 4; ++i)
