@@ -152,6 +152,16 @@ inline bool KVXTRVProcessBitmap::Dot(unsigned long p) const
     return (mLine[p / 8] >> (7 - p % 8)) & 1;
 }
 
+// The eight dots from p on, the first in the high bit; white past the line.
+inline unsigned KVXTRVProcessBitmap::EightDots(unsigned long p) const
+{
+    const unsigned long index = p / 8;
+    unsigned window = static_cast<unsigned>(mLine[index]) << 8;
+    if (index + 1 < mLineDots / 8)
+        window |= mLine[index + 1];
+    return ((window << (p % 8)) >> 8) & 0xFF;
+}
+
 // The first dot at or after p whose colour is not `black`, or the line's end.
 // Scans 64 dots at a time: the line lives in a 128-byte buffer whose bytes
 // past the line are zero, and a change found past the end counts as the end.
@@ -182,11 +192,7 @@ inline bool KVXTRVProcessBitmap::ShortRunLiteral(bool& colour, unsigned long& ru
     const unsigned long start = mPos - 1;
     if (mLineDots - start < 7)
         return false;
-    const unsigned long index = start / 8;
-    unsigned window = static_cast<unsigned>(mLine[index]) << 8;
-    if (index + 1 < mLineDots / 8)
-        window |= mLine[index + 1];
-    const unsigned eight = ((window << (start % 8)) >> 8) & 0xFF;
+    const unsigned eight = EightDots(start);
     const unsigned changes = (colour ? ~eight : eight) & 0xFF;
     const unsigned long length = changes ? static_cast<unsigned long>(__builtin_clz(changes) - 24) : 8;
     if (length > 7 || start + length >= mLineDots)
@@ -237,12 +243,7 @@ inline void KVXTRVProcessBitmap::CompressRun(bool black, unsigned long run, bool
             if (black)
                 literal |= static_cast<UInt8>((0x7F << count) & 0x7F);
             if (count) {
-                const unsigned long index = mPos / 8;
-                unsigned window = static_cast<unsigned>(mLine[index]) << 8;
-                if (index + 1 < mLineDots / 8)
-                    window |= mLine[index + 1];
-                window = (window << (mPos % 8)) & 0xFFFF;
-                literal |= static_cast<UInt8>(window >> (16 - count));
+                literal |= static_cast<UInt8>(EightDots(mPos) >> (8 - count));
                 mPos += count;
             }
             PutCode(literal);

@@ -47,6 +47,7 @@ private:
     static constexpr std::size_t kLineBufferSize = 128;
 
     bool Dot(unsigned long p) const;
+    unsigned EightDots(unsigned long p) const;
     unsigned long RunEnd(unsigned long p, bool black) const;
     bool ShortRunLiteral(bool& colour, unsigned long& run);
     void NextRun(bool& colour, unsigned long& run);
