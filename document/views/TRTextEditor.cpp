@@ -6,6 +6,8 @@
 #include "UserDefaults.h"
 
 #include <QApplication>
+#include <QGraphicsProxyWidget>
+#include <QGraphicsScene>
 #include <QMouseEvent>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -38,15 +40,19 @@ std::unique_ptr<Editor> newEditor()
     auto e = std::make_unique<Editor>();
     e->host = std::make_unique<TRFlippedView>();
     e->host->setGeometry(0, 0, 100, 100);
-    e->text = new TRTextView(e->host.get());
+    e->text = new TRTextView;
     e->text->setGeometry(0, 0, 100, 100);
     e->text->setFrameStyle(QFrame::NoFrame);
+    QPalette clear = e->text->palette();
+    clear.setColor(QPalette::Base, Qt::transparent);
+    clear.setColor(QPalette::Window, Qt::transparent);
+    e->text->setPalette(clear);
     e->text->viewport()->setAutoFillBackground(false);
-    e->text->setAutoFillBackground(false);
     e->text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     e->text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     e->text->setUndoRedoEnabled(true);
     e->text->setDocument(&e->placeholder);
+    e->host->scene()->addWidget(e->text);
     return e;
 }
 
@@ -100,10 +106,12 @@ private:
     std::vector<std::unique_ptr<Session>> _sessions;
 };
 
+// Kept for the rest of the run: its widgets must not be torn down after
+// the application object has gone.
 TextEditing& editing()
 {
-    static TextEditing service;
-    return service;
+    static TextEditing* service = new TextEditing;
+    return *service;
 }
 
 QRectF pixelsFor(TRView& view, const fnd::Rect& r)
@@ -118,7 +126,8 @@ QRectF pixelsFor(TRView& view, const fnd::Rect& r)
 
 void TextEditing::fitEditor(Session& s)
 {
-    // The editor sits where the drawn text would; the carrier clips it.
+    // The editor sits where the drawn text would, in the text's container
+    // units; the carrier scales it to the canvas and clips it to the box.
     TRTextItem& item = *s.item;
     textlayout::Container c;
     const float scale = textlayout::configureContainer(item.contents(), c, item.textBounds(), item.formatting());
@@ -126,14 +135,21 @@ void TextEditing::fitEditor(Session& s)
     const fnd::Rect r = textlayout::adjustedBounds(item.contents(), c, scale, true, item.textBounds(),
                                                    item.formatting(), item.alignment());
     TRTextView* text = s.editor->text;
+    TRFlippedView& host = *s.editor->host;
     const QTextCursor keep = text->textCursor();
+    host.resetScaling();
+    host.setCanvasScale(s.view->scale());
+    host.setScalePercent(100.0 / double(scale));
+    const fnd::Rect tb = item.textBounds();
+    host.setSceneRect(0, 0, double(tb.size.width) * scale, double(tb.size.height) * scale);
     text->setLineWrapMode(QTextEdit::FixedPixelWidth);
     text->setLineWrapColumnOrWidth(int(std::max(0.0f, c.width - 2 * textlayout::kLineFragmentPadding)));
     text->setLinePadding(int(textlayout::kLineFragmentPadding));
-    text->setGeometry(int(r.origin.x), int(r.origin.y), int(std::min(r.size.width, 1.0e6f)),
-                      int(std::min(r.size.height, 1.0e6f)));
+    const float width = std::min(r.size.width, 1.0e6f), height = std::min(r.size.height, 1.0e6f);
+    if (auto* proxy = text->graphicsProxyWidget())
+        proxy->setGeometry(QRectF(r.origin.x, r.origin.y, width, height));
     text->setTextCursor(keep);
-    s.editor->host->update();
+    host.viewport()->update();
 }
 
 void TextEditing::startEditing(TRTextItem& item, QMouseEvent* event, TRView& view)
@@ -170,9 +186,15 @@ void TextEditing::startEditing(TRTextItem& item, QMouseEvent* event, TRView& vie
     item.setBeingEdited(true);
     _sessions.push_back(std::move(session));
     item.didChange();
+    e.host->setFocus();
     e.text->setFocus();
     if (event) {
-        QMouseEvent press(QEvent::MouseButtonPress, e.text->viewport()->mapFrom(canvas, event->position()),
+        // Canvas -> carrier -> scene -> editor -> its viewport.
+        const QPointF inHost = event->position() - QPointF(e.host->pos());
+        QPointF inEditor = e.host->mapToScene(inHost.toPoint());
+        if (auto* proxy = e.text->graphicsProxyWidget())
+            inEditor = proxy->mapFromScene(inEditor);
+        QMouseEvent press(QEvent::MouseButtonPress, e.text->viewport()->mapFrom(e.text, inEditor),
                           event->scenePosition(), event->globalPosition(), event->button(), event->buttons(),
                           event->modifiers());
         QApplication::sendEvent(e.text->viewport(), &press);
@@ -220,6 +242,38 @@ void TextEditing::endEditing(TRTextItem& item, TRView& view)
                                                      fontTraits(*f));
         }
     }
+}
+
+TRFlippedView::TRFlippedView(QWidget* parent)
+    : QGraphicsView(parent)
+{
+    setScene(new QGraphicsScene(this));
+    setFrameStyle(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    setBackgroundBrush(Qt::NoBrush);
+    setAutoFillBackground(false);
+    viewport()->setAutoFillBackground(false);
+    setStyleSheet(QStringLiteral("QGraphicsView { background: transparent; border: none; }"));
+}
+
+void TRFlippedView::setScalePercent(double percent)
+{
+    _percent = percent;
+    applyTransform();
+}
+
+void TRFlippedView::setCanvasScale(double scale)
+{
+    _canvasScale = scale;
+    applyTransform();
+}
+
+void TRFlippedView::applyTransform()
+{
+    const double z = _canvasScale * _percent / 100.0;
+    setTransform(QTransform::fromScale(z, z));
 }
 
 TRTextView::TRTextView(QWidget* parent)

@@ -5,6 +5,7 @@
 
 #include "TRTextItem.h"
 
+#include <QGraphicsView>
 #include <QTextEdit>
 #include <QWidget>
 
@@ -23,11 +24,23 @@ public:
     void setLinePadding(int padding) { setViewportMargins(padding, 0, padding, 0); }
 };
 
-// The carrier of the editor on the canvas.
-class TRFlippedView : public QWidget {
+// The carrier of the editor on the canvas: it shows the editor at the
+// canvas's zoom divided by the text's shrink scale, clipped to the text bounds.
+class TRFlippedView : public QGraphicsView {
     Q_OBJECT
 public:
-    using QWidget::QWidget;
+    explicit TRFlippedView(QWidget* parent = nullptr);
+    // The editor's zoom (ScaleCategory on the editor): 100 shows one
+    // container unit as one canvas unit.
+    void resetScaling() { setScalePercent(100); }
+    void setScalePercent(double percent);
+    double scalePercent() const { return _percent; }
+    void setCanvasScale(double scale);
+
+private:
+    void applyTransform();
+    double _percent = 100;
+    double _canvasScale = 1;
 };
 
 // Installs the shared editor as the text items' editing service (once).

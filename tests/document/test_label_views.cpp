@@ -5,6 +5,8 @@
 #include "TRLabelView.h"
 #include "TRTextEditor.h"
 
+#include <QGraphicsProxyWidget>
+#include <QGraphicsScene>
 #include <QTest>
 
 namespace {
@@ -52,8 +54,9 @@ protected:
     EditingView view;
 };
 
-int inkIn(const QImage& image, const QRect& r)
+int inkIn(const QImage& image, const QRect& area)
 {
+    const QRect r = area.intersected(image.rect());
     int n = 0;
     for (int y = r.top(); y <= r.bottom(); ++y)
         for (int x = r.left(); x <= r.right(); ++x)
@@ -145,4 +148,28 @@ TEST(DocumentClipView, SizeCaptionInInchesAndMillimetres)
     const fnd::Point at = TRDocumentClipView::infoViewOrigin(fnd::makeRect(0, 0, 100, 50), 2, 40, {60, 20});
     EXPECT_FLOAT_EQ(at.y, 55);
     EXPECT_FLOAT_EQ(at.x, 50 + 10 - 25);
+}
+
+TEST_F(LabelViews, EditorShowsTheTextAtTheCanvasZoomAndTheShrinkScale)
+{
+    auto item = addText(QStringLiteral("A rather long line of text"), fnd::makeRect(10, 10, 60, 20));
+    item->setFormatting(TRTextFormattingShrinksToFit);
+    view.setBoundsRect(fnd::makeRect(0, 0, 150, 100)); // 200 %
+    item->startEditingWithEvent(nullptr, view);
+    TRTextView* editor = TRTextEditorFor(*item);
+    ASSERT_TRUE(editor && editor->graphicsProxyWidget());
+    auto* host = qobject_cast<TRFlippedView*>(editor->graphicsProxyWidget()->scene()->views().value(0));
+    ASSERT_TRUE(host);
+    textlayout::Container c;
+    const float s = textlayout::configureContainer(item->contents(), c, item->textBounds(), item->formatting());
+    EXPECT_GT(s, 1.0f);
+    EXPECT_NEAR(host->scalePercent(), 100.0 / s, 1e-6);
+    EXPECT_NEAR(host->transform().m11(), 2.0 / s, 1e-6);
+    EXPECT_EQ(host->geometry(), view.toWidget(item->textBounds()).toAlignedRect());
+    // The editor, not the item, shows the text meanwhile.
+    const QImage shown = view.grab().toImage();
+    const int ink = inkIn(shown, host->geometry());
+    EXPECT_GT(ink, 10);
+    EXPECT_LT(ink, host->width() * host->height() / 2); // text on a clear ground
+    item->endEditingInView(view);
 }
