@@ -14,6 +14,7 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -351,7 +352,14 @@ TEST_F(RasterFilter, CancelWhileTheOutputIsBlockedIsACancel)
     }
     close(output[1]);
     // Nothing is read until the filter has filled the pipe and waits in a write.
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const int capacity = fcntl(output[0], F_GETPIPE_SZ);
+    int queued = 0;
+    for (int i = 0; i < 2000 && queued < capacity - 4096; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ioctl(output[0], FIONREAD, &queued);
+    }
+    ASSERT_GE(queued, capacity - 4096) << "the filter never filled its output";
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     kill(pid, SIGTERM);
     // Still not read for a while, so the signal finds the write waiting.
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
