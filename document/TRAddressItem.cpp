@@ -66,6 +66,12 @@ void TRAddressItem::followContents()
     _contentsObserver = contents().addObserver([this] { updateBarcodeFromAddress(); });
 }
 
+// A position read from a file other than above or below shows no band, as none does.
+bool TRAddressItem::showsBand() const
+{
+    return _barcodeItem && (_barcodePosition == TRBarcodePositionAbove || _barcodePosition == TRBarcodePositionBelow);
+}
+
 fnd::Size TRAddressItem::barcodeSize() const
 {
     return _barcodeItem ? _barcodeItem->requiredSize(100000) : fnd::Size{};
@@ -165,7 +171,7 @@ void TRAddressItem::setDocument(TRDocument* document)
 void TRAddressItem::drawInView(TRView& view, bool selected)
 {
     TRTextItem::drawInView(view, selected);
-    if (_barcodePosition != TRBarcodePositionNone && _barcodeItem)
+    if (showsBand())
         _barcodeItem->drawInView(view, false);
 }
 
@@ -173,14 +179,14 @@ void TRAddressItem::drawInView(TRView& view, bool selected)
 fnd::Rect TRAddressItem::drawingBoundsInView(const TRView& view) const
 {
     const fnd::Rect own = TRTextItem::drawingBoundsInView(view);
-    if (_barcodePosition == TRBarcodePositionNone || !_barcodeItem)
+    if (!showsBand())
         return own;
     return fnd::unionRect(own, _barcodeItem->drawingBoundsInView(view));
 }
 
 bool TRAddressItem::hasToolTip() const
 {
-    return _barcodePosition != TRBarcodePositionNone && _barcodeItem && _barcodeItem->hasToolTip();
+    return showsBand() && _barcodeItem->hasToolTip();
 }
 
 fnd::Rect TRAddressItem::toolTipRectInView(TRView& view) const

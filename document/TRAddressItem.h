@@ -42,6 +42,7 @@ public:
     void initWithCoder(fnd::KeyedUnarchiver& coder) override;
 
 private:
+    bool showsBand() const;
     fnd::Size barcodeSize() const;
     void placeBarcode();
     void followContents();

@@ -276,10 +276,13 @@ TEST_F(BarcodeItemTest, AddressPositionAndBands)
     const fnd::Rect drawn = item->drawingBoundsInView(view);
     EXPECT_GE(fnd::maxY(drawn), fnd::maxY(item->barcodeBounds()));
 
-    item->setBarcodePosition(TRBarcodePositionNone);
-    EXPECT_EQ(item->textBounds(), item->bounds());
-    EXPECT_FALSE(item->hasToolTip());
-    EXPECT_EQ(item->toolTipText(), "");
+    for (int none : {int(TRBarcodePositionNone), 7}) {  // 7: no position we write, read from a file
+        item->setBarcodePosition(none);
+        EXPECT_EQ(item->textBounds(), item->bounds());
+        EXPECT_FALSE(item->hasToolTip());
+        EXPECT_EQ(item->toolTipText(), "");
+        EXPECT_EQ(item->drawingBoundsInView(view), item->TRTextItem::drawingBoundsInView(view));
+    }
 
     // Moving the item moves the band.
     item->setBarcodePosition(TRBarcodePositionBelow);
