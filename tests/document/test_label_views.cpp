@@ -173,3 +173,33 @@ TEST_F(LabelViews, EditorShowsTheTextAtTheCanvasZoomAndTheShrinkScale)
     EXPECT_LT(ink, host->width() * host->height() / 2); // text on a clear ground
     item->endEditingInView(view);
 }
+
+TEST_F(LabelViews, AlignmentChangeInTheEditorReachesEveryParagraph)
+{
+    auto item = addText(QStringLiteral("first\nsecond"), fnd::makeRect(0, 0, 150, 60));
+    item->startEditingWithEvent(nullptr, view);
+    TRTextView* editor = TRTextEditorFor(*item);
+    ASSERT_TRUE(editor);
+    QTextCursor c = editor->textCursor();
+    c.setPosition(8); // inside the second paragraph only
+    editor->setTextCursor(c);
+    item->changeAttributes([](const TextAttributes& a) {
+        TextAttributes out = a;
+        out.alignment = TRTextAlignmentCenter;
+        return out;
+    });
+    EXPECT_EQ(item->contents().attributesAt(0).alignment, TRTextAlignmentCenter);
+    EXPECT_EQ(item->contents().attributesAt(8).alignment, TRTextAlignmentCenter);
+    // A font change goes to the selection only.
+    c.setPosition(6);
+    c.setPosition(12, QTextCursor::KeepAnchor);
+    editor->setTextCursor(c);
+    item->changeFont([](const QFont& f) {
+        QFont out = f;
+        out.setPointSizeF(20);
+        return out;
+    });
+    EXPECT_EQ(item->contents().attributesAt(8).font->pointSizeF(), 20);
+    EXPECT_NE(item->contents().attributesAt(0).font->pointSizeF(), 20);
+    item->endEditingInView(view);
+}

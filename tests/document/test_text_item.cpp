@@ -205,3 +205,31 @@ TEST_F(TextItemTest, StyledTextSurvivesALabelFile)
     EXPECT_TRUE(sameFont(*runs[1].attributes.font, *serif.font));
     EXPECT_TRUE(runs[1].attributes.font->italic());
 }
+
+TEST_F(TextItemTest, FormattingCommands)
+{
+    TRTextItem item;
+    item.setContents(QStringLiteral("text"));
+    item.setFormatting(TRTextFormattingWraps | TRTextFormattingTop | TRTextFormattingShrinksToFit);
+    const struct {
+        void (TRTextItem::*command)();
+        int vertical;
+    } rows[] = {{&TRTextItem::alignMiddle, TRTextFormattingMiddle},
+                {&TRTextItem::alignBottom, TRTextFormattingBottom},
+                {&TRTextItem::alignTop, TRTextFormattingTop}};
+    for (const auto& row : rows) {
+        (item.*row.command)();
+        EXPECT_EQ(item.formatting(), TRTextFormattingWraps | TRTextFormattingShrinksToFit | row.vertical);
+    }
+    item.alignRight();
+    EXPECT_EQ(item.alignment(), TRTextAlignmentRight);
+    item.underline();
+    EXPECT_TRUE(item.isUnderlined());
+    item.underline();
+    EXPECT_FALSE(item.isUnderlined());
+    item.addFontTrait(TRBoldFontMask, false);
+    EXPECT_TRUE(item.font()->bold());
+    EXPECT_EQ(defaults().integerForKey("TRTextItemDefaultFontTraits"), TRBoldFontMask);
+    item.addFontTrait(TRBoldFontMask, true);
+    EXPECT_FALSE(item.font()->bold());
+}
