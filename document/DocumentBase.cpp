@@ -1,5 +1,7 @@
 #include "DocumentBase.h"
 
+#include "KeyedUnarchiver.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -73,9 +75,21 @@ bool DocumentBase::readFromFile(const QString& path, const QString& type, QStrin
         error = QStringLiteral("Cannot read \"%1\": %2").arg(path, file.errorString());
         return false;
     }
-    QByteArray data = file.readAll();
+    // No document is larger than an archive may be: read no further, so that
+    // a huge file (or a device that never ends) costs no memory.
+    const qint64 limit = qint64(fnd::ArchiveLimits{}.maxBytes);
+    const QString tooLarge = QStringLiteral("Cannot read \"%1\": the file is larger than %2 bytes, too large for a label.").arg(path).arg(limit);
+    if (!file.isSequential() && file.size() > limit) {
+        error = tooLarge;
+        return false;
+    }
+    QByteArray data = file.isSequential() ? file.read(limit + 1) : file.readAll();
     if (file.error() != QFileDevice::NoError) {
         error = QStringLiteral("Cannot read \"%1\": %2").arg(path, file.errorString());
+        return false;
+    }
+    if (data.size() > limit) {
+        error = tooLarge;
         return false;
     }
     if (!loadDataRepresentation(data, type, error))

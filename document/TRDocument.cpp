@@ -6,6 +6,7 @@
 #include "UserDefaults.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace {
@@ -132,6 +133,9 @@ void TRDocument::fitLabelItemsToLabel()
     if (!(right > 0) || !(bottom > 0))
         return;
     float s = std::min(u.size.width / right, u.size.height / bottom);
+    // Margins that leave no usable area would fold the items onto themselves.
+    if (!(s > 0) || !std::isfinite(s))
+        return;
     for (auto it = _items.rbegin(); it != _items.rend(); ++it) {
         TRLabelItem& item = **it;
         fnd::Rect b = item.bounds();

@@ -149,6 +149,15 @@ TEST_F(ItemListTest, FittingScalesToTheUsableArea)
     flat.insertLabelItem(negative, 0);
     flat.fitLabelItemsToLabel();
     EXPECT_EQ(negative->bounds(), fnd::makeRect(-30, -30, 10, 10));
+
+    // Margins that leave no usable area give no factor either.
+    for (float margin : {0.5f, 0.6f}) {
+        TRDocument full(fnd::makeSize(1, 1), fnd::makeSize(margin, margin), 0);
+        auto item = std::make_shared<ProbeItem>(fnd::makeRect(5, 5, 10, 10));
+        full.insertLabelItem(item, 0);
+        full.fitLabelItemsToLabel();
+        EXPECT_EQ(item->bounds(), fnd::makeRect(5, 5, 10, 10)) << margin;
+    }
 }
 
 TEST_F(ItemListTest, PreviewAndLockModes)

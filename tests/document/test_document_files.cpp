@@ -6,6 +6,14 @@
 #include "TRLabelItem.h"
 #include "TRNotifications.h"
 #include "TRPrintInfo.h"
+#include "TRAddressItem.h"
+#include "TRBarcodeItem.h"
+#include "TRFrameItem.h"
+#include "TRImage.h"
+#include "TRImageItem.h"
+#include "TRTextItem.h"
+
+#include <QImage>
 
 #include <QFile>
 #include <QProcess>
@@ -124,6 +132,57 @@ TEST_F(DocumentFilesTest, LabelRoundTripsAndTemplateIsXmlWithoutRecords)
     EXPECT_EQ(fromTemplate.templateName(), path("a.trvTemplate"));
 }
 
+// A label with one item of every class and records reads back as the same
+// document: writing it again gives the same bytes.
+TEST_F(DocumentFilesTest, EveryItemClassRoundTripsThroughALabel)
+{
+    auto doc = sampleDocument();
+    auto text = std::make_shared<TRTextItem>(fnd::makeRect(3, 4, 120, 30));
+    text->setContents(QStringLiteral("Dear <<Name>>,\nthanks"));
+    auto ret = std::make_shared<TRReturnAddressItem>(fnd::makeRect(5, 40, 90, 20));
+    auto barcode = std::make_shared<TRBarcodeItem>(fnd::makeRect(10, 70, 100, 40));
+    barcode->setContents(QStringLiteral("TRV-0042"));
+    auto address = std::make_shared<TRAddressItem>(fnd::makeRect(130, 10, 140, 60));
+    address->setContents(QStringLiteral("Ann Smith\n1 Main St\nSpringfield IL 62704"));
+    // A new item's band keeps the barcode's own vertical default until the position is set again;
+    // an opened one follows its position. Set it, so that both agree.
+    address->setBarcodePosition(TRBarcodePositionAbove);
+    address->setBarcodePosition(TRBarcodePositionBelow);
+    auto frame = std::make_shared<TRFrameItem>(fnd::makeRect(0, 0, 200, 100));
+    frame->setFrameType(1);
+    frame->setFrameStyle(3);
+    frame->setFrameLineWidth(2.5f);
+    frame->setFrameVisible(false, 1);
+    auto image = std::make_shared<TRImageItem>(fnd::makeRect(150, 80, 60, 40));
+    QImage picture(8, 4, QImage::Format_RGB32);
+    picture.fill(QColor(40, 90, 200));
+    picture.setPixelColor(1, 2, Qt::white);
+    image->setImage(TRImage::imageWithBitmap(picture));
+    image->setBrightness(1.25f);
+    image->setContrast(0.5f);
+    image->setCaptureMethod(TRCaptureMethodPasteboard);
+    int at = 0;
+    for (const std::shared_ptr<TRLabelItem>& item : TRLabelItemList{text, ret, barcode, address, frame, image})
+        doc->insertLabelItem(item, at++);
+
+    QString error;
+    QByteArray first;
+    ASSERT_TRUE(doc->dataRepresentationOfType("Label", first, error)) << error.toStdString();
+    TRDocument back(fnd::makeSize(1, 1), fnd::makeSize(0, 0), 0);
+    ASSERT_TRUE(back.loadDataRepresentation(first, "Label", error)) << error.toStdString();
+    ASSERT_EQ(back.labelItems().size(), doc->labelItems().size());
+    for (size_t i = 0; i < doc->labelItems().size(); ++i)
+        EXPECT_EQ(back.labelItems()[i]->className(), doc->labelItems()[i]->className());
+    EXPECT_EQ(back.records(), doc->records());
+    auto* backImage = dynamic_cast<TRImageItem*>(back.labelItems()[5].get());
+    ASSERT_TRUE(backImage && backImage->image());
+    EXPECT_EQ(backImage->image()->bitmap().convertToFormat(QImage::Format_RGB32), picture);
+
+    QByteArray second;
+    ASSERT_TRUE(back.dataRepresentationOfType("Label", second, error)) << error.toStdString();
+    EXPECT_EQ(second, first);
+}
+
 TEST_F(DocumentFilesTest, PlistToolShowsTheContainer)
 {
     QString tool = QStandardPaths::findExecutable("plistutil");
@@ -211,6 +270,16 @@ TEST_F(DocumentFilesTest, BadFilesFailWithAMessageAndChangeNothing)
     }
     QString error;
     EXPECT_FALSE(doc->readFromFile(path("missing.trvLabel"), "Label", error));
+    // Files larger than any archive, and devices that never end, are refused before they fill memory.
+    QFile huge(path("huge.trvLabel"));
+    ASSERT_TRUE(huge.open(QIODevice::WriteOnly) && huge.resize(qint64(fnd::ArchiveLimits{}.maxBytes) * 16));
+    huge.close();
+    for (const QString& big : {huge.fileName(), QStringLiteral("/dev/zero")}) {
+        error.clear();
+        EXPECT_FALSE(doc->readFromFile(big, "Label", error)) << big.toStdString();
+        EXPECT_TRUE(error.contains("too large for a label")) << error.toStdString();
+    }
+    EXPECT_EQ(doc->labelItems(), before);
     EXPECT_TRUE(posts.seen.empty()); // no Opened notification for a failed read
 
     // The good archive reads: the forged files were refused for their faults only.
