@@ -131,7 +131,8 @@ public:
     void editItem();
     void deleteSelection();
     void cut();
-    void copy();
+    // False when nothing was put on the clipboard.
+    bool copy();
     void paste();
     void bringToFront();
     void sendToBack();

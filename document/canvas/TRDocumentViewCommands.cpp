@@ -173,21 +173,22 @@ void TRDocumentView::cut()
     if (_selectedLabelItems.empty())
         return;
     UndoStep step(undo(), undoString("Cut"));
-    copy();
-    deleteSelection();
+    // Items that did not reach the clipboard stay on the label.
+    if (copy())
+        deleteSelection();
 }
 
-void TRDocumentView::copy()
+bool TRDocumentView::copy()
 {
     if (_selectedLabelItems.empty() || !_document)
-        return;
+        return false;
     QString error;
     QByteArray data = _document->dataFromLabelItems(orderedSelectedLabelItems(), &error);
     if (data.isEmpty()) {
         fnd::NotificationCenter::defaultCenter().post(
             TRErrorNotification, QCoreApplication::translate("Canvas", "The items could not be copied."),
             {{QStringLiteral("Details"), error}});
-        return;
+        return false;
     }
     auto* mime = new QMimeData;
     mime->setData(TRLabelDocumentPboardType, data);
@@ -195,6 +196,7 @@ void TRDocumentView::copy()
     _pasteboardChangeCount = TRGeneralPasteboardChangeCount();
     _pasteCascadeNumber = 1;
     resetCascadeDelta();
+    return true;
 }
 
 void TRDocumentView::paste()

@@ -87,6 +87,27 @@ TEST_F(CanvasTest, CutThenPasteBringsTheItemsBackTenPointsAway)
     EXPECT_EQ(origin(document->labelItems().front()), (fnd::Point{20, 20}));
 }
 
+// An item the archiver refuses to write.
+class UnlistedItem : public TRLabelItem {
+public:
+    using TRLabelItem::TRLabelItem;
+    QString className() const override { return QStringLiteral("TRNotOnTheAllowList"); }
+};
+
+TEST_F(CanvasTest, CutThatCannotCopyKeepsTheItems)
+{
+    auto item = std::make_shared<UnlistedItem>(fnd::makeRect(10, 10, 30, 30));
+    addItems(item);
+    view->selectLabelItem(item);
+    int errors = 0;
+    fnd::ScopedObserver scoped(fnd::NotificationCenter::defaultCenter(),
+                               fnd::NotificationCenter::defaultCenter().addObserver(
+                                   TRErrorNotification, [&](const fnd::Notification&) { ++errors; }));
+    view->cut();
+    EXPECT_EQ(document->labelItems().size(), 1u);
+    EXPECT_EQ(errors, 1);
+}
+
 TEST_F(CanvasTest, ForeignContentsPasteAtTheirPlaceFirst)
 {
     auto a = addBox(10, 10, 30, 30);
