@@ -346,6 +346,7 @@ void TRDocumentView::invalidateLabelItems(const TRLabelItemList& items)
 void TRDocumentView::documentDidLoad()
 {
     endEditing();
+    setScalePercent(scalePercent()); // a loaded label may have another size
     invalidateLabelItems(labelItems());
     update();
 }

@@ -371,6 +371,16 @@ TEST_F(CanvasTest, NewItemTallerThanTheUsableAreaIsCutFromItsOrigin)
     EXPECT_EQ(document->labelItems().front()->bounds(), fnd::makeRect(0, 10, 100, 80));
 }
 
+TEST_F(CanvasTest, OpenedLabelResizesTheCanvas)
+{
+    TRDocument other(fnd::Size{3, 1}, fnd::Size{0.125f, 0.125f}, 0);
+    const QString path = settingsDir.filePath("small.label");
+    QString error;
+    ASSERT_TRUE(other.writeWithBackupToFile(path, "Label", SaveOperationSave, error)) << error.toStdString();
+    ASSERT_TRUE(document->readFromFile(path, "Label", error)) << error.toStdString();
+    EXPECT_EQ(view->size(), QSize(216, 72));
+}
+
 // The label's corners as drawn: outside a round outline the window shows.
 TEST_F(CanvasTest, RoundLabelWiderThanHighIsARoundedBand)
 {
