@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -402,22 +403,26 @@ TEST(RasterFixtures, EveryFixtureEndsCleanly)
     EXPECT_GE(files, 5);
 }
 
-TEST(PPDs, PassCupstestppd)
+TEST(PPDs, InstalledBesideTheFilterPassCupstestppd)
 {
-    // cupstestppd looks for the filter under its root: give it one holding ours.
+    // Installed as a package would be, under a root of the test's own:
+    // cupstestppd then finds the filter where the PPDs name it.
     TempDir root;
-    const std::string filterDir = root.path() + "/usr/lib/cups/filter";
-    std::filesystem::create_directories(filterDir);
-    std::filesystem::create_symlink(FilterPath(), filterDir + "/rastertokvxtrv");
+    const std::string install = "DESTDIR=" + root.path() + " cmake --install " TRV_BINARY_DIR
+                                " --prefix /usr > /dev/null 2>&1";
+    ASSERT_EQ(std::system(install.c_str()), 0) << install;
+    ASSERT_TRUE(std::filesystem::exists(root.path() + "/usr/lib/cups/filter/rastertokvxtrv"));
     for (int m = 1; m <= 5; ++m) {
-        const std::string command = "cupstestppd -q -R " + root.path() + " " + PPDPath(m) + " 2>&1";
+        const std::string ppd = root.path() + "/usr/share/ppd/tavrel/TRVM" + std::to_string(m) + ".ppd";
+        ASSERT_TRUE(std::filesystem::exists(ppd)) << ppd;
+        const std::string command = "cupstestppd -q -R " + root.path() + " " + ppd + " 2>&1";
         FILE* p = popen(command.c_str(), "r");
         ASSERT_NE(p, nullptr);
         char text[512];
         std::string output;
         while (std::fgets(text, sizeof text, p))
             output += text;
-        EXPECT_EQ(pclose(p), 0) << PPDPath(m) << "\n" << output;
+        EXPECT_EQ(pclose(p), 0) << ppd << "\n" << output;
     }
 }
 
