@@ -381,6 +381,26 @@ TEST_F(CanvasTest, OpenedLabelResizesTheCanvas)
     EXPECT_EQ(view->size(), QSize(216, 72));
 }
 
+// Knobs and the band are drawn in the knob colour.
+TEST_F(CanvasTest, SelectionMarksAreDrawnOnlyWhenTheItemsAreNotLocked)
+{
+    auto a = addBox(10, 10, 40, 40);
+    view->selectLabelItem(a);
+    const QColor knob(0x4f, 0x8c, 0xf0);
+    const QPoint topLeftKnob = at({9, 9});
+    EXPECT_EQ(view->grab().toImage().pixelColor(topLeftKnob), knob);
+    document->setItemsLocked(true);
+    EXPECT_NE(view->grab().toImage().pixelColor(topLeftKnob), knob);
+    document->setItemsLocked(false);
+
+    press({100, 60});
+    moveTo({150, 100});
+    const QImage band = view->grab().toImage();
+    EXPECT_EQ(band.pixelColor(at({100.2f, 80})), knob) << "the band's left edge";
+    EXPECT_NE(band.pixelColor(at({120, 80})), knob) << "inside the band";
+    release({150, 100});
+}
+
 // The label's corners as drawn: outside a round outline the window shows.
 TEST_F(CanvasTest, RoundLabelWiderThanHighIsARoundedBand)
 {

@@ -350,6 +350,12 @@ TEST_F(CanvasTest, DoubleClickEditsTextInPlaceAndOpensTheInspectorForOtherItems)
     inspector.didEnd(1);
     EXPECT_EQ(undo().undoActionName(), "Modify TRFrameItem");
 
+    view->clearSelection();
+    view->selectAndEditFirstTextItem();
+    EXPECT_EQ(view->editingLabelItem(), text.get());
+    EXPECT_TRUE(view->selectedLabelItems().empty());
+    view->endEditing();
+
     inspector.item.reset();
     document->beginPreviewMode();
     QTest::mouseDClick(view, Qt::LeftButton, {}, at({150, 40}));
