@@ -527,6 +527,7 @@ void TRDocumentView::setLockFieldsButton(QAbstractButton* button)
     if (button) {
         button->setCheckable(true);
         connect(button, &QAbstractButton::toggled, this, [this] { changeLockMode(); });
+        canvasBoundsDidChange();
     }
 }
 

@@ -1,7 +1,9 @@
 // Selection, mouse gestures as undo steps, bands, nudges and hot spots.
 #include "CanvasTestSupport.h"
 
+#include "NotificationCenter.h"
 #include "TRFrameItem.h"
+#include "TRNotifications.h"
 #include "TRTextEditor.h"
 #include "TRTextItem.h"
 
@@ -31,6 +33,11 @@ TEST_P(CanvasSelectionTest, ClickChangesTheSelectionAsOneUndoStep)
         view->selectLabelItem(b);
     undo().removeAllActions();
     const fnd::Point points[] = {{30, 30}, {120, 30}, {200, 100}};
+    int posted = 0;
+    fnd::ScopedObserver counting(fnd::NotificationCenter::defaultCenter(),
+                                 fnd::NotificationCenter::defaultCenter().addObserver(
+                                     TRDocumentViewSelectionDidChangeNotification, fnd::objectVariant(view),
+                                     [&](const fnd::Notification&) { ++posted; }));
 
     click(points[c.clickOn], c.shift ? Qt::ShiftModifier : Qt::NoModifier);
 
@@ -41,6 +48,7 @@ TEST_P(CanvasSelectionTest, ClickChangesTheSelectionAsOneUndoStep)
     const bool changed = expected != std::vector<TRLabelItem*>(c.startWithBoth ? std::vector<TRLabelItem*>{a.get(), b.get()}
                                                                                 : std::vector<TRLabelItem*>{a.get()});
     EXPECT_EQ(undo().canUndo(), changed);
+    EXPECT_EQ(posted > 0, changed);
     if (changed) {
         EXPECT_EQ(undo().undoActionName(), "Selection Change");
         undo().undo();
@@ -294,6 +302,27 @@ public:
     }
     int runs = 0;
 };
+
+// A hot spot that acts at once: the press goes on to select and track.
+class ButtonItem : public TRLabelItem {
+public:
+    using TRLabelItem::TRLabelItem;
+    bool hasHotSpot() const override { return true; }
+    fnd::Rect hotSpotRectInView(TRView&) const override { return fnd::makeRect(bounds().origin.x + 10, bounds().origin.y + 10, 10, 10); }
+    void doHotSpotInView(TRView&) override { ++runs; }
+    int runs = 0;
+};
+
+TEST_F(CanvasTest, HotSpotActsOnASelectedItemAndThePressGoesOn)
+{
+    auto item = std::make_shared<ButtonItem>(fnd::makeRect(50, 20, 40, 40));
+    addItems(item);
+    drag({65, 35}, {75, 35});
+    EXPECT_EQ(item->runs, 0) << "not selected before the press";
+    drag({75, 35}, {85, 35});
+    EXPECT_EQ(item->runs, 1);
+    EXPECT_EQ(item->bounds(), fnd::makeRect(70, 20, 40, 40));
+}
 
 TEST_F(CanvasTest, GestureEndsWhenAHotSpotRanAModalPanel)
 {
