@@ -516,7 +516,11 @@ TEST_F(Interface, EveryCallTracesItsPrototypeAndValues)
     UInt16 dpi = 0;
     SInt32 dots = 0;
     UInt8 bytes[] = {0x0E, 0x00};
-    char path[] = "/nonexistent/file";
+    // A file in a folder that does not exist, so that neither the send nor the log can open it.
+    std::string missing =
+        (std::filesystem::temp_directory_path() / ("trv-missing-" + std::to_string(::getpid())) / "file").string();
+    std::filesystem::remove_all(std::filesystem::path(missing).parent_path());
+    char* path = missing.data();
     std::string pathText = hexPointer(path);
     KVXTRV_LabelPrinterRef out = nullptr;
     std::string outText = hexPointer(&out);
