@@ -129,16 +129,25 @@ TextEdits tokenEdits(const QString& text, const QSet<QString>& names, const Fiel
     TextEdits edits;
     if (names.isEmpty())
         return edits;
+    // Only a name's length is looked at before the name is copied out.
+    QSet<qsizetype> lengths;
+    for (const QString& name : names)
+        lengths.insert(name.size());
     qsizetype i = 0;
+    qsizetype close = -1;
     while (true) {
         const qsizetype open = text.indexOf(kOpen, i);
         if (open < 0)
             break;
-        const qsizetype close = text.indexOf(kClose, open + 2);
+        // The ">>" found for an earlier "<<" still closes this one: looking
+        // again for every unmatched "<<" would scan the rest of the text each time.
+        if (close < open + 2)
+            close = text.indexOf(kClose, open + 2);
         if (close < 0)
             break;
-        const QString name = text.mid(open + 2, close - open - 2);
-        if (!names.contains(name)) {
+        const qsizetype nameLength = close - open - 2;
+        const QString name = lengths.contains(nameLength) ? text.mid(open + 2, nameLength) : QString();
+        if (name.isNull() || !names.contains(name)) {
             i = open + 1;
             continue;
         }

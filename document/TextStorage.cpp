@@ -168,6 +168,13 @@ const QString& TextStorage::string() const
     return _string;
 }
 
+// From the document's count (its last paragraph end is not part of the text):
+// edits that ask the length must not rebuild the whole string each time.
+qsizetype TextStorage::length() const
+{
+    return _stringValid ? _string.size() : _document->characterCount() - 1;
+}
+
 void TextStorage::replaceCharacters(qsizetype location, qsizetype length, const QString& text)
 {
     const qsizetype size = this->length();

@@ -46,7 +46,7 @@ public:
     ~TextStorage();
 
     const QString& string() const;
-    qsizetype length() const { return string().size(); }
+    qsizetype length() const;
     bool isEmpty() const { return length() == 0; }
 
     void replaceCharacters(qsizetype location, qsizetype length, const QString& text);

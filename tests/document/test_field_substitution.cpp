@@ -92,6 +92,20 @@ TEST(FieldSubstitution, LargeTextWithManyEmptyLinesAndTokens)
     EXPECT_TRUE(out.startsWith(QStringLiteral("v\n\n\nv")));
 }
 
+TEST(FieldSubstitution, ManyOpeningsBeforeOneCloseAreScannedOnce)
+{
+    // Hundreds of thousands of "<< " that no name matches, one ">>" at the end:
+    // the text stays as it was, and the scan does not start over at every "<<".
+    QString text = QStringLiteral("<<A>>\n");
+    for (int i = 0; i < 200000; ++i)
+        text += QStringLiteral("<< ");
+    text += QStringLiteral(">>");
+    const QString out = substitutedString(text, {{"A", "v"}});
+    EXPECT_EQ(out.size(), text.size() - 4);
+    EXPECT_TRUE(out.startsWith(QStringLiteral("v\n<< << ")));
+    EXPECT_TRUE(out.endsWith(QStringLiteral("<< >>")));
+}
+
 TEST(FieldSubstitution, StyledTextKeepsTheAttributesAroundEachValue)
 {
     TextAttributes bold;
@@ -107,6 +121,20 @@ TEST(FieldSubstitution, StyledTextKeepsTheAttributesAroundEachValue)
     EXPECT_EQ(s.string(), QStringLiteral("John\n1 Main St"));
     EXPECT_TRUE(sameFont(*s.attributesAt(0).font, *bold.font));
     EXPECT_TRUE(sameFont(*s.attributesAt(6).font, *plain.font));
+}
+
+TEST(FieldSubstitution, StyledTextWithTensOfThousandsOfTokens)
+{
+    // Each replacement used to rebuild the whole plain string to learn the length.
+    TextStorage s;
+    QString text;
+    for (int i = 0; i < 50000; ++i)
+        text += QStringLiteral("<<A>>, <<B>>\n");
+    s.setString(text);
+    merge::substituteFieldData(s, QSet<QString>{"A", "B"}, {{"A", "v"}}, false);
+    EXPECT_EQ(s.length(), 50000 * 2 - 1);
+    EXPECT_EQ(s.string().size(), s.length());
+    EXPECT_TRUE(s.string().startsWith(QStringLiteral("v\nv\n")));
 }
 
 TEST(ReplacementCategory, ReplaceAllSearchesAgainFromTheStart)
