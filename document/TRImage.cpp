@@ -8,8 +8,10 @@
 #include <QFile>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QtGlobal>
 
 #include <cmath>
+#include <cstdlib>
 #include <optional>
 
 namespace {
@@ -64,6 +66,88 @@ std::optional<bool> pngRecordsResolution(const QByteArray& data)
     return false;
 }
 
+quint32 littleEndian32(const QByteArray& data, qsizetype at)
+{
+    const auto* p = reinterpret_cast<const uchar*>(data.constData() + at);
+    return quint32(p[0]) | (quint32(p[1]) << 8) | (quint32(p[2]) << 16) | (quint32(p[3]) << 24);
+}
+
+bool isBMP(const QByteArray& data)
+{
+    return data.size() >= 54 && data.startsWith("BM") && littleEndian32(data, 14) >= 40;
+}
+
+// BMP keeps its resolution in the header; zero means none. nullopt when the
+// data is no BMP.
+std::optional<bool> bmpRecordsResolution(const QByteArray& data)
+{
+    if (!isBMP(data))
+        return std::nullopt;
+    return littleEndian32(data, 38) != 0 && littleEndian32(data, 42) != 0;
+}
+
+// Some decoders answer a picture when the file ends early, the missing part
+// left grey or undefined; such a file is damaged, not a picture.
+bool endsEarly(const QByteArray& data, const QByteArray& format)
+{
+    if (format == "bmp" && isBMP(data)) {
+        const quint32 compression = littleEndian32(data, 30);
+        if (compression != 0 && compression != 3 && compression != 6)
+            return false; // run-length rows have no fixed size
+        const qint64 width = qint32(littleEndian32(data, 18));
+        const qint64 height = qint32(littleEndian32(data, 22));
+        const qint64 bits = quint16(uchar(data[28]) | (uchar(data[29]) << 8));
+        // Qt has decoded it, so width, height and depth are within its limits.
+        const qint64 rowBytes = (std::abs(width) * bits + 31) / 32 * 4;
+        return data.size() < qint64(littleEndian32(data, 10)) + rowBytes * std::abs(height);
+    }
+    if (format == "gif") {
+        qsizetype end = data.size();
+        while (end > 0 && data[end - 1] == '\0')
+            --end;
+        return end == 0 || data[end - 1] != ';'; // the trailer
+    }
+    return false;
+}
+
+// The JPEG decoder only warns when the data stops inside the picture.
+class EndOfDataWatch {
+public:
+    EndOfDataWatch()
+    {
+        previous() = qInstallMessageHandler(&EndOfDataWatch::handle);
+        active() = this;
+    }
+    ~EndOfDataWatch()
+    {
+        active() = nullptr;
+        qInstallMessageHandler(previous());
+    }
+    EndOfDataWatch(const EndOfDataWatch&) = delete;
+    EndOfDataWatch& operator=(const EndOfDataWatch&) = delete;
+    bool seen = false;
+
+private:
+    static EndOfDataWatch*& active()
+    {
+        static EndOfDataWatch* watch = nullptr;
+        return watch;
+    }
+    static QtMessageHandler& previous()
+    {
+        static QtMessageHandler handler = nullptr;
+        return handler;
+    }
+    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message)
+    {
+        if (EndOfDataWatch* watch = active(); watch && context.category && qstrncmp(context.category, "qt.gui.imageio", 14) == 0
+            && message.contains(QLatin1String("premature end"), Qt::CaseInsensitive))
+            watch->seen = true;
+        if (QtMessageHandler next = previous())
+            next(type, context, message);
+    }
+};
+
 fnd::Size sizeAtResolution(const QImage& bitmap, bool recorded)
 {
     double dpiX = 72, dpiY = 72;
@@ -117,13 +201,24 @@ std::shared_ptr<TRImage> TRImage::imageWithData(const QByteArray& data, QString*
     QImageReader reader(&buffer);
     // Qt refuses pictures that would need more than its allocation limit,
     // so an enormous picture fails here instead of exhausting memory.
+    const QByteArray format = reader.format();
     QImage bitmap;
-    if (!reader.read(&bitmap) || bitmap.isNull()) {
+    bool incomplete = false;
+    {
+        EndOfDataWatch watch;
+        if (!reader.read(&bitmap) || bitmap.isNull()) {
+            if (error)
+                *error = readerError(reader);
+            return nullptr;
+        }
+        incomplete = watch.seen || endsEarly(data, format);
+    }
+    if (incomplete) {
         if (error)
-            *error = readerError(reader);
+            *error = QStringLiteral("The picture is damaged: the file ends before the picture does.");
         return nullptr;
     }
-    const bool recorded = pngRecordsResolution(data).value_or(!hasDefaultResolution(bitmap));
+    const bool recorded = pngRecordsResolution(data).value_or(bmpRecordsResolution(data).value_or(!hasDefaultResolution(bitmap)));
     const fnd::Size size = sizeAtResolution(bitmap, recorded);
     return std::make_shared<TRImage>(std::move(bitmap), size);
 }

@@ -56,6 +56,8 @@ TEST(TRImage, SizeFollowsTheRecordedResolutionAnd72DpiWithoutOne)
         {"grey-no-resolution.png", 4, 2},
         {"grey-96dpi.png", 3, 1.5},
         {"grey-300dpi.png", 0.96f, 0.48f},
+        {"grey-no-resolution.bmp", 4, 2},
+        {"grey-96dpi.bmp", 3, 1.5},
     };
     for (const Row& row : rows) {
         QString error;
@@ -69,7 +71,8 @@ TEST(TRImage, SizeFollowsTheRecordedResolutionAnd72DpiWithoutOne)
 
 TEST(TRImage, UnreadableFilesGiveAReason)
 {
-    for (const char* name : {"truncated.png", "enormous.png", "not-a-picture.png", "missing.png"}) {
+    for (const char* name : {"truncated.png", "truncated.jpg", "truncated.bmp", "truncated.gif", "enormous.png",
+                             "not-a-picture.png", "missing.png"}) {
         QString error;
         EXPECT_FALSE(TRImage::imageWithContentsOfFile(fixture(name), &error)) << name;
         EXPECT_FALSE(error.isEmpty()) << name;
