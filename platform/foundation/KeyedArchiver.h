@@ -28,7 +28,9 @@ public:
 
     // Each call writes one key into the object being encoded (or into $top
     // outside any object's encodeWithCoder). Keys starting with '$' are escaped.
-    void encodeObject(const Archivable* object, std::string_view key); // nullptr writes $null
+    // nullptr writes $null. The object must outlive the archiver: objects are
+    // told apart by address.
+    void encodeObject(const Archivable* object, std::string_view key);
     // Keeps the object alive until the archive is done, so that a temporary's
     // address cannot be taken for another object's.
     void encodeObject(const std::shared_ptr<const Archivable>& object, std::string_view key)

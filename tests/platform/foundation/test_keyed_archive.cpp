@@ -193,6 +193,25 @@ TEST_P(ArchiveTest, TemporaryObjectsAreNotTakenForEachOther)
     EXPECT_FALSE(u.failed()) << u.errorMessage().toStdString();
 }
 
+// A temporary freed after its encode must not lend its address to the next
+// one, or the second would be written as a reference to the first.
+TEST_P(ArchiveTest, TemporariesStayDistinct)
+{
+    const QByteArray data = archive([](KeyedArchiver& a) {
+        for (const char* key : {"a", "b", "c"}) {
+            auto item = std::make_shared<TestItem>();
+            item->key = key;
+            a.encodeObject(item, key);
+        }
+    });
+    KeyedUnarchiver u(data, registry);
+    for (const char* key : {"a", "b", "c"}) {
+        auto item = u.decodeObjectOfClass<TestItem>(key);
+        ASSERT_TRUE(item);
+        EXPECT_EQ(item->key, key);
+    }
+}
+
 TEST_P(ArchiveTest, FloatsKeepTheirShortestForm)
 {
     const QByteArray data = archive([](KeyedArchiver& a) {
