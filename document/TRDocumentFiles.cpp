@@ -220,9 +220,10 @@ TRLabelItemList TRDocument::labelItemsFromData(const QByteArray& data, QString* 
 {
     fnd::KeyedUnarchiver coder(data);
     TRLabelItemList items = coder.decodeArrayOf<TRLabelItem>("trLabelItems");
-    if (coder.failed()) {
+    if (coder.failed() || !coder.containsValueForKey("trLabelItems")) {
+        // A well-formed archive of something else holds no items either.
         if (error)
-            *error = coder.errorMessage();
+            *error = coder.failed() ? coder.errorMessage() : QStringLiteral("the data holds no label items (trLabelItems)");
         return {};
     }
     for (const auto& item : items)

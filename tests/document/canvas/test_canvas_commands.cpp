@@ -2,6 +2,7 @@
 // zoom to fit, drags, menu validation, creating items and drawing.
 #include "CanvasTestSupport.h"
 
+#include "KeyedArchiver.h"
 #include "NotificationCenter.h"
 #include "TRFrameItem.h"
 #include "TRNotifications.h"
@@ -126,7 +127,9 @@ TEST_F(CanvasTest, BadClipboardDataPastesNothingAndSaysSo)
     auto token = fnd::NotificationCenter::defaultCenter().addObserver(
         TRErrorNotification, [&](const fnd::Notification& n) { errors << n.object.toString(); });
     fnd::ScopedObserver scoped(fnd::NotificationCenter::defaultCenter(), token);
-    for (const QByteArray& bad : {QByteArray("bplist00garbage"), QByteArray("<plist>"), QByteArray(4096, '\xff')}) {
+    // Garbage, and a well-formed archive that holds something other than items.
+    const QByteArray notItems = fnd::KeyedArchiver::archivedData(fnd::Value(QStringLiteral("text")), "root");
+    for (const QByteArray& bad : {QByteArray("bplist00garbage"), QByteArray("<plist>"), QByteArray(4096, '\xff'), notItems}) {
         auto* mime = new QMimeData;
         mime->setData(TRLabelDocumentPboardType, bad);
         QGuiApplication::clipboard()->setMimeData(mime);
@@ -134,7 +137,7 @@ TEST_F(CanvasTest, BadClipboardDataPastesNothingAndSaysSo)
     }
     EXPECT_TRUE(document->labelItems().empty());
     EXPECT_FALSE(undo().canUndo());
-    EXPECT_EQ(errors.size(), 3);
+    EXPECT_EQ(errors.size(), 4);
 }
 
 TEST_F(CanvasTest, BringToFrontAndSendToBackKeepTheOrderAmongThemselves)
