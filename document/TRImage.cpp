@@ -45,6 +45,13 @@ QString readerError(const QImageReader& reader)
     return detail.isEmpty() ? QStringLiteral("The picture is damaged.") : detail;
 }
 
+// Beyond Qt's allocation limit at four bytes a pixel.
+bool tooLarge(QSize pixels)
+{
+    const int limit = QImageReader::allocationLimit();
+    return pixels.isValid() && limit > 0 && double(pixels.width()) * pixels.height() * 4 > double(limit) * 1024 * 1024;
+}
+
 // PNG keeps its resolution in a pHYs chunk before the image data; nullopt
 // when the data is no PNG.
 std::optional<bool> pngRecordsResolution(const QByteArray& data)
@@ -202,13 +209,15 @@ std::shared_ptr<TRImage> TRImage::imageWithData(const QByteArray& data, QString*
     // Qt refuses pictures that would need more than its allocation limit,
     // so an enormous picture fails here instead of exhausting memory.
     const QByteArray format = reader.format();
+    const QSize pixels = reader.size();
     QImage bitmap;
     bool incomplete = false;
     {
         EndOfDataWatch watch;
         if (!reader.read(&bitmap) || bitmap.isNull()) {
             if (error)
-                *error = readerError(reader);
+                *error = tooLarge(pixels) ? QStringLiteral("The picture is too large: %1 x %2 pixels.").arg(pixels.width()).arg(pixels.height())
+                                          : readerError(reader);
             return nullptr;
         }
         incomplete = watch.seen || endsEarly(data, format);

@@ -78,6 +78,8 @@ TEST(TRImage, UnreadableFilesGiveAReason)
         EXPECT_FALSE(error.isEmpty()) << name;
     }
     QString error;
+    EXPECT_FALSE(TRImage::imageWithContentsOfFile(fixture("enormous.png"), &error));
+    EXPECT_EQ(error, "The picture is too large: 60000 x 60000 pixels.");
     EXPECT_FALSE(TRImage::imageWithData(QByteArray(), &error));
     EXPECT_FALSE(error.isEmpty());
 }
