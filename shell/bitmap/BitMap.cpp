@@ -13,6 +13,18 @@ bool dimensionsFit(int width, int height, long rowBytes)
         && rowBytes >= (width + 7) / 8 && rowBytes <= kBitMapMaxDots;
 }
 
+// Byte k of the block is row k, its high bit column 0; afterwards byte i
+// from the top holds column i, row 0 in its high bit.
+inline uint64_t transpose8x8(uint64_t block)
+{
+    block = (block & 0xAA55AA55AA55AA55ull) | ((block & 0x00AA00AA00AA00AAull) << 7)
+        | ((block >> 7) & 0x00AA00AA00AA00AAull);
+    block = (block & 0xCCCC3333CCCC3333ull) | ((block & 0x0000CCCC0000CCCCull) << 14)
+        | ((block >> 14) & 0x0000CCCC0000CCCCull);
+    return (block & 0xF0F0F0F00F0F0F0Full) | ((block & 0x00000000F0F0F0F0ull) << 28)
+        | ((block >> 28) & 0x00000000F0F0F0F0ull);
+}
+
 } // namespace
 
 bool BitMapIsValid(const BitMap& bitmap)
@@ -68,29 +80,50 @@ Boolean BitMapRotate90(BitMap& source, BitMap& destination)
     // rows; each byte column of them is an 8 x 8 block of dots, turned with a
     // bit-matrix transpose, one destination byte per row.
     const auto* rows = reinterpret_cast<const unsigned char*>(source.baseAddr);
+    const size_t stride = size_t(source.rowBytes);
+    const size_t outStride = size_t(newRowBytes);
     const int usedBytes = (w + 7) / 8;
     const unsigned lastMask = w % 8 ? (0xFF00u >> (w % 8)) & 0xFF : 0xFF;
     for (int j = 0; j < newRowBytes; ++j) {
         const int base = h - 8 - 8 * j;  // source row of column 8j + 7; < 0 in the last, short block
         const int firstRow = base < 0 ? -base : 0;
-        for (int byteIndex = 0; byteIndex < usedBytes; ++byteIndex) {
+        int byteIndex = 0;
+        if (firstRow == 0) {
+            // Whole blocks: eight rows and eight columns, loops of fixed length.
+            const unsigned char* top = rows + size_t(base) * stride;
+            for (; byteIndex < w / 8; ++byteIndex) {
+                const unsigned char* in = top + byteIndex;
+                uint64_t block = uint64_t(in[0]) | uint64_t(in[stride]) << 8 | uint64_t(in[2 * stride]) << 16
+                    | uint64_t(in[3 * stride]) << 24 | uint64_t(in[4 * stride]) << 32
+                    | uint64_t(in[5 * stride]) << 40 | uint64_t(in[6 * stride]) << 48
+                    | uint64_t(in[7 * stride]) << 56;
+                if (!block)
+                    continue;
+                block = transpose8x8(block);
+                unsigned char* out = rotated + size_t(byteIndex * 8) * outStride + j;
+                out[0] = (unsigned char)(block >> 56);
+                out[outStride] = (unsigned char)(block >> 48);
+                out[2 * outStride] = (unsigned char)(block >> 40);
+                out[3 * outStride] = (unsigned char)(block >> 32);
+                out[4 * outStride] = (unsigned char)(block >> 24);
+                out[5 * outStride] = (unsigned char)(block >> 16);
+                out[6 * outStride] = (unsigned char)(block >> 8);
+                out[7 * outStride] = (unsigned char)block;
+            }
+        }
+        for (; byteIndex < usedBytes; ++byteIndex) {
             const unsigned mask = byteIndex == usedBytes - 1 ? lastMask : 0xFF;
             uint64_t block = 0;
             for (int k = firstRow; k < 8; ++k)
-                block |= uint64_t(rows[size_t(base + k) * size_t(source.rowBytes) + byteIndex] & mask) << (8 * k);
+                block |= uint64_t(rows[size_t(base + k) * stride + byteIndex] & mask) << (8 * k);
             if (!block)
                 continue;
-            block = (block & 0xAA55AA55AA55AA55ull) | ((block & 0x00AA00AA00AA00AAull) << 7)
-                | ((block >> 7) & 0x00AA00AA00AA00AAull);
-            block = (block & 0xCCCC3333CCCC3333ull) | ((block & 0x0000CCCC0000CCCCull) << 14)
-                | ((block >> 14) & 0x0000CCCC0000CCCCull);
-            block = (block & 0xF0F0F0F00F0F0F0Full) | ((block & 0x00000000F0F0F0F0ull) << 28)
-                | ((block >> 28) & 0x00000000F0F0F0F0ull);
+            block = transpose8x8(block);
             // Byte i of the result, from the top, is source column byteIndex * 8 + i.
             const int xEnd = w - byteIndex * 8 < 8 ? w - byteIndex * 8 : 8;
-            unsigned char* out = rotated + size_t(byteIndex * 8) * size_t(newRowBytes) + j;
+            unsigned char* out = rotated + size_t(byteIndex * 8) * outStride + j;
             for (int i = 0; i < xEnd; ++i)
-                out[size_t(i) * size_t(newRowBytes)] = (unsigned char)(block >> (56 - 8 * i));
+                out[size_t(i) * outStride] = (unsigned char)(block >> (56 - 8 * i));
         }
     }
 
