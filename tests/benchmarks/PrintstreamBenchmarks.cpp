@@ -1,5 +1,16 @@
 // The encoder on a label of each model, and the raster filter on a
 // multi-page job beside CUPS's own rastertolabel on the same raster input.
+//
+// Wall time of a filter run moves with the machine's load, so the two filters
+// are also compared in ways that hold on a busy machine:
+// - Filter/interleaved runs both filters alternately (order swapped every
+//   round), so both see the same load, and reports the minimum of the rounds,
+//   wall time and the child's CPU time (user + system), for each;
+// - Filter/instructions counts the instructions of the whole filter process
+//   (start-up and dynamic linking included) under valgrind's callgrind; the
+//   count does not depend on load at all. Skipped without valgrind.
+// Compare with e.g.
+//   build/normal/bin/printstream_benchmarks --benchmark_filter='Filter/(interleaved|instructions)'
 #include "FilterTestSupport.h"
 #include "KVXTRVModels.h"
 #include "KVXTRVProcessBitmap.h"
@@ -7,12 +18,15 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <cstring>
 #include <random>
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -101,9 +115,22 @@ Job& TheJob()
     return job;
 }
 
+struct FilterTimes {
+    double wallMs = 0;
+    double cpuMs = 0;  // the child's user + system time
+};
+
+double Ms(const timeval& t)
+{
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3;
+}
+
 // Runs a filter with its output into a pipe that a reader drains, as the
-// print service's backend does (toPipe), or into /dev/null; messages to /dev/null.
-bool RunFilterOnce(const std::string& program, const std::string& ppd, const std::string& input, bool toPipe)
+// print service's backend does (toPipe), or into /dev/null; messages to
+// /dev/null. With a launcher (e.g. valgrind and its options), the filter runs
+// under it.
+bool RunFilterOnce(const std::string& program, const std::string& ppd, const std::string& input, bool toPipe,
+                   FilterTimes* times = nullptr, const std::vector<std::string>& launcher = {})
 {
     int out[2];
     if (toPipe ? pipe(out) != 0 : (out[0] = open("/dev/null", O_RDONLY), out[1] = open("/dev/null", O_WRONLY)) < 0)
@@ -123,11 +150,16 @@ bool RunFilterOnce(const std::string& program, const std::string& ppd, const std
     for (auto& e : env)
         envp.push_back(e.data());
     envp.push_back(nullptr);
-    std::string args[] = {program, "1", "user", "title", "1", ""};
-    char* argv[] = {args[0].data(), args[1].data(), args[2].data(), args[3].data(), args[4].data(), args[5].data(),
-                    nullptr};
+    std::vector<std::string> args = launcher;
+    for (const char* a : {program.c_str(), "1", "user", "title", "1", ""})
+        args.emplace_back(a);
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const auto start = std::chrono::steady_clock::now();
     pid_t pid;
-    const bool spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data()) == 0;
+    const bool spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0;
     posix_spawn_file_actions_destroy(&actions);
     close(out[1]);
     char buffer[65536];
@@ -135,10 +167,17 @@ bool RunFilterOnce(const std::string& program, const std::string& ppd, const std
     }
     close(out[0]);
     int status = 1;
+    rusage usage {};
     if (spawned)
-        waitpid(pid, &status, 0);
+        wait4(pid, &status, 0, &usage);
+    if (times) {
+        times->wallMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        times->cpuMs = Ms(usage.ru_utime) + Ms(usage.ru_stime);
+    }
     return spawned && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
+
+const std::string kRasterToLabel = "/usr/lib/cups/filter/rastertolabel";
 
 void RunFilterBenchmark(benchmark::State& state, const std::string& program, const std::string& ppd)
 {
@@ -164,12 +203,96 @@ void FilterOurs(benchmark::State& state)
 
 void FilterRasterToLabel(benchmark::State& state)
 {
-    RunFilterBenchmark(state, "/usr/lib/cups/filter/rastertolabel", TheJob().dymoPPD);
+    RunFilterBenchmark(state, kRasterToLabel, TheJob().dymoPPD);
 }
 
 // Argument 1: output into a pipe, as under the print service; 0: into /dev/null.
 BENCHMARK(FilterOurs)->Name("Filter/rastertokvxtrv")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(FilterRasterToLabel)->Name("Filter/rastertolabel")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Both filters in turns, into a pipe; the counters are the minima over the
+// rounds (in ms), the least disturbed run of each.
+void FilterInterleaved(benchmark::State& state)
+{
+    Job& job = TheJob();
+    if (job.dymoPPD.empty()) {
+        state.SkipWithError("no PPD for rastertolabel (ppdc missing?)");
+        return;
+    }
+    const std::string programs[2] = {FilterPath(), kRasterToLabel};
+    const std::string ppds[2] = {PPDPath(2), job.dymoPPD};
+    FilterTimes best[2];
+    best[0].wallMs = best[0].cpuMs = best[1].wallMs = best[1].cpuMs = 1e300;
+    int round = 0;
+    for (auto _ : state) {
+        for (int k = 0; k < 2; ++k) {
+            const int which = (round + k) % 2;
+            FilterTimes times;
+            if (!RunFilterOnce(programs[which], ppds[which], job.raster, true, &times)) {
+                state.SkipWithError(("filter failed: " + programs[which]).c_str());
+                return;
+            }
+            best[which].wallMs = std::min(best[which].wallMs, times.wallMs);
+            best[which].cpuMs = std::min(best[which].cpuMs, times.cpuMs);
+        }
+        ++round;
+    }
+    state.counters["ours_wall_min"] = best[0].wallMs;
+    state.counters["label_wall_min"] = best[1].wallMs;
+    state.counters["ours_cpu_min"] = best[0].cpuMs;
+    state.counters["label_cpu_min"] = best[1].cpuMs;
+    state.counters["wall_ratio"] = best[0].wallMs / best[1].wallMs;
+}
+BENCHMARK(FilterInterleaved)->Name("Filter/interleaved")->Iterations(40)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Instructions of one whole filter process, from callgrind's summary; 0 when
+// valgrind did not run.
+double CountInstructions(const std::string& program, const std::string& ppd, const std::string& input,
+                         const std::string& logPath)
+{
+    const std::string valgrind = "/usr/bin/valgrind";
+    if (access(valgrind.c_str(), X_OK) != 0)
+        return 0;
+    const std::vector<std::string> launcher = {valgrind, "--tool=callgrind", "--callgrind-out-file=/dev/null",
+                                               "--log-file=" + logPath};
+    if (!RunFilterOnce(program, ppd, input, true, nullptr, launcher))
+        return 0;
+    std::ifstream log(logPath);
+    std::string line;
+    while (std::getline(log, line)) {
+        const auto at = line.find("refs:");
+        if (at == std::string::npos)
+            continue;
+        std::string digits;
+        for (char c : line.substr(at + 5))
+            if (c >= '0' && c <= '9')
+                digits += c;
+        return digits.empty() ? 0 : std::stod(digits);
+    }
+    return 0;
+}
+
+void FilterInstructions(benchmark::State& state)
+{
+    Job& job = TheJob();
+    if (job.dymoPPD.empty()) {
+        state.SkipWithError("no PPD for rastertolabel (ppdc missing?)");
+        return;
+    }
+    double ours = 0, label = 0;
+    for (auto _ : state) {
+        ours = CountInstructions(FilterPath(), PPDPath(2), job.raster, job.dir.file("ours.log"));
+        label = CountInstructions(kRasterToLabel, job.dymoPPD, job.raster, job.dir.file("label.log"));
+    }
+    if (ours == 0 || label == 0) {
+        state.SkipWithError("valgrind missing or failed");
+        return;
+    }
+    state.counters["ours_instructions"] = ours;
+    state.counters["label_instructions"] = label;
+    state.counters["instruction_ratio"] = ours / label;
+}
+BENCHMARK(FilterInstructions)->Name("Filter/instructions")->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
