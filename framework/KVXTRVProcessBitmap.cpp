@@ -82,9 +82,13 @@ OSStatus KVXTRVProcessBitmap::ProcessBitmap(long lines, long dots, long rowBytes
         for (long i = 0; i < lines; ++i) {
             std::memcpy(line, data + i * rowBytes, bytesPerLine);
             line[bytesPerLine - 1] &= mask;
+            // Eight bytes at a time: the buffer's bytes past the line stay zero.
             bool blank = true;
-            for (unsigned long b = 0; b < bytesPerLine && blank; ++b)
-                blank = line[b] == 0;
+            for (unsigned long b = 0; b < bytesPerLine && blank; b += 8) {
+                std::uint64_t word;
+                std::memcpy(&word, line + b, sizeof word);
+                blank = word == 0;
+            }
             if (blank) {
                 ++pendingBlank;
                 continue;
