@@ -24,7 +24,7 @@ configure_and_build() {
 
 run_tests() {
   local dir=$1; shift
-  (cd "$dir" && ctest --output-on-failure --no-tests=ignore -j"$jobs" "$@") || status=1
+  (cd "$dir" && ctest --output-on-failure --no-tests=error -j"$jobs" "$@") || status=1
 }
 
 echo "== normal build"

@@ -4,6 +4,8 @@
 # them (label "tsan") once more with ThreadSanitizer.
 # Tests find their fixtures through TRV_FIXTURES_DIR and the build's tree
 # through TRV_BINARY_DIR, never through a relative path.
+# Settings that tests and the tools they run write (item defaults) go to the
+# build tree, never to the user's own configuration.
 function(trv_add_gtest name)
   cmake_parse_arguments(T "TSAN" "LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
@@ -28,7 +30,7 @@ function(trv_add_gtest name)
   file(WRITE "${properties}"
     "if(DEFINED ${name}_TESTS)\n"
     "  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${labels}\" TIMEOUT ${T_TIMEOUT}\n"
-    "    ENVIRONMENT \"QT_QPA_PLATFORM=offscreen;TRV_SHARE_DIR=${TRV_SHARE_DIR}\")\n"
+    "    ENVIRONMENT \"QT_QPA_PLATFORM=offscreen;TRV_SHARE_DIR=${TRV_SHARE_DIR};XDG_CONFIG_HOME=${PROJECT_BINARY_DIR}/test-config\")\n"
     "endif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${properties}")
 endfunction()

@@ -412,17 +412,28 @@ TEST(PPDs, InstalledBesideTheFilterPassCupstestppd)
                                 " --prefix /usr > /dev/null 2>&1";
     ASSERT_EQ(std::system(install.c_str()), 0) << install;
     ASSERT_TRUE(std::filesystem::exists(root.path() + "/usr/lib/cups/filter/rastertokvxtrv"));
+    const bool asRoot = ::geteuid() == 0;
     for (int m = 1; m <= 5; ++m) {
         const std::string ppd = root.path() + "/usr/share/ppd/tavrel/TRVM" + std::to_string(m) + ".ppd";
         ASSERT_TRUE(std::filesystem::exists(ppd)) << ppd;
-        const std::string command = "cupstestppd -q -R " + root.path() + " " + ppd + " 2>&1";
+        const std::string command = "cupstestppd -R " + root.path() + " " + ppd + " 2>&1";
         FILE* p = popen(command.c_str(), "r");
         ASSERT_NE(p, nullptr);
         char text[512];
-        std::string output;
-        while (std::fgets(text, sizeof text, p))
+        std::string output, failures;
+        while (std::fgets(text, sizeof text, p)) {
             output += text;
-        EXPECT_EQ(pclose(p), 0) << ppd << "\n" << output;
+            // Only an install made by root passes the filter's ownership
+            // check; for anyone else the filter found where the PPD names it
+            // (reported as bad permissions, not as missing) is what counts.
+            const std::string line = text;
+            if (line.find("**FAIL**") != std::string::npos
+                && (asRoot || line.find("Bad permissions on cupsFilter file") == std::string::npos))
+                failures += line;
+        }
+        const int status = pclose(p);
+        EXPECT_EQ(failures, "") << ppd << "\n" << output;
+        EXPECT_TRUE(status == 0 || (!asRoot && WIFEXITED(status) && WEXITSTATUS(status) == 4)) << ppd << "\n" << output;
     }
 }
 
