@@ -151,110 +151,138 @@ OSStatus KVXTRVProcessBitmap::AdvanceLines(UInt16 n)
     return kKVXTRVNoErr;
 }
 
-inline bool KVXTRVProcessBitmap::Dot(unsigned long p) const
+// The line being coded. ProcessLine keeps it in a local: a code byte stored
+// through a member could change any other member, so each would be read
+// again after every byte, while a local stays in registers.
+struct KVXTRVProcessBitmap::LineCoder {
+    const UInt8* line;          // kLineBufferSize bytes, zero past the line
+    unsigned long lineDots;
+    UInt8* coded;               // kLineBufferSize bytes
+    unsigned long pos = 1;
+    bool lineStart = true;
+    UInt8 skip = 0;             // 0x09 prefix, 0 when none
+    std::size_t codedLength = 0;  // bytes from the 0x05 header on
+    bool codedOverflow = false;
+
+    bool Dot(unsigned long p) const;
+    unsigned EightDots(unsigned long p) const;
+    unsigned long RunEnd(unsigned long p, bool black) const;
+    bool ShortRunLiteral(bool& colour, unsigned long& run);
+    void NextRun(bool& colour, unsigned long& run);
+    void PutCode(UInt8 byte);
+};
+
+inline bool KVXTRVProcessBitmap::LineCoder::Dot(unsigned long p) const
 {
-    return (mLine[p / 8] >> (7 - p % 8)) & 1;
+    return (line[p / 8] >> (7 - p % 8)) & 1;
 }
 
-// The eight dots from p on, the first in the high bit; white past the line.
-inline unsigned KVXTRVProcessBitmap::EightDots(unsigned long p) const
+// The eight dots from p on (p on the line), the first in the high bit; white
+// past the line, whose buffer is zero there.
+inline unsigned KVXTRVProcessBitmap::LineCoder::EightDots(unsigned long p) const
 {
     const unsigned long index = p / 8;
-    unsigned window = static_cast<unsigned>(mLine[index]) << 8;
-    if (index + 1 < mLineDots / 8)
-        window |= mLine[index + 1];
+    const unsigned window = static_cast<unsigned>(line[index]) << 8 | line[index + 1];
     return ((window << (p % 8)) >> 8) & 0xFF;
 }
 
 // The first dot at or after p whose colour is not `black`, or the line's end.
 // Scans 64 dots at a time: the line lives in a 128-byte buffer whose bytes
 // past the line are zero, and a change found past the end counts as the end.
-inline unsigned long KVXTRVProcessBitmap::RunEnd(unsigned long p, bool black) const
+inline unsigned long KVXTRVProcessBitmap::LineCoder::RunEnd(unsigned long p, bool black) const
 {
-    while (p < mLineDots) {
+    while (p < lineDots) {
         const unsigned long index = p / 8;
         std::uint64_t word;
-        std::memcpy(&word, mLine + index, sizeof word);
+        std::memcpy(&word, line + index, sizeof word);
         word = __builtin_bswap64(word);
         if (black)
             word = ~word;
         word &= ~std::uint64_t{0} >> (p % 8);
         if (word) {
             const unsigned long end = 8 * index + static_cast<unsigned long>(__builtin_clzll(word));
-            return end < mLineDots ? end : mLineDots;
+            return end < lineDots ? end : lineDots;
         }
         p = 8 * index + 64;
     }
-    return mLineDots;
+    return lineDots;
 }
 
-// A run that starts at mPos - 1 and ends within seven dots, not at the line's
+// A run that starts at pos - 1 and ends within seven dots, not at the line's
 // end, is coded as one literal: its own dots and those after it, seven in
 // all, which are simply the line's next seven dots. Moves on to the next run.
-inline bool KVXTRVProcessBitmap::ShortRunLiteral(bool& colour, unsigned long& run)
+inline bool KVXTRVProcessBitmap::LineCoder::ShortRunLiteral(bool& colour, unsigned long& run)
 {
-    const unsigned long start = mPos - 1;
-    if (mLineDots - start < 7)
+    const unsigned long start = pos - 1;
+    if (lineDots - start < 7)
         return false;
     const unsigned eight = EightDots(start);
     const unsigned changes = (colour ? ~eight : eight) & 0xFF;
     const unsigned long length = changes ? static_cast<unsigned long>(__builtin_clz(changes) - 24) : 8;
-    if (length > 7 || start + length >= mLineDots)
+    if (length > 7 || start + length >= lineDots)
         return false;
     PutCode(static_cast<UInt8>(0x80 | (eight >> 1)));
-    mPos = start + 7;
-    NextRun(colour, run);
+    pos = start + 7;
+    // The next run starts at the eighth of these dots, if on the line.
+    if (pos < lineDots) {
+        colour = eight & 1;
+        run = 1;
+        ++pos;
+    } else {
+        run = 0;
+    }
     return true;
 }
 
-// After a coded run: the run that starts at mPos, or none at the line's end.
-inline void KVXTRVProcessBitmap::NextRun(bool& colour, unsigned long& run)
+// After a coded run: the run that starts at pos, or none at the line's end.
+inline void KVXTRVProcessBitmap::LineCoder::NextRun(bool& colour, unsigned long& run)
 {
-    if (mPos < mLineDots) {
-        colour = Dot(mPos);
+    if (pos < lineDots) {
+        colour = Dot(pos);
         run = 1;
-        ++mPos;
+        ++pos;
     } else {
         run = 0;
     }
 }
 
-inline void KVXTRVProcessBitmap::PutCode(UInt8 byte)
+inline void KVXTRVProcessBitmap::LineCoder::PutCode(UInt8 byte)
 {
-    if (mCodedLength < kLineBufferSize)
-        mCoded[mCodedLength++] = byte;
+    if (codedLength < kLineBufferSize)
+        coded[codedLength++] = byte;
     else
-        mCodedOverflow = true;
+        codedOverflow = true;
 }
 
-inline void KVXTRVProcessBitmap::CompressRun(bool black, unsigned long run, bool literalsAllowed)
+// Inlined, so that the coder stays in registers.
+__attribute__((always_inline)) inline void KVXTRVProcessBitmap::CompressRun(LineCoder& coder, bool black, unsigned long run, bool literalsAllowed)
 {
     while (run > 0) {
-        if (mLineStart) {
+        if (coder.lineStart) {
             // A long white start is skipped with the 0x09 prefix.
             if (!black && run > 126) {
                 const unsigned long k = run <= 255 ? run : 255;
-                mSkip = static_cast<UInt8>(k);
+                coder.skip = static_cast<UInt8>(k);
                 run -= k;
             }
-            PutCode(kCmdCodedLine);
-            PutCode(0);  // length, filled in later
-            mLineStart = false;
-        } else if (run <= 7 && literalsAllowed && mLineDots - mPos >= 7 - run) {
+            coder.PutCode(kCmdCodedLine);
+            coder.PutCode(0);  // length, filled in later
+            coder.lineStart = false;
+        } else if (run <= 7 && literalsAllowed && coder.lineDots - coder.pos >= 7 - run) {
             // One literal: the run's dots, then the next 7 - run dots as they are.
             const unsigned long count = 7 - run;
             UInt8 literal = 0x80;
             if (black)
                 literal |= static_cast<UInt8>((0x7F << count) & 0x7F);
             if (count) {
-                literal |= static_cast<UInt8>(EightDots(mPos) >> (8 - count));
-                mPos += count;
+                literal |= static_cast<UInt8>(coder.EightDots(coder.pos) >> (8 - count));
+                coder.pos += count;
             }
-            PutCode(literal);
+            coder.PutCode(literal);
             run = 0;
         } else {
             const unsigned long n = run < 63 ? run : 63;
-            PutCode(static_cast<UInt8>(black ? 0x40 + n : n));
+            coder.PutCode(static_cast<UInt8>(black ? 0x40 + n : n));
             run -= n;
         }
     }
@@ -272,42 +300,38 @@ OSStatus KVXTRVProcessBitmap::ProcessLine(const UInt8* line, unsigned long bytes
 
     bool coded = false;
     if (mCompression) {
-        mLine = line;
-        mLineDots = 8 * bytes;
-        mLineStart = true;
-        mSkip = 0;
-        mCodedLength = 0;
-        mCodedOverflow = false;
+        UInt8 codes[kLineBufferSize];
+        LineCoder coder{line, 8 * bytes, codes};
 
-        bool colour = Dot(0);
+        bool colour = coder.Dot(0);
         unsigned long run = 1;
-        mPos = 1;
-        while (mPos < mLineDots) {
-            if (run == 1 && !mLineStart && ShortRunLiteral(colour, run))
+        while (coder.pos < coder.lineDots) {
+            if (run == 1 && !coder.lineStart && coder.ShortRunLiteral(colour, run))
                 continue;
-            const unsigned long end = RunEnd(mPos, colour);
-            run += end - mPos;
-            mPos = end;
-            if (mPos >= mLineDots)
+            const unsigned long end = coder.RunEnd(coder.pos, colour);
+            run += end - coder.pos;
+            coder.pos = end;
+            if (coder.pos >= coder.lineDots)
                 break;
-            CompressRun(colour, run, true);
-            NextRun(colour, run);
+            CompressRun(coder, colour, run, true);
+            coder.NextRun(colour, run);
         }
         if (colour && run != 0)
-            CompressRun(colour, run, false);
+            CompressRun(coder, colour, run, false);
 
-        while (mCodedLength > 3 && mCoded[mCodedLength - 1] <= 0x3F)
-            --mCodedLength;
-        mCoded[1] = static_cast<UInt8>(mCodedLength - 2);
+        std::size_t length = coder.codedLength;
+        while (length > 3 && codes[length - 1] <= 0x3F)
+            --length;
+        codes[1] = static_cast<UInt8>(length - 2);
 
-        const std::size_t codedLength = mCodedLength + (mSkip ? 2 : 0);
-        if (!mCodedOverflow && codedLength < rawLength) {
-            if (mSkip) {
+        const std::size_t codedLength = length + (coder.skip ? 2 : 0);
+        if (!coder.codedOverflow && codedLength < rawLength) {
+            if (coder.skip) {
                 out[outLength++] = kCmdSkipDots;
-                out[outLength++] = mSkip;
+                out[outLength++] = coder.skip;
             }
-            std::memcpy(out + outLength, mCoded, mCodedLength);
-            outLength += mCodedLength;
+            std::memcpy(out + outLength, codes, length);
+            outLength += length;
             coded = true;
         }
     }

@@ -41,17 +41,12 @@ protected:
     OSStatus AdvanceLines(UInt16 n);
     // line: a buffer of kLineBufferSize bytes, zero after its first `bytes`.
     OSStatus ProcessLine(const UInt8* line, unsigned long bytes);
-    void CompressRun(bool black, unsigned long run, bool literalsAllowed);
+    struct LineCoder;
+    void CompressRun(LineCoder& coder, bool black, unsigned long run, bool literalsAllowed);
 
 private:
     static constexpr std::size_t kLineBufferSize = 128;
 
-    bool Dot(unsigned long p) const;
-    unsigned EightDots(unsigned long p) const;
-    unsigned long RunEnd(unsigned long p, bool black) const;
-    bool ShortRunLiteral(bool& colour, unsigned long& run);
-    void NextRun(bool& colour, unsigned long& run);
-    void PutCode(UInt8 byte);
     void ReleaseOutput();
 
     bool mCompression = true;
@@ -59,14 +54,4 @@ private:
     UInt8* mOutput = nullptr;
     UInt32 mOutputLength = 0;
     UInt32 mOutputCapacity = 0;
-
-    // State of the line being coded.
-    const UInt8* mLine = nullptr;
-    unsigned long mLineDots = 0;
-    unsigned long mPos = 0;
-    bool mLineStart = true;
-    UInt8 mSkip = 0;            // 0x09 prefix, 0 when none
-    UInt8 mCoded[kLineBufferSize];
-    std::size_t mCodedLength = 0;  // bytes from the 0x05 header on
-    bool mCodedOverflow = false;
 };
