@@ -110,25 +110,26 @@ const KVXTRVModel* Model()
 
 void OutputStringToCUPS(long kind, long a, long b)
 {
-    char text[256];
+    // Formatted once and written whole: the error stream is unbuffered.
+    char text[257];
     int length;
     switch (kind) {
     case 0:
-        length = std::snprintf(text, sizeof text, "INFO: Printing page %ld, %ld%% complete...", a, b);
+        length = std::snprintf(text, sizeof text, "INFO: Printing page %ld, %ld%% complete...\n", a, b);
         break;
     case 1:
-        length = std::snprintf(text, sizeof text, "ERROR: No pages found!");
+        length = std::snprintf(text, sizeof text, "ERROR: No pages found!\n");
         break;
     case 2: {
         const KVXTRVModel* model = Model();
-        length = std::snprintf(text, sizeof text, "INFO: %s is ready to print.", model ? model->shortName : "Unknown");
+        length = std::snprintf(text, sizeof text, "INFO: %s is ready to print.\n", model ? model->shortName : "Unknown");
         break;
     }
     default:
         return;
     }
     if (length > 0 && static_cast<std::size_t>(length) < sizeof text)
-        Message("%s\n", text);
+        std::fputs(text, stderr);
 }
 
 void DumpArgs()
@@ -245,25 +246,29 @@ const char* CheckPageHeader(const cups_page_header2_t& h, char* text, std::size_
     return text;
 }
 
-// Reads the page's rows into bitmap; a page that ends early keeps the rows
-// that arrived. False on cancel or when memory runs out.
+// Reads the page's rows and turns them a quarter into bitmap, as the head
+// prints them; a page that ends early keeps the rows that arrived. False on
+// cancel or when memory runs out.
 bool PageToBitmap(int page, cups_raster_t* raster, const cups_page_header2_t& header, BitMap& bitmap, bool& noMemory)
 {
     const unsigned bytesPerLine = header.cupsBytesPerLine;
+    const std::size_t pageBytes = static_cast<std::size_t>(bytesPerLine) * header.cupsHeight;
     std::vector<UInt8> rows;
+    std::size_t used = 0;
     unsigned read = 0;
     try {
-        rows.reserve(static_cast<std::size_t>(bytesPerLine) * std::min(header.cupsHeight, 1024u));
+        // Grown as rows arrive, so a header that claims a huge page costs nothing.
+        rows.resize(static_cast<std::size_t>(bytesPerLine) * std::min(header.cupsHeight, 1024u));
         for (; read < header.cupsHeight; ++read) {
             if (gCancelled)
                 return false;
             if (read % 15 == 0)
                 OutputStringToCUPS(0, page, static_cast<long>(read) * 100 / header.cupsHeight);
-            rows.resize(rows.size() + bytesPerLine);
-            if (cupsRasterReadPixels(raster, rows.data() + rows.size() - bytesPerLine, bytesPerLine) == 0) {
-                rows.resize(rows.size() - bytesPerLine);
+            if (rows.size() - used < bytesPerLine)
+                rows.resize(std::min(pageBytes, 2 * rows.size()));
+            if (cupsRasterReadPixels(raster, rows.data() + used, bytesPerLine) == 0)
                 break;
-            }
+            used += bytesPerLine;
         }
     } catch (const std::bad_alloc&) {
         noMemory = true;
@@ -272,8 +277,9 @@ bool PageToBitmap(int page, cups_raster_t* raster, const cups_page_header2_t& he
     bitmap = kEmptyBitMap;
     if (read == 0)
         return true;
-    Rect bounds = {0, 0, static_cast<SInt16>(read), static_cast<SInt16>(header.cupsWidth)};
-    if (!BitMapCreate(bitmap, reinterpret_cast<char*>(rows.data()), bytesPerLine, bounds)) {
+    BitMap rowsRead = {reinterpret_cast<char*>(rows.data()), static_cast<SInt16>(bytesPerLine),
+                       {0, 0, static_cast<SInt16>(read), static_cast<SInt16>(header.cupsWidth)}};
+    if (!BitMapRotate90(rowsRead, bitmap)) {
         noMemory = true;
         return false;
     }
@@ -312,8 +318,6 @@ PageResult PrintPage(int page, cups_raster_t* raster, const cups_page_header2_t&
     BitMap bitmap = kEmptyBitMap;
     bool noMemory = false;
     const bool read = PageToBitmap(page, raster, header, bitmap, noMemory);
-    if (read && bitmap.baseAddr && !BitMapRotate90(bitmap, bitmap))
-        noMemory = true;
     PageResult result = PageResult::Printed;
     if (noMemory) {
         Message("ERROR: Out of memory on page %d\n", page);
