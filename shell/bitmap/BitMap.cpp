@@ -5,6 +5,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 bool dimensionsFit(int width, int height, long rowBytes)
@@ -24,6 +28,41 @@ inline uint64_t transpose8x8(uint64_t block)
     return (block & 0xF0F0F0F00F0F0F0Full) | ((block & 0x00000000F0F0F0F0ull) << 28)
         | ((block >> 28) & 0x00000000F0F0F0F0ull);
 }
+
+#if defined(__SSE2__)
+// Sixteen whole blocks side by side (eight rows of 16 bytes from in): byte
+// interleaves put each source byte's eight rows together, and the top bits
+// of the bytes, one column at a time, are the turned bytes (the bottom row
+// in the high bit). out is where source column 0 goes.
+inline void turnSixteenBlocks(const unsigned char* in, size_t stride, unsigned char* out, size_t outStride)
+{
+    __m128i r[8];
+    for (int k = 0; k < 8; ++k)
+        r[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + size_t(k) * stride));
+    const __m128i a0 = _mm_unpacklo_epi8(r[0], r[1]), a1 = _mm_unpackhi_epi8(r[0], r[1]);
+    const __m128i a2 = _mm_unpacklo_epi8(r[2], r[3]), a3 = _mm_unpackhi_epi8(r[2], r[3]);
+    const __m128i a4 = _mm_unpacklo_epi8(r[4], r[5]), a5 = _mm_unpackhi_epi8(r[4], r[5]);
+    const __m128i a6 = _mm_unpacklo_epi8(r[6], r[7]), a7 = _mm_unpackhi_epi8(r[6], r[7]);
+    const __m128i b0 = _mm_unpacklo_epi16(a0, a2), b1 = _mm_unpackhi_epi16(a0, a2);
+    const __m128i b2 = _mm_unpacklo_epi16(a1, a3), b3 = _mm_unpackhi_epi16(a1, a3);
+    const __m128i c0 = _mm_unpacklo_epi16(a4, a6), c1 = _mm_unpackhi_epi16(a4, a6);
+    const __m128i c2 = _mm_unpacklo_epi16(a5, a7), c3 = _mm_unpackhi_epi16(a5, a7);
+    // d[m]: rows 0 to 7 of source byte 2m, then of source byte 2m + 1.
+    const __m128i d[8] = {_mm_unpacklo_epi32(b0, c0), _mm_unpackhi_epi32(b0, c0), _mm_unpacklo_epi32(b1, c1),
+                          _mm_unpackhi_epi32(b1, c1), _mm_unpacklo_epi32(b2, c2), _mm_unpackhi_epi32(b2, c2),
+                          _mm_unpacklo_epi32(b3, c3), _mm_unpackhi_epi32(b3, c3)};
+    for (int m = 0; m < 8; ++m) {
+        unsigned char* o = out + size_t(16 * m) * outStride;
+        __m128i v = d[m];
+        for (int c = 0; c < 8; ++c) {
+            const unsigned bits = unsigned(_mm_movemask_epi8(v));
+            o[size_t(c) * outStride] = (unsigned char)bits;
+            o[size_t(8 + c) * outStride] = (unsigned char)(bits >> 8);
+            v = _mm_add_epi8(v, v);
+        }
+    }
+}
+#endif
 
 } // namespace
 
@@ -91,6 +130,10 @@ Boolean BitMapRotate90(BitMap& source, BitMap& destination)
         if (firstRow == 0) {
             // Whole blocks: eight rows and eight columns, loops of fixed length.
             const unsigned char* top = rows + size_t(base) * stride;
+#if defined(__SSE2__)
+            for (; byteIndex + 16 <= w / 8; byteIndex += 16)
+                turnSixteenBlocks(top + byteIndex, stride, rotated + size_t(byteIndex * 8) * outStride + j, outStride);
+#endif
             for (; byteIndex < w / 8; ++byteIndex) {
                 const unsigned char* in = top + byteIndex;
                 uint64_t block = uint64_t(in[0]) | uint64_t(in[stride]) << 8 | uint64_t(in[2 * stride]) << 16

@@ -161,11 +161,16 @@ TEST(BitMap, RotatesTheLargestImageAlongOneAxis)
 
 TEST(BitMap, RotateMatchesDotByDotOnRandomImages)
 {
-    // Sizes round the 8 x 8 blocks of the turn, strides with spare bytes and
-    // junk past the width, which must stay out of the result.
+    // Sizes round the 8 x 8 blocks of the turn and round runs of sixteen
+    // whole blocks, strides with spare bytes and junk past the width, which
+    // must stay out of the result.
+    std::vector<int> widths;
+    for (int w = 1; w <= 27; ++w)
+        widths.push_back(w);
+    widths.insert(widths.end(), { 127, 128, 129, 136, 255, 263 });
     std::mt19937 random(3110);
     for (int h = 1; h <= 19; ++h) {
-        for (int w = 1; w <= 27; ++w) {
+        for (int w : widths) {
             const int rowBytes = (w + 7) / 8 + int(random() % 3);
             std::vector<char> dots(size_t(h * rowBytes));
             for (char& d : dots)
