@@ -290,17 +290,16 @@ __attribute__((always_inline)) inline void KVXTRVProcessBitmap::CompressRun(Line
 
 OSStatus KVXTRVProcessBitmap::ProcessLine(const UInt8* line, unsigned long bytes)
 {
-    UInt8 out[kLineBufferSize + 4];
-    std::size_t outLength = 0;
-
     unsigned long last = bytes;
     while (last > 0 && line[last - 1] == 0)
         --last;
     const std::size_t rawLength = last + 2;
 
+    UInt8 codes[kLineBufferSize];
+    std::size_t length = 0;  // of codes, from the 0x05 header on
+    UInt8 skip = 0;
     bool coded = false;
     if (mCompression) {
-        UInt8 codes[kLineBufferSize];
         LineCoder coder{line, 8 * bytes, codes};
 
         bool colour = coder.Dot(0);
@@ -319,29 +318,31 @@ OSStatus KVXTRVProcessBitmap::ProcessLine(const UInt8* line, unsigned long bytes
         if (colour && run != 0)
             CompressRun(coder, colour, run, false);
 
-        std::size_t length = coder.codedLength;
+        length = coder.codedLength;
         while (length > 3 && codes[length - 1] <= 0x3F)
             --length;
         codes[1] = static_cast<UInt8>(length - 2);
-
-        const std::size_t codedLength = length + (coder.skip ? 2 : 0);
-        if (!coder.codedOverflow && codedLength < rawLength) {
-            if (coder.skip) {
-                out[outLength++] = kCmdSkipDots;
-                out[outLength++] = coder.skip;
-            }
-            std::memcpy(out + outLength, codes, length);
-            outLength += length;
-            coded = true;
-        }
+        skip = coder.skip;
+        coded = !coder.codedOverflow && length + (skip ? 2 : 0) < rawLength;
     }
-    if (!coded) {
+
+    // Written straight into the stream. A line that does not fit is left out;
+    // the step does not fail for it.
+    const std::size_t outLength = coded ? length + (skip ? 2 : 0) : rawLength;
+    if (!mOutput || outLength > mOutputCapacity - mOutputLength)
+        return kKVXTRVNoErr;
+    UInt8* out = mOutput + mOutputLength;
+    if (coded) {
+        if (skip) {
+            *out++ = kCmdSkipDots;
+            *out++ = skip;
+        }
+        std::memcpy(out, codes, length);
+    } else {
         out[0] = kCmdRawLine;
         out[1] = static_cast<UInt8>(last);
         std::memcpy(out + 2, line, last);
-        outLength = rawLength;
     }
-    // A line that does not fit is left out; the step does not fail for it.
-    AppendBytes(out, outLength);
+    mOutputLength += static_cast<UInt32>(outLength);
     return kKVXTRVNoErr;
 }
