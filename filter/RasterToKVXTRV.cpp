@@ -90,12 +90,6 @@ bool SendPrinterCommand(UInt8 command)
     return SendBytes(&command, 1);
 }
 
-bool SendPrinterCommand(UInt8 command, UInt8 parameter)
-{
-    const UInt8 bytes[2] = {command, parameter};
-    return SendBytes(bytes, 2);
-}
-
 bool SendPrinterReset()
 {
     const bool sent = SendPrinterCommand(kCmdReset);
@@ -209,9 +203,10 @@ bool StartPage(const cups_page_header2_t& header)
     const KVXTRVModel* model = Model();
     const UInt8 indent = static_cast<UInt8>(ComputeIndent(header));
     const UInt8 fine = gFineMode ? model->fineModeOn : 0;
-    return SendPrinterCommand(kCmdMarginMM, indent)
-        && SendPrinterCommand(kCmdDensity, static_cast<UInt8>(gPrintDensity & 0xFF))
-        && SendPrinterCommand(model->fineModeCommand, fine);
+    // The page's three set-up commands in one write.
+    const UInt8 commands[6] = {kCmdMarginMM, indent, kCmdDensity, static_cast<UInt8>(gPrintDensity & 0xFF),
+                               model->fineModeCommand, fine};
+    return SendBytes(commands, sizeof commands);
 }
 
 void EndPage()
