@@ -210,8 +210,8 @@ void FilterRasterToLabel(benchmark::State& state)
 BENCHMARK(FilterOurs)->Name("Filter/rastertokvxtrv")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(FilterRasterToLabel)->Name("Filter/rastertolabel")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Both filters in turns, into a pipe; the counters are the minima over the
-// rounds (in ms), the least disturbed run of each.
+// Both filters in turns, into a pipe (argument 1) or /dev/null (0); the
+// counters are the minima over the rounds (in ms), the least disturbed run of each.
 void FilterInterleaved(benchmark::State& state)
 {
     Job& job = TheJob();
@@ -228,7 +228,7 @@ void FilterInterleaved(benchmark::State& state)
         for (int k = 0; k < 2; ++k) {
             const int which = (round + k) % 2;
             FilterTimes times;
-            if (!RunFilterOnce(programs[which], ppds[which], job.raster, true, &times)) {
+            if (!RunFilterOnce(programs[which], ppds[which], job.raster, state.range(0) == 1, &times)) {
                 state.SkipWithError(("filter failed: " + programs[which]).c_str());
                 return;
             }
@@ -243,7 +243,7 @@ void FilterInterleaved(benchmark::State& state)
     state.counters["label_cpu_min"] = best[1].cpuMs;
     state.counters["wall_ratio"] = best[0].wallMs / best[1].wallMs;
 }
-BENCHMARK(FilterInterleaved)->Name("Filter/interleaved")->Iterations(40)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(FilterInterleaved)->Name("Filter/interleaved")->Arg(1)->Arg(0)->Iterations(40)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Instructions of one whole filter process, from callgrind's summary; 0 when
 // valgrind did not run.
