@@ -112,5 +112,6 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    fnd::UserDefaults::standard().synchronize();  // while its folder is still there
     return 0;
 }

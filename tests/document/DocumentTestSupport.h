@@ -69,6 +69,9 @@ public:
 
 class DocumentTest : public ::testing::Test {
 protected:
+    // The defaults are written out while their folder is still there: a
+    // write at exit would make the removed folder again.
+    ~DocumentTest() override { fnd::UserDefaults::standard().synchronize(); }
     // Test programs without test_main_gui.cpp get their application here.
     static void SetUpTestSuite()
     {

@@ -20,4 +20,5 @@ TEST(BarcodeFontAlert, MissingFontsAlertOnceAndBarcodesStillWork)
                                    "You may not be able to create some types and/or sizes of barcodes.  "}));
     EXPECT_TRUE(TRBarcodeItem::barcodeFontNames().isEmpty());
     EXPECT_EQ(first.encodingError(), 0);
+    fnd::UserDefaults::standard().synchronize();  // while its folder is still there
 }

@@ -55,6 +55,9 @@ bool blank(const QImage& image, int fromRow = 0)
 // The application (with the barcode fonts it activates) lives in main, not in a static.
 class BarcodeItemTest : public ::testing::Test {
 protected:
+    // The defaults are written out while their folder is still there: a
+    // write at exit would make the removed folder again.
+    ~BarcodeItemTest() override { fnd::UserDefaults::standard().synchronize(); }
     void SetUp() override
     {
         fnd::UserDefaults::setStandardSettingsPath(settingsDir.filePath("defaults.ini"));

@@ -136,6 +136,7 @@ TEST(BarcodeLabels, PrintedLabelsDecodeToTheDataTyped)
             }
         }
     }
+    fnd::UserDefaults::standard().synchronize();  // while its folder is still there
 }
 
 // An address with a ZIP+4, saved and opened again by trvtool: 52 bars in its band.
@@ -160,6 +161,7 @@ TEST(BarcodeLabels, AddressLabelPrintsItsPostnetBand)
         }
         EXPECT_EQ(bars, 52) << dpi;
     }
+    fnd::UserDefaults::standard().synchronize();
 }
 
 } // namespace

@@ -29,6 +29,9 @@ private:
 
 class LabelViews : public ::testing::Test {
 protected:
+    // The defaults are written out while their folder is still there: a
+    // write at exit would make the removed folder again.
+    ~LabelViews() override { fnd::UserDefaults::standard().synchronize(); }
     void SetUp() override
     {
         fnd::UserDefaults::setStandardSettingsPath(dir.filePath("defaults.ini"));

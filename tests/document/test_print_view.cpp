@@ -10,6 +10,9 @@ namespace {
 
 class PrintView : public ::testing::Test {
 protected:
+    // The defaults are written out while their folder is still there: a
+    // write at exit would make the removed folder again.
+    ~PrintView() override { fnd::UserDefaults::standard().synchronize(); }
     void SetUp() override
     {
         fnd::UserDefaults::setStandardSettingsPath(settingsDir.filePath("defaults.ini"));

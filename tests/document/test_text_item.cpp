@@ -10,6 +10,9 @@ namespace {
 
 class TextItemTest : public ::testing::Test {
 protected:
+    // The defaults are written out while their folder is still there: a
+    // write at exit would make the removed folder again.
+    ~TextItemTest() override { fnd::UserDefaults::standard().synchronize(); }
     void SetUp() override
     {
         fnd::UserDefaults::setStandardSettingsPath(settingsDir.filePath("defaults.ini"));

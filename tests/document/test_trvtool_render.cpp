@@ -13,6 +13,9 @@ const QString kFixture = QStringLiteral(TRV_FIXTURES_DIR "/text/address-label.tr
 
 class TrvtoolRender : public ::testing::Test {
 protected:
+    // The defaults are written out while their folder is still there: a
+    // write at exit would make the removed folder again.
+    ~TrvtoolRender() override { fnd::UserDefaults::standard().synchronize(); }
     void SetUp() override { fnd::UserDefaults::setStandardSettingsPath(dir.filePath("defaults.ini")); }
 
     int run(const QStringList& args, QString* err = nullptr)

@@ -26,6 +26,9 @@ struct Alert {
 
 class CameraSheetTest : public ::testing::Test {
 protected:
+    // The defaults are written out while their folder is still there: a
+    // write at exit would make the removed folder again.
+    ~CameraSheetTest() override { fnd::UserDefaults::standard().synchronize(); }
     void SetUp() override
     {
         ASSERT_TRUE(dir_.isValid());
