@@ -252,7 +252,7 @@ TEST_F(CanvasTest, ArrowKeysNudgeOnePointAsStepsOfTheirOwnAlsoWhenLocked)
     undo().undo();
     EXPECT_EQ(b->bounds(), fnd::makeRect(100, 10, 30, 30));
     EXPECT_FALSE(undo().canUndo());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !view->knobsHidden(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !view->knobsHidden(); }, 10000));  // a half-second timer, on a busy machine
 }
 
 TEST_F(CanvasTest, LockedItemsAreSelectedButNotMovedOrResized)
