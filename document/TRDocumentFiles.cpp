@@ -162,8 +162,16 @@ bool TRDocument::loadDataRepresentation(const QByteArray& data, const QString& t
         return fail(coder.errorMessage());
     if (!validLabelSize(size))
         return fail(QStringLiteral("the label size %1 is not a positive size.").arg(QString::fromStdString(fnd::toString(size))));
+    if (size.width > TRMaximumLabelCoordinate || size.height > TRMaximumLabelCoordinate)
+        return fail(QStringLiteral("the label size %1 is larger than %2 points.")
+                        .arg(QString::fromStdString(fnd::toString(size)))
+                        .arg(double(TRMaximumLabelCoordinate)));
     if (!std::isfinite(margins.width) || !std::isfinite(margins.height))
         return fail(QStringLiteral("the label margins are not finite."));
+    if (std::fabs(margins.width) > TRMaximumLabelCoordinate || std::fabs(margins.height) > TRMaximumLabelCoordinate)
+        return fail(QStringLiteral("the label margins %1 are larger than %2 points.")
+                        .arg(QString::fromStdString(fnd::toString(margins)))
+                        .arg(double(TRMaximumLabelCoordinate)));
 
     for (const auto& old : _items)
         if (old->document() == this)

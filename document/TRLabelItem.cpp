@@ -55,7 +55,15 @@ void TRLabelItem::encodeWithCoder(fnd::KeyedArchiver& coder) const
 void TRLabelItem::initWithCoder(fnd::KeyedUnarchiver& coder)
 {
     setKey(coder.decodeStringForKey("trItemIdentifier"));
-    setBounds(coder.decodeRectForKey("tItemBounds"));
+    const fnd::Rect bounds = coder.decodeRectForKey("tItemBounds");
+    for (float v : {bounds.origin.x, bounds.origin.y, bounds.size.width, bounds.size.height})
+        if (std::fabs(v) > TRMaximumLabelCoordinate) {
+            coder.failWithError(QStringLiteral("the item bounds %1 reach beyond %2 points")
+                                    .arg(QString::fromStdString(fnd::toString(bounds)))
+                                    .arg(double(TRMaximumLabelCoordinate)));
+            break;
+        }
+    setBounds(bounds);
     setScaleMethod(coder.decodeInt32ForKey("trItemScaleMethod"));
     setScaleFactor(coder.decodeFloatForKey("trItemScaleFactor"));
 }

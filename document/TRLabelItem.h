@@ -46,6 +46,10 @@ enum TRScaleMethod : int {
     TRScaleMethodNatural = 2,
 };
 
+// No label reaches this far (about 35 m), nor any item on one: a file with
+// larger sizes or coordinates is damaged.
+inline constexpr float TRMaximumLabelCoordinate = 100000.0f;
+
 class TRLabelItem : public fnd::Archivable, public std::enable_shared_from_this<TRLabelItem> {
 public:
     struct DecodingTag {};

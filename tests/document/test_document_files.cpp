@@ -218,6 +218,7 @@ public:
 
 TEST_F(DocumentFilesTest, BadFilesFailWithAMessageAndChangeNothing)
 {
+    TRDocument::registerArchiveClasses(); // the forged items are archived before any document exists
     fnd::ArchiveRegistry alienRegistry;
     TRLabelItem::registerArchiveClass<AlienItem>("TRAlienItem", {"TRLabelItem"}, alienRegistry);
     struct Case {
@@ -234,6 +235,12 @@ TEST_F(DocumentFilesTest, BadFilesFailWithAMessageAndChangeNothing)
         {"negative size", forge([](fnd::KeyedArchiver& a) { a.encodeSize({100, -5}, "trLabelSize"); }), "Label"},
         {"infinite size", forge([](fnd::KeyedArchiver& a) { a.encodeString("{inf, 50}", "trLabelSize"); }), "Label"},
         {"size of the wrong kind", forge([](fnd::KeyedArchiver& a) { a.encodeInt32(7, "trLabelSize"); }), "Label"},
+        {"size beyond any label", forge([](fnd::KeyedArchiver& a) { a.encodeSize({200000, 50}, "trLabelSize"); }), "Label"},
+        {"margins beyond any label", forge([&](fnd::KeyedArchiver& a) { good(a); a.encodeSize({5, -3e38f}, "trLabelMargins"); }), "Label"},
+        {"item beyond any label", forge([&](fnd::KeyedArchiver& a) {
+             good(a);
+             a.encodeArray(TRLabelItemList{std::make_shared<TRLabelItem>(fnd::makeRect(0, 0, 3e38f, 40))}, "trLabelItems");
+         }), "Label"},
         {"items not an array", forge([&](fnd::KeyedArchiver& a) { good(a); a.encodeString("x", "trLabelItems"); }), "Label"},
         {"records among the items", forge([&](fnd::KeyedArchiver& a) {
              good(a);
