@@ -292,9 +292,9 @@ void TRBarcodeItem::setDerivedContents(const QString& data)
 
 // --- validation and size ---
 
-TRBarcodeSpec TRBarcodeItem::spec() const
+TRBarcodeSettings TRBarcodeItem::barcodeSettings() const
 {
-    TRBarcodeSpec s;
+    TRBarcodeSettings s;
     s.is2D = _is2D;
     s.barcodeType = _barcodeType;
     s.textLocation = _barcodeTextLocation;
@@ -313,7 +313,7 @@ TRBarcodeSpec TRBarcodeItem::spec() const
 
 int TRBarcodeItem::validateContents()
 {
-    _encodingError = validateBarcode(spec(), &_encodingErrorMessage);
+    _encodingError = validateBarcode(barcodeSettings(), &_encodingErrorMessage);
     return _encodingError;
 }
 
@@ -357,7 +357,7 @@ void TRBarcodeItem::makeNaturalSize()
 void TRBarcodeItem::drawInView(TRView& view, bool selected)
 {
     if (QPainter* p = view.painter())
-        drawBarcode(*p, spec(), view.isBeingPrinted(), view.DPIResolution());
+        drawBarcode(*p, barcodeSettings(), view.isBeingPrinted(), view.DPIResolution());
     if (selected || isManipulatingBounds())
         drawBoundsInView(view, selected);
 }
@@ -367,7 +367,7 @@ void TRBarcodeItem::drawPlaceHolderInView(TRView& view, const fnd::Rect& rect)
     QPainter* p = view.painter();
     if (!p || view.isBeingPrinted())
         return;
-    TRBarcodeSpec s = spec();
+    TRBarcodeSettings s = barcodeSettings();
     s.textBounds = rect;
     drawBarcodePlaceholder(*p, s, _encodingError == 0 && !isPostnetZIP5());
 }

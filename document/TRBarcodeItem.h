@@ -81,9 +81,9 @@ public:
     void initWithCoder(fnd::KeyedUnarchiver& coder) override;
 
     // What drawing needs of the item.
-    TRBarcodeSpec spec() const;
-    barcode::LinearParameters barcodeParameters() const { return linearBlock(spec()); }
-    barcode::MatrixParameters barcode2DParameters() const { return matrixBlock(spec()); }
+    TRBarcodeSettings barcodeSettings() const;
+    barcode::LinearParameters barcodeParameters() const { return linearBlock(barcodeSettings()); }
+    barcode::MatrixParameters barcode2DParameters() const { return matrixBlock(barcodeSettings()); }
 
 private:
     static void registerBarcodeDefaults();

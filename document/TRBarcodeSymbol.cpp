@@ -26,13 +26,13 @@ std::function<int()>& printerResolutionProvider()
     return provider;
 }
 
-int typeForBlock(const TRBarcodeSpec& spec, std::size_t length)
+int typeForBlock(const TRBarcodeSettings& settings, std::size_t length)
 {
-    if (spec.barcodeType == TRBarcodeTypePostnet && length == 9)
+    if (settings.barcodeType == TRBarcodeTypePostnet && length == 9)
         return TRBarcodeTypePostnet9;
-    if (spec.barcodeType == TRBarcodeTypePostnet && length == 11)
+    if (settings.barcodeType == TRBarcodeTypePostnet && length == 11)
         return TRBarcodeTypePostnet11;
-    return spec.barcodeType;
+    return settings.barcodeType;
 }
 
 // The font's bounding height at its size, as the generator takes it.
@@ -71,7 +71,7 @@ std::int32_t placeHorizontally(std::int32_t left, std::int32_t right, std::int32
 
 } // namespace
 
-bool TRBarcodeSpec::isPostnetZIP5() const
+bool TRBarcodeSettings::isPostnetZIP5() const
 {
     return !is2D && barcodeType == TRBarcodeTypePostnet && data.size() == 5;
 }
@@ -88,24 +88,24 @@ std::optional<std::string> barcodeBytes(const QString& text)
     return bytes;
 }
 
-LinearParameters linearBlock(const TRBarcodeSpec& spec)
+LinearParameters linearBlock(const TRBarcodeSettings& settings)
 {
     LinearParameters block;
-    block.data = barcodeBytes(spec.data).value_or(std::string());
-    block.symbology = typeForBlock(spec, block.data.size());
-    block.addCheckDigit = spec.addCheckDigit || spec.barcodeType == TRBarcodeTypePostnet;
-    block.showText = spec.textLocation != 1;
-    block.ratio = static_cast<int>(spec.barWidthRatio * 10);
-    block.quietZone = spec.barcodeType == TRBarcodeTypeEAN13 || spec.barcodeType == TRBarcodeTypeUPCA || spec.barcodeType == TRBarcodeTypeUPCE;
+    block.data = barcodeBytes(settings.data).value_or(std::string());
+    block.symbology = typeForBlock(settings, block.data.size());
+    block.addCheckDigit = settings.addCheckDigit || settings.barcodeType == TRBarcodeTypePostnet;
+    block.showText = settings.textLocation != 1;
+    block.ratio = static_cast<int>(settings.barWidthRatio * 10);
+    block.quietZone = settings.barcodeType == TRBarcodeTypeEAN13 || settings.barcodeType == TRBarcodeTypeUPCA || settings.barcodeType == TRBarcodeTypeUPCE;
     return block;
 }
 
-MatrixParameters matrixBlock(const TRBarcodeSpec& spec)
+MatrixParameters matrixBlock(const TRBarcodeSettings& settings)
 {
     MatrixParameters block;
-    block.symbology = spec.barcodeType;
-    block.mode = spec.barcodeType == TRBarcode2DTypeMaxiCode ? 4 : 0;
-    block.data = barcodeBytes(spec.data).value_or(std::string());
+    block.symbology = settings.barcodeType;
+    block.mode = settings.barcodeType == TRBarcode2DTypeMaxiCode ? 4 : 0;
+    block.data = barcodeBytes(settings.data).value_or(std::string());
     for (char& c : block.data)
         if (c == '\n')
             c = '\r';
@@ -145,24 +145,24 @@ QString barcodeErrorMessage(int error, bool is2D, int type)
     }
 }
 
-int validateBarcode(const TRBarcodeSpec& spec, QString* message)
+int validateBarcode(const TRBarcodeSettings& settings, QString* message)
 {
     int error = ErrorNone;
-    if (spec.data.isEmpty()) {
+    if (settings.data.isEmpty()) {
         error = ErrorLength;
-    } else if (!barcodeBytes(spec.data)) {
+    } else if (!barcodeBytes(settings.data)) {
         // A character without an 8-bit form would be printed as another one.
         error = ErrorCharacter;
     } else {
-        const fnd::Rect& r = spec.textBounds;
+        const fnd::Rect& r = settings.textBounds;
         const UnitRect rect = insetUnitRect(r.origin.x, r.origin.y, r.size.width, r.size.height);
-        if (spec.is2D)
-            error = generator().measure2D(rect, matrixBlock(spec), false, 300, 300).error;
+        if (settings.is2D)
+            error = generator().measure2D(rect, matrixBlock(settings), false, 300, 300).error;
         else
-            error = generator().measure(rect, {"Monaco", 12}, linearBlock(spec), false, 300, 300).error;
+            error = generator().measure(rect, {"Monaco", 12}, linearBlock(settings), false, 300, 300).error;
     }
     if (message)
-        *message = barcodeErrorMessage(error, spec.is2D, spec.barcodeType);
+        *message = barcodeErrorMessage(error, settings.is2D, settings.barcodeType);
     return error;
 }
 
@@ -196,61 +196,61 @@ int screenBarcodeResolution()
     return dpi > 0 ? dpi : 300;
 }
 
-TRBarcodePlacement placeBarcode(const TRBarcodeSpec& spec, int dpi)
+TRBarcodePlacement placeBarcode(const TRBarcodeSettings& settings, int dpi)
 {
     TRBarcodePlacement p;
     p.dpi = dpi;
-    const float x = spec.textBounds.origin.x, y = spec.textBounds.origin.y;
-    const float W = spec.textBounds.size.width, H = spec.textBounds.size.height;
-    if (spec.data.isEmpty()) {
+    const float x = settings.textBounds.origin.x, y = settings.textBounds.origin.y;
+    const float W = settings.textBounds.size.width, H = settings.textBounds.size.height;
+    if (settings.data.isEmpty()) {
         p.error = ErrorLength;
         return p;
     }
-    const bool postnet = !spec.is2D && spec.barcodeType == TRBarcodeTypePostnet;
-    const double widthForRect = postnet ? spec.requiredWidth : W;
+    const bool postnet = !settings.is2D && settings.barcodeType == TRBarcodeTypePostnet;
+    const double widthForRect = postnet ? settings.requiredWidth : W;
     std::int32_t left = snappedEdge(x, dpi);
     std::int32_t top = snappedEdge(y, dpi);
     std::int32_t right = static_cast<std::int32_t>(left + widthForRect * k - 10);
     std::int32_t bottom = static_cast<std::int32_t>(top + H * k - 10);
     const double Hu = H * k;
-    if (spec.isPostnetZIP5())
+    if (settings.isPostnetZIP5())
         return p;
 
-    if (!spec.is2D) {
-        const LinearParameters block = linearBlock(spec);
-        const double n = spec.data.size() + (spec.addCheckDigit ? 1 : 0) + 10;
-        const auto f1 = fontForSpace(spec.font, W / n, 12);
+    if (!settings.is2D) {
+        const LinearParameters block = linearBlock(settings);
+        const double n = settings.data.size() + (settings.addCheckDigit ? 1 : 0) + 10;
+        const auto f1 = fontForSpace(settings.font, W / n, 12);
         const std::string face = f1 ? f1->family().toStdString() : std::string("Monaco");
         p.font = textFontFor(f1, face);
         const LinearMeasure m = generator().measure({left, top, right, bottom}, p.font, block, false, dpi, dpi);
         p.error = m.error;
         const auto wu = static_cast<std::int32_t>(m.lengthDots * kUnitsPerInch / dpi + 10);
-        left = placeHorizontally(left, right, wu, spec.alignment, dpi);
+        left = placeHorizontally(left, right, wu, settings.alignment, dpi);
         right = left + wu;
-        const auto f2 = fontForSpace(spec.font, (m.lengthDots * 72.0 / dpi) / n, 12);
+        const auto f2 = fontForSpace(settings.font, (m.lengthDots * 72.0 / dpi) / n, 12);
         p.font = textFontFor(f2, face);
-        const double need = (block.showText ? p.font.height : 0) + spec.font.pointSizeF();
+        const double need = (block.showText ? p.font.height : 0) + settings.font.pointSizeF();
         if (H > need) {
             bottom = static_cast<std::int32_t>(top + need * k - 10);
             std::int32_t d = 0;
-            if (spec.formatting & TRBarcodeFormatBottom)
+            if (settings.formatting & TRBarcodeFormatBottom)
                 d = static_cast<std::int32_t>(Hu - (bottom - top));
-            else if (spec.formatting & TRBarcodeFormatMiddle)
+            else if (settings.formatting & TRBarcodeFormatMiddle)
                 d = static_cast<std::int32_t>((Hu - (bottom - top)) / 2);
             top += d;
             bottom += d;
         }
     } else {
-        const MatrixMeasure m = generator().measure2D({left, top, right, bottom}, matrixBlock(spec), false, dpi, dpi);
+        const MatrixMeasure m = generator().measure2D({left, top, right, bottom}, matrixBlock(settings), false, dpi, dpi);
         p.error = m.error;
         const std::int32_t wu = m.lengthUnits + 10;
-        left = placeHorizontally(left, right, wu, spec.alignment, dpi);
+        left = placeHorizontally(left, right, wu, settings.alignment, dpi);
         right = left + wu;
         const std::int32_t hu = m.heightUnits + 10;
         const double spare = double(bottom - top) - hu;
-        if (spec.formatting & TRBarcodeFormatBottom)
+        if (settings.formatting & TRBarcodeFormatBottom)
             top = snapUnits(top + spare, dpi);
-        else if (spec.formatting & TRBarcodeFormatMiddle)
+        else if (settings.formatting & TRBarcodeFormatMiddle)
             top = snapUnits(top + spare / 2, dpi);
         bottom = top + hu;
     }
@@ -258,7 +258,7 @@ TRBarcodePlacement placeBarcode(const TRBarcodeSpec& spec, int dpi)
     const bool fits = right - left > 10 && bottom - top > 10 && W * k > right - left && Hu > bottom - top;
     if (p.error == ErrorNone && fits)
         p.kind = TRBarcodePlacement::Symbol;
-    else if (p.error == ErrorNone && spec.encodingError == ErrorNone)
+    else if (p.error == ErrorNone && settings.encodingError == ErrorNone)
         p.kind = TRBarcodePlacement::PlaceholderNotched;
     return p;
 }
@@ -299,10 +299,10 @@ void paintBarcodeDrawing(QPainter& painter, const Drawing& drawing, int dpi, boo
     painter.restore();
 }
 
-void drawBarcodePlaceholder(QPainter& painter, const TRBarcodeSpec& spec, bool notched)
+void drawBarcodePlaceholder(QPainter& painter, const TRBarcodeSettings& settings, bool notched)
 {
-    const fnd::Rect& rect = spec.textBounds;
-    const QString caption = spec.isPostnetZIP5() ? tr("Barcode requires ZIP+4") : tr("Barcode");
+    const fnd::Rect& rect = settings.textBounds;
+    const QString caption = settings.isPostnetZIP5() ? tr("Barcode requires ZIP+4") : tr("Barcode");
     const double x = rect.origin.x, y = rect.origin.y, w = rect.size.width, h = rect.size.height;
     QPainterPath shape;
     if (!notched) {
@@ -346,14 +346,14 @@ void drawBarcodePlaceholder(QPainter& painter, const TRBarcodeSpec& spec, bool n
     painter.restore();
 }
 
-void drawBarcode(QPainter& painter, const TRBarcodeSpec& spec, bool printing, int printDPI)
+void drawBarcode(QPainter& painter, const TRBarcodeSettings& settings, bool printing, int printDPI)
 {
     const int dpi = printing ? printDPI : screenBarcodeResolution();
-    const TRBarcodePlacement p = placeBarcode(spec, dpi);
+    const TRBarcodePlacement p = placeBarcode(settings, dpi);
     if (p.kind == TRBarcodePlacement::Symbol) {
-        const Drawing drawing = spec.is2D
-            ? generator().render2D(p.rect, matrixBlock(spec), printing, dpi, dpi)
-            : generator().render(p.rect, p.font, linearBlock(spec), printing, dpi, dpi);
+        const Drawing drawing = settings.is2D
+            ? generator().render2D(p.rect, matrixBlock(settings), printing, dpi, dpi)
+            : generator().render(p.rect, p.font, linearBlock(settings), printing, dpi, dpi);
         if (drawing.error == ErrorNone) {
             paintBarcodeDrawing(painter, drawing, dpi, printing);
             return;
@@ -362,5 +362,5 @@ void drawBarcode(QPainter& painter, const TRBarcodeSpec& spec, bool printing, in
     // The placeholder is for the screen only: nothing is printed for a symbol that cannot be drawn.
     if (printing)
         return;
-    drawBarcodePlaceholder(painter, spec, p.kind == TRBarcodePlacement::PlaceholderNotched);
+    drawBarcodePlaceholder(painter, settings, p.kind == TRBarcodePlacement::PlaceholderNotched);
 }

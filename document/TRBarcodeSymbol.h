@@ -24,7 +24,7 @@ enum : int {
 };
 
 // What drawing and validating a barcode need of its item.
-struct TRBarcodeSpec {
+struct TRBarcodeSettings {
     bool is2D = false;
     int barcodeType = TRBarcodeTypeCode39;
     int textLocation = 4;        // 1: no human-readable line
@@ -44,13 +44,13 @@ struct TRBarcodeSpec {
 // The data as the generator's 8-bit bytes; none when a character has no 8-bit form.
 std::optional<std::string> barcodeBytes(const QString& text);
 
-barcode::LinearParameters linearBlock(const TRBarcodeSpec& spec);
-barcode::MatrixParameters matrixBlock(const TRBarcodeSpec& spec);
+barcode::LinearParameters linearBlock(const TRBarcodeSettings& settings);
+barcode::MatrixParameters matrixBlock(const TRBarcodeSettings& settings);
 
 // The user's message for an error of a symbology; "" for 0 and unknown codes.
 QString barcodeErrorMessage(int error, bool is2D, int type);
-// Validates the data of spec in its text bounds; the error code, with its message in *message.
-int validateBarcode(const TRBarcodeSpec& spec, QString* message);
+// Validates the data of settings in its text bounds; the error code, with its message in *message.
+int validateBarcode(const TRBarcodeSettings& settings, QString* message);
 
 // The font of the human-readable line that fits a space in points.
 QFont requiredFontForSpace(const QFont& font, double width, double height);
@@ -64,7 +64,7 @@ struct TRBarcodePlacement {
     barcode::TextFont font;
     int error = 0;
 };
-TRBarcodePlacement placeBarcode(const TRBarcodeSpec& spec, int dpi);
+TRBarcodePlacement placeBarcode(const TRBarcodeSettings& settings, int dpi);
 
 // Resolution the screen assumes: the selected printer's, or 300 when none is known.
 // The application sets the provider; it answers the selected printer's dots per inch or 0.
@@ -73,8 +73,8 @@ int screenBarcodeResolution();
 
 // Draws the symbol, or on screen its placeholder; printing == the view is being printed,
 // printDPI its resolution. The painter works in label points.
-void drawBarcode(QPainter& painter, const TRBarcodeSpec& spec, bool printing, int printDPI);
-// The placeholder over spec's text bounds, with the caption its data calls for.
-void drawBarcodePlaceholder(QPainter& painter, const TRBarcodeSpec& spec, bool notched);
+void drawBarcode(QPainter& painter, const TRBarcodeSettings& settings, bool printing, int printDPI);
+// The placeholder over the settings' text bounds, with the caption its data calls for.
+void drawBarcodePlaceholder(QPainter& painter, const TRBarcodeSettings& settings, bool notched);
 // Paints a generator drawing in dots at dpi onto a painter in points.
 void paintBarcodeDrawing(QPainter& painter, const barcode::Drawing& drawing, int dpi, bool printing);

@@ -16,9 +16,9 @@ using namespace barcode;
 
 namespace {
 
-TRBarcodeSpec specFor(bool is2D, int type, const QString& data, fnd::Rect bounds = fnd::makeRect(10, 10, 288, 72))
+TRBarcodeSettings specFor(bool is2D, int type, const QString& data, fnd::Rect bounds = fnd::makeRect(10, 10, 288, 72))
 {
-    TRBarcodeSpec s;
+    TRBarcodeSettings s;
     s.is2D = is2D;
     s.barcodeType = type;
     s.data = data;
@@ -128,13 +128,13 @@ struct Printed {
     int dpi;
 };
 
-Printed print(const TRBarcodeSpec& spec, int dpi, float widthPt = 308, float heightPt = 92, bool printing = true)
+Printed print(const TRBarcodeSettings& settings, int dpi, float widthPt = 308, float heightPt = 92, bool printing = true)
 {
     QImage image(int(widthPt * dpi / 72), int(heightPt * dpi / 72), QImage::Format_Grayscale8);
     image.fill(Qt::white);
     QPainter painter(&image);
     painter.scale(dpi / 72.0, dpi / 72.0);
-    drawBarcode(painter, spec, printing, dpi);
+    drawBarcode(painter, settings, printing, dpi);
     painter.end();
     return {image, dpi};
 }
@@ -214,9 +214,9 @@ TEST(BarcodePrinting, SymbolsDecodeToTheDataWithWholeDotBarsInTheRatio)
             for (float ratio : {2.0f, 2.5f, 3.0f}) {
                 if ((c.is2D || !isTwoWidthType(c.type)) && ratio != 2.0f)
                     continue;
-                auto spec = specFor(c.is2D, c.type, c.data);
-                spec.barWidthRatio = ratio;
-                const Printed p = print(spec, dpi);
+                auto settings = specFor(c.is2D, c.type, c.data);
+                settings.barWidthRatio = ratio;
+                const Printed p = print(settings, dpi);
                 EXPECT_EQ(decode(p.image), c.decoded) << c.type << " at " << dpi << " ratio " << ratio;
                 if (c.is2D)
                     continue;
@@ -237,12 +237,12 @@ TEST(BarcodePrinting, SymbolsDecodeToTheDataWithWholeDotBarsInTheRatio)
 
 TEST(BarcodePrinting, InvalidDataAndZip5PrintNothingButShowAPlaceholder)
 {
-    for (const auto& spec : {specFor(false, TRBarcodeTypeCode39, "lower case"), specFor(false, TRBarcodeTypeCode39, ""),
+    for (const auto& settings : {specFor(false, TRBarcodeTypeCode39, "lower case"), specFor(false, TRBarcodeTypeCode39, ""),
                              specFor(false, TRBarcodeTypePostnet, "12345"),
                              specFor(false, TRBarcodeTypeCode39, "A VERY LONG CODE 39 SYMBOL IN A SMALL BOX",
                                      fnd::makeRect(10, 10, 30, 72))}) {
-        EXPECT_TRUE(blank(print(spec, 203).image)) << spec.data.toStdString();
-        EXPECT_FALSE(blank(print(spec, 203, 308, 92, false).image)) << spec.data.toStdString();
+        EXPECT_TRUE(blank(print(settings, 203).image)) << settings.data.toStdString();
+        EXPECT_FALSE(blank(print(settings, 203, 308, 92, false).image)) << settings.data.toStdString();
     }
     EXPECT_EQ(placeBarcode(specFor(false, TRBarcodeTypeCode39, "TOO LONG FOR THE BOX", fnd::makeRect(0, 0, 30, 72)), 300).kind,
               TRBarcodePlacement::PlaceholderNotched);
@@ -257,13 +257,13 @@ TEST(BarcodePrinting, InvalidDataAndZip5PrintNothingButShowAPlaceholder)
 TEST(BarcodePlacement, AlignmentMovesTheSymbolOnWholeDots)
 {
     for (int dpi : {203, 300}) {
-        auto spec = specFor(false, TRBarcodeTypeCode39, "ABC");
-        spec.alignment = 0;
-        const auto left = placeBarcode(spec, dpi);
-        spec.alignment = 2;
-        const auto centre = placeBarcode(spec, dpi);
-        spec.alignment = 1;
-        const auto right = placeBarcode(spec, dpi);
+        auto settings = specFor(false, TRBarcodeTypeCode39, "ABC");
+        settings.alignment = 0;
+        const auto left = placeBarcode(settings, dpi);
+        settings.alignment = 2;
+        const auto centre = placeBarcode(settings, dpi);
+        settings.alignment = 1;
+        const auto right = placeBarcode(settings, dpi);
         ASSERT_EQ(left.kind, TRBarcodePlacement::Symbol);
         EXPECT_EQ(left.rect.left, snappedEdge(10, dpi));
         EXPECT_LT(left.rect.left, centre.rect.left);
@@ -276,30 +276,30 @@ TEST(BarcodePlacement, AlignmentMovesTheSymbolOnWholeDots)
 
 TEST(BarcodePlacement, TallBoxIsCutToBarsAndTextBottomBeforeMiddle)
 {
-    auto spec = specFor(false, TRBarcodeTypeCode39, "ABC", fnd::makeRect(0, 0, 288, 144));
-    spec.font.setPointSizeF(36);
-    spec.formatting = TRBarcodeFormatTop;
-    const auto top = placeBarcode(spec, 300);
+    auto settings = specFor(false, TRBarcodeTypeCode39, "ABC", fnd::makeRect(0, 0, 288, 144));
+    settings.font.setPointSizeF(36);
+    settings.formatting = TRBarcodeFormatTop;
+    const auto top = placeBarcode(settings, 300);
     const double need = top.font.height + 36;
     EXPECT_EQ(top.rect.bottom - top.rect.top, std::int32_t(need * kUnitsPerPoint - 10));
-    spec.formatting = TRBarcodeFormatBottom | TRBarcodeFormatMiddle;
-    const auto bottom = placeBarcode(spec, 300);
+    settings.formatting = TRBarcodeFormatBottom | TRBarcodeFormatMiddle;
+    const auto bottom = placeBarcode(settings, 300);
     EXPECT_EQ(bottom.rect.top - top.rect.top, std::int32_t(144 * kUnitsPerPoint - (top.rect.bottom - top.rect.top)));
-    spec.formatting = TRBarcodeFormatMiddle;
-    const auto middle = placeBarcode(spec, 300);
+    settings.formatting = TRBarcodeFormatMiddle;
+    const auto middle = placeBarcode(settings, 300);
     EXPECT_EQ(middle.rect.top - top.rect.top,
               std::int32_t((144 * kUnitsPerPoint - (top.rect.bottom - top.rect.top)) / 2));
     // A box lower than bars and text keeps its whole height.
-    spec.textBounds = fnd::makeRect(0, 0, 288, 30);
-    const auto low = placeBarcode(spec, 300);
+    settings.textBounds = fnd::makeRect(0, 0, 288, 30);
+    const auto low = placeBarcode(settings, 300);
     EXPECT_EQ(low.rect.bottom - low.rect.top, std::int32_t(snappedEdge(0, 300) + 30 * kUnitsPerPoint - 10) - snappedEdge(0, 300));
 }
 
 TEST(BarcodePlacement, MatrixSymbolWithBottomFormattingSitsOnTheBottomEdge)
 {
-    auto spec = specFor(true, TRBarcode2DTypeDataMatrix, "DM", fnd::makeRect(0, 0, 144, 288));
-    spec.formatting = TRBarcodeFormatBottom;
-    const auto p = placeBarcode(spec, 203);
+    auto settings = specFor(true, TRBarcode2DTypeDataMatrix, "DM", fnd::makeRect(0, 0, 144, 288));
+    settings.formatting = TRBarcodeFormatBottom;
+    const auto p = placeBarcode(settings, 203);
     ASSERT_EQ(p.kind, TRBarcodePlacement::Symbol);
     const std::int32_t boxBottom = std::int32_t(snappedEdge(0, 203) + 288 * kUnitsPerPoint - 10);
     EXPECT_LE(p.rect.bottom, boxBottom);
