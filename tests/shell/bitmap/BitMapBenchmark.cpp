@@ -19,27 +19,19 @@ QImage renderedLabel(QImage::Format format)
     return image;
 }
 
-void BM_NSImageToBitMap_RGB888(benchmark::State& state)
+// 24-bit images are read byte by byte; other formats are converted to colours first.
+template <QImage::Format format>
+void BM_NSImageToBitMap(benchmark::State& state)
 {
-    const QImage image = renderedLabel(QImage::Format_RGB888);
+    const QImage image = renderedLabel(format);
     for (auto _ : state) {
         BitMap bitmap = kEmptyBitMap;
         NSImageToBitMap(image, bitmap);
         BitMapDispose(bitmap);
     }
 }
-BENCHMARK(BM_NSImageToBitMap_RGB888)->Unit(benchmark::kMillisecond);
-
-void BM_NSImageToBitMap_RGB32(benchmark::State& state)
-{
-    const QImage image = renderedLabel(QImage::Format_RGB32);
-    for (auto _ : state) {
-        BitMap bitmap = kEmptyBitMap;
-        NSImageToBitMap(image, bitmap);
-        BitMapDispose(bitmap);
-    }
-}
-BENCHMARK(BM_NSImageToBitMap_RGB32)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NSImageToBitMap<QImage::Format_RGB888>)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NSImageToBitMap<QImage::Format_RGB32>)->Unit(benchmark::kMillisecond);
 
 void BM_GWorldToBitMap(benchmark::State& state)
 {
