@@ -1,0 +1,171 @@
+// What the document window and the application controller need of the
+// sheets, lists, importers and print queues around them. Each piece of the
+// shell implements its interface and is installed once at start-up (the
+// application controller does it in one place); tests install fakes. A hook
+// nobody installed is null, and the command that needs it is disabled.
+#pragma once
+
+#include "Geometry.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QDialog;
+class QMainWindow;
+class QWidget;
+class TRDocument;
+
+// The label setup sheet (TREditLabelWindowController). Sizes and margins in
+// inches, portrait terms; options the document's option bits.
+class TRLabelSetupSheet {
+public:
+    virtual ~TRLabelSetupSheet() = default;
+    virtual void setLabelSize(fnd::Size inches) = 0;
+    virtual fnd::Size labelSize() const = 0;
+    virtual void setLabelMargins(fnd::Size inches) = 0;
+    virtual fnd::Size labelMargins() const = 0;
+    virtual void setLabelOptions(int options) = 0;
+    virtual int labelOptions() const = 0;
+    // A sheet on window, or application-modal when window is null. didEnd gets
+    // the button's tag (0 Cancel) while the sheet still shows; the caller reads
+    // the values and then calls closeSheet().
+    virtual void beginSheet(QWidget* window, std::function<void(int returnCode)> didEnd) = 0;
+    virtual void closeSheet() = 0;
+
+    static TRLabelSetupSheet* shared();
+    static void setShared(TRLabelSetupSheet* sheet);
+};
+
+// An importer of merge records; tag 1 text file, 2 Address Book, 3 Entourage.
+class TRImporter {
+public:
+    virtual ~TRImporter() = default;
+    // True: the caller opens window() as a sheet itself and gets its result
+    // from the dialog's finished(); false: the caller sends runModalForWindow.
+    virtual bool showSheet() = 0;
+    virtual QDialog* window() = 0;
+    // The importer runs its own panels on window; didEnd runs exactly once,
+    // with the sheet it showed (or null) and the return code (0 nothing).
+    virtual void runModalForWindow(QWidget* window, std::function<void(QDialog* sheet, int returnCode)> didEnd) = 0;
+    // Records without the private keys, in the order they are added.
+    virtual QList<QVariantMap> importedRecords() = 0;
+
+    static TRImporter* shared(int tag);
+    static void setShared(int tag, TRImporter* importer);
+};
+
+// The record entry sheet (TRDataEntryWindowController): edits the document's
+// records, starting at its current record; no end handler.
+class TRRecordEntrySheet {
+public:
+    virtual ~TRRecordEntrySheet() = default;
+    virtual void beginSheet(QWidget* window, const std::shared_ptr<TRDocument>& document) = 0;
+
+    static TRRecordEntrySheet* shared();
+    static void setShared(TRRecordEntrySheet* sheet);
+};
+
+// The record drawer (TRDocumentDrawer), one per document window: a side
+// panel that fits the window when it opens and closes. fill asks the window
+// to open the record entry sheet on the document's current record.
+class TRRecordDrawer {
+public:
+    virtual ~TRRecordDrawer() = default;
+    virtual void setLabelDocument(const std::shared_ptr<TRDocument>& document) = 0;
+    virtual void reloadData() = 0;
+    virtual void openDrawer() = 0;
+    virtual void closeDrawer() = 0;
+    virtual bool isOpen() const = 0;
+
+    using Factory = std::function<std::unique_ptr<TRRecordDrawer>(QMainWindow* window, std::function<void()> fill)>;
+    static void setFactory(Factory factory);
+    static std::unique_ptr<TRRecordDrawer> make(QMainWindow* window, std::function<void()> fill);
+};
+
+// A folder list of labels or templates (DirectoryListController).
+class TRFolderList {
+public:
+    struct Item {
+        QString path;
+        QString parentPath; // "" when the item sits in the root
+        QString displayName;
+        bool isFolder = false;
+    };
+
+    virtual ~TRFolderList() = default;
+    // The list's view, placed by the window in its layout.
+    virtual QWidget* listView() = 0;
+    // Set before the types and the root: it takes effect when the root is rebuilt.
+    virtual void setLocalizationTableName(const QString& table) = 0;
+    virtual void setVisibleTypes(const QStringList& extensions) = 0;
+    // False, with the old tree kept and an error reported, when the folder
+    // cannot be made.
+    virtual bool setRootPath(const QString& path) = 0;
+    virtual QString rootPath() const = 0;
+    virtual void reload() = 0;
+    virtual std::optional<Item> selectedItem() const = 0;
+    // Expands a collapsed folder item, collapses an expanded one.
+    virtual void toggleExpanded(const QString& path) = 0;
+    virtual void setDoubleAction(std::function<void()> action) = 0;
+
+    using Factory = std::function<std::unique_ptr<TRFolderList>(QWidget* parent)>;
+    static void setFactory(Factory factory);
+    static std::unique_ptr<TRFolderList> make(QWidget* parent);
+};
+
+// The preferences sheet (TRPrefsWindowController); no end handler. It also
+// makes the return address text of the user's own Address Book card.
+class TRPreferencesSheet {
+public:
+    virtual ~TRPreferencesSheet() = default;
+    virtual void beginSheet(QWidget* window) = 0;
+    // The "me" card's address as a return address, or "" without one.
+    virtual QString meCardAddress() = 0;
+
+    static TRPreferencesSheet* shared();
+    static void setShared(TRPreferencesSheet* sheet);
+};
+
+// The application's printer list (TRApplicationController), as the drawer,
+// the preferences and the printing sheets see it. Main thread only.
+class TRPrinterList {
+public:
+    virtual ~TRPrinterList() = default;
+    virtual QStringList printers() const = 0;     // printer IDs, in the framework's order
+    virtual QStringList printerNames() const = 0; // display names, same order
+    virtual int selectedPrinterIndex() const = 0; // -1 when none is selected
+    virtual QString selectedPrinterID() const = 0;
+    virtual bool selectPrinterByID(const QString& printerID) = 0;
+    virtual int printerDPI(const QString& printerID) const = 0;
+
+    static TRPrinterList* shared();
+    static void setShared(TRPrinterList* list);
+};
+
+// One printer's print queue (TRPrintQueue), as the printer list keeps it.
+class TRPrintQueueInterface {
+public:
+    virtual ~TRPrintQueueInterface() = default;
+    virtual QString printerID() const = 0;
+    // Entry keys "Copies", "Dither", "Orientation", "Image"; the reference is
+    // the record's identifier. False when the entry is refused.
+    virtual bool addToQueue(const QVariantMap& entry, const QString& reference) = 0;
+    virtual bool removeFromQueue(const QString& reference) = 0;
+    virtual QList<QVariantMap> contentsOfQueue() const = 0;
+    virtual int totalCopiesInQueue() const = 0;
+    virtual void pauseQueue() = 0;
+    virtual bool isQueuePaused() const = 0;
+    virtual void resumeQueue() = 0;
+    virtual void clearQueue() = 0;
+};
+
+using TRPrintQueueFactory = std::function<std::shared_ptr<TRPrintQueueInterface>(const QString& printerID)>;
+void setPrintQueueFactory(TRPrintQueueFactory factory);
+// A new queue for the printer, or null when no factory is installed.
+std::shared_ptr<TRPrintQueueInterface> makePrintQueue(const QString& printerID);
