@@ -3,6 +3,7 @@
 #include <map>
 
 namespace {
+TRDocumentController* gDocumentController = nullptr;
 TRLabelSetupSheet* gLabelSetupSheet = nullptr;
 std::map<int, TRImporter*> gImporters;
 TRRecordEntrySheet* gRecordEntrySheet = nullptr;
@@ -12,6 +13,9 @@ TRPreferencesSheet* gPreferencesSheet = nullptr;
 TRPrinterList* gPrinterList = nullptr;
 TRPrintQueueFactory gPrintQueueFactory;
 } // namespace
+
+TRDocumentController* TRDocumentController::shared() { return gDocumentController; }
+void TRDocumentController::setShared(TRDocumentController* controller) { gDocumentController = controller; }
 
 TRLabelSetupSheet* TRLabelSetupSheet::shared() { return gLabelSetupSheet; }
 void TRLabelSetupSheet::setShared(TRLabelSetupSheet* sheet) { gLabelSetupSheet = sheet; }

@@ -21,6 +21,26 @@ class QMainWindow;
 class QWidget;
 class TRDocument;
 
+// The application controller's documents (TRApplicationController), as the
+// document window reaches them. One document is open at a time; every call
+// that replaces it asks an edited document first, and Cancel keeps it.
+class TRDocumentController {
+public:
+    virtual ~TRDocumentController() = default;
+    virtual std::shared_ptr<TRDocument> currentDocument() const = 0;
+    virtual void newDocument() = 0;
+    // The Open command: the open panel, then the chosen file.
+    virtual void openDocument() = 0;
+    // False when the file was not opened (refused, or the user kept the open document).
+    virtual bool openDocumentWithContentsOfFile(const QString& path) = 0;
+    // Closing the window asks here; false keeps the window and the document.
+    virtual bool shouldCloseDocument() = 0;
+    virtual void terminateApplication() = 0;
+
+    static TRDocumentController* shared();
+    static void setShared(TRDocumentController* controller);
+};
+
 // The label setup sheet (TREditLabelWindowController). Sizes and margins in
 // inches, portrait terms; options the document's option bits.
 class TRLabelSetupSheet {
