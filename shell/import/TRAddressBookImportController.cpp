@@ -122,6 +122,8 @@ void TRAddressBookImportController::loadWindow()
     _ui->setupUi(_window);
     _window->setObjectName(windowNibName());
     _ui->_addressList->setModel(_addressModel);
+    _ui->_splitter->setStretchFactor(1, 1);
+    _ui->_splitter->setSizes({170, 370});
     _ui->_addressList->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     connect(_ui->_okButton, &QPushButton::clicked, this, [this] { dialogFinished(1); });
     connect(_ui->_cancelButton, &QPushButton::clicked, this, [this] { dialogFinished(0); });
