@@ -5,6 +5,7 @@
 #include "KeyedArchiver.h"
 #include "KeyedUnarchiver.h"
 #include "NotificationCenter.h"
+#include "TRItemClasses.h"
 #include "TRLabelItem.h"
 #include "TRNotifications.h"
 #include "TRPrintInfo.h"
@@ -14,8 +15,6 @@
 
 #include <cmath>
 #include <mutex>
-
-void TRRegisterItemArchiveClasses(); // TRItemClasses.cpp
 
 namespace {
 
