@@ -2,16 +2,16 @@
 
 #include "AttributedStringArchiving.h"
 #include "BarcodeGenerator.h"
+#include "BarcodeGeometry.h"
 #include "KeyedArchiver.h"
 #include "KeyedUnarchiver.h"
-#include "BarcodeGeometry.h"
+#include "LocalizedStrings.h"
 #include "MainThreadNotificationCategory.h"
 #include "TRBarcodeFonts.h"
 #include "TRNotifications.h"
 #include "TRView.h"
 #include "UserDefaults.h"
 
-#include <QCoreApplication>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QPainter>
@@ -34,11 +34,6 @@ const QString kShippedFixedPitch = QStringLiteral("DejaVu Sans Mono");
 fnd::UserDefaults& defaults()
 {
     return fnd::UserDefaults::standard();
-}
-
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("Localizable", text);
 }
 
 QStringList& fontNames()
@@ -87,8 +82,8 @@ void TRBarcodeItem::initializeClass()
         if (!QFontDatabase::hasFamily(QStringLiteral("Monaco")) && fonts.fontNames.contains(kShippedFixedPitch))
             QFont::insertSubstitution(QStringLiteral("Monaco"), kShippedFixedPitch);
         if (!fonts.complete() && fontAlert())
-            fontAlert()(tr("There was a problem loading the barcode fonts."),
-                        tr("You may not be able to create some types and/or sizes of barcodes.  "));
+            fontAlert()(fnd::localizedString("Localizable", "There was a problem loading the barcode fonts."),
+                        fnd::localizedString("Localizable", "You may not be able to create some types and/or sizes of barcodes.  "));
         if (!IsValidBarcodeType(defaults().integerForKey(kType)))
             defaults().setInteger(kType, TRBarcodeTypeCode39);
     });
