@@ -5,6 +5,7 @@
 
 #include "NotificationCenter.h"
 #include "TRNotifications.h"
+#include "TRPrintingNotifications.h"
 #include "UserDefaults.h"
 
 #include <QCoreApplication>
