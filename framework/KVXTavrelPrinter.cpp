@@ -3,6 +3,7 @@
 // function per printer operation, each with its trace line.
 #include "KVXTavrelPrinter.h"
 
+#include "BusChoice.h"
 #include "KVXTRVModels.h"
 #include "KVXTRVTrace.h"
 #include "KovaroTRVLabelPrinter.h"

@@ -3,6 +3,7 @@
 // while printing, trace lines, the label types and the byte log.
 #include "KVXTavrelPrinter.h"
 
+#include "BusChoice.h"
 #include "KVXTRVModels.h"
 #include "PrinterTestSupport.h"
 
