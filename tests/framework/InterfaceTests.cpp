@@ -366,6 +366,23 @@ TEST_F(Interface, FinalizeWhilePrintingCancelsAndWaitsForTheTask)
     EXPECT_TRUE(gChanges.empty());
 }
 
+// Finalising does not wait out a transfer's time-out: the read in flight is
+// taken back and the job reports that, not the time-out.
+TEST_F(Interface, FinalizeTakesBackTheTransferInFlight)
+{
+    auto device = plug("M4");
+    KVXTRV_LabelPrinterRef ref = openOnly();
+    bus->setTimeoutCap(0);  // reads wait their full five seconds
+    device->setSilent(true);
+    TestImage image = SampleImage(100, 20);
+    BitMap bitmap = AsBitMap(image);
+    ASSERT_EQ(KVXTRV_PrintAsync(ref, &bitmap, onDone, 1), 0);
+    ASSERT_TRUE(spinUntil([&] { return device->bulkReads() > 0; }));
+    EXPECT_EQ(KVXTRV_Finalize(), 0);
+    ASSERT_EQ(doneCount(), 1u);
+    EXPECT_EQ(gDone[0].result, OSStatus(usb::kErrAborted));
+}
+
 TEST_F(Interface, OpeningAPrinterAnotherClientHoldsGivesUpAfterRetrying)
 {
     auto device = plug("M2");
