@@ -4,6 +4,7 @@
 #include "TRDataEntryWindowController.h"
 #include "TRDocument.h"
 #include "TRNotifications.h"
+#include "TRPrintingNotifications.h"
 #include "UserDefaults.h"
 #include "ui_RecordDrawer.h"
 
@@ -137,7 +138,7 @@ DrawerFit fitWindowForDrawer(const QRect& w, const QRect& screen, int d)
 
 bool directPrinting()
 {
-    return fnd::UserDefaults::standard().boolForKey(QStringLiteral("UseDirectPrinting"));
+    return fnd::UserDefaults::standard().integerForKey(QStringLiteral("UseDirectPrinting")) != 0;
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "ImportTestSupport.h"
 
 #include "TRDocumentDrawer.h"
+#include "TRPrintingNotifications.h"
 
 #include <QComboBox>
 #include <QDockWidget>
@@ -77,7 +78,7 @@ protected:
     }
     void setDirectPrinting(bool on)
     {
-        fnd::UserDefaults::standard().setBool("UseDirectPrinting", on);
+        fnd::UserDefaults::standard().setInteger("UseDirectPrinting", on ? 1 : 0);
         fnd::NotificationCenter::defaultCenter().post(TRPrinterConfigurationChangedNotification, printers.ids);
     }
     QStringList menuItems()
