@@ -135,6 +135,8 @@ void TRAddressBookImportController::loadWindow()
     });
     connect(_ui->_groupList, &QListWidget::currentRowChanged, this,
             &TRAddressBookImportController::groupSelectionChanged);
+    // The document window takes the sheet down with it when it goes.
+    connect(_window.data(), &QObject::destroyed, this, [this] { _ui.reset(); });
     reloadGroups();
 }
 
@@ -160,6 +162,8 @@ bool TRAddressBookImportController::showSheet()
 
 void TRAddressBookImportController::reloadGroups()
 {
+    if (!_ui)
+        return;
     _groupCache = ABAddressBook::sharedAddressBook().groups();
     const int row = std::max(_ui->_groupList->currentRow(), 0);
     {
@@ -175,6 +179,8 @@ void TRAddressBookImportController::reloadGroups()
 
 void TRAddressBookImportController::groupSelectionChanged()
 {
+    if (!_ui)
+        return;
     const int row = _ui->_groupList->currentRow();
     if (row <= 0)
         _addressCache = sortedMembers(nullptr);
@@ -256,6 +262,8 @@ void TRAddressBookImportController::selectNone()
 
 void TRAddressBookImportController::toggleSelection()
 {
+    if (!_ui)
+        return;
     const QModelIndexList rows = _ui->_addressList->selectionModel()->selectedRows();
     if (rows.isEmpty() || rows.front().row() >= _addressCache.size())
         return;

@@ -89,6 +89,11 @@ void TRDataEntryWindowController::loadWindow()
     });
     // Escape and the close box close the sheet as its button does.
     connect(_window.data(), &QDialog::finished, this, &TRDataEntryWindowController::sheetDidEnd);
+    // The document window takes the sheet down with it when it goes.
+    connect(_window.data(), &QObject::destroyed, this, [this] {
+        _observers.clear();
+        _ui.reset();
+    });
 }
 
 QDialog* TRDataEntryWindowController::window()
@@ -171,6 +176,8 @@ void TRDataEntryWindowController::setCurrentRecordIndex(int index)
 
 void TRDataEntryWindowController::updateRecordDisplay(bool fromSlider)
 {
+    if (!_ui)
+        return;
     const int count = _labelDocument ? int(_labelDocument->labelData().size()) : 0;
     QSlider* slider = _ui->_recordSlider;
     _reloading = true;
@@ -220,7 +227,8 @@ void TRDataEntryWindowController::removeRecord()
         return;
     commitEdit();
     reloadTable();
-    _ui->_tableView->clearSelection();
+    if (_ui)
+        _ui->_tableView->clearSelection();
     // The document refuses an index out of range (no records at all).
     _labelDocument->removeLabelDataRecordAtIndex(_labelDocument->currentRecordIndex());
     updateRecordDisplay(false);
@@ -287,6 +295,8 @@ void TRDataEntryWindowController::valueEdited(int row, const QString& text)
 
 void TRDataEntryWindowController::beginEditing(int row)
 {
+    if (!_ui)
+        return;
     if (!hasRecords() || row < 0 || row >= _dataFields.size() || !_window->isVisible())
         return;
     if (QTableWidgetItem* item = _ui->_tableView->item(row, 1))
@@ -295,6 +305,8 @@ void TRDataEntryWindowController::beginEditing(int row)
 
 void TRDataEntryWindowController::reloadTable()
 {
+    if (!_ui)
+        return;
     _reloading = true;
     QTableWidget* table = _ui->_tableView;
     const bool records = hasRecords();

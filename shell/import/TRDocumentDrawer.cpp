@@ -155,6 +155,13 @@ TRDocumentDrawer::TRDocumentDrawer(QMainWindow* window, std::function<void()> fi
     _ui->setupUi(contents);
     _drawer->setWidget(contents);
     _drawer->hide();
+    // The window takes the panel down with it when it goes first: nothing
+    // may reach the gone widgets after that.
+    connect(_drawer.data(), &QObject::destroyed, this, [this] {
+        _observers.clear();
+        _documentObservers.clear();
+        _ui.reset();
+    });
     setContentWidth(_contentWidth);
     _model = new RecordModel(nullptr, this);
     awakeFromNib();
@@ -206,8 +213,8 @@ void TRDocumentDrawer::awakeFromNib()
     printerConfigChanged({TRPrinterConfigurationChangedNotification, {}, {}});
 }
 
-QTableView* TRDocumentDrawer::list() const { return _ui->_list; }
-QComboBox* TRDocumentDrawer::printerMenu() const { return _ui->_printerMenu; }
+QTableView* TRDocumentDrawer::list() const { return _ui ? _ui->_list : nullptr; }
+QComboBox* TRDocumentDrawer::printerMenu() const { return _ui ? _ui->_printerMenu : nullptr; }
 QWidget* TRDocumentDrawer::panel() const { return _drawer; }
 
 void TRDocumentDrawer::setContentWidth(int width)
@@ -239,6 +246,8 @@ void TRDocumentDrawer::setLabelDocument(const std::shared_ptr<TRDocument>& docum
 
 void TRDocumentDrawer::reloadData()
 {
+    if (!_ui)
+        return;
     // A reload keeps the selected row when it is still there.
     const int selected = selectedIndex();
     _selecting = true;
@@ -251,6 +260,8 @@ void TRDocumentDrawer::reloadData()
 
 int TRDocumentDrawer::selectedIndex() const
 {
+    if (!_ui)
+        return -1;
     const QModelIndexList rows = _ui->_list->selectionModel()->selectedRows();
     if (rows.isEmpty() || !_labelDocument || rows.front().row() >= _labelDocument->labelData().size())
         return -1;
@@ -259,6 +270,8 @@ int TRDocumentDrawer::selectedIndex() const
 
 void TRDocumentDrawer::setSelectedIndex(int index)
 {
+    if (!_ui)
+        return;
     if (index < 0 || index >= _model->rowCount())
         _ui->_list->clearSelection();
     else
@@ -267,6 +280,8 @@ void TRDocumentDrawer::setSelectedIndex(int index)
 
 void TRDocumentDrawer::selectionChanged()
 {
+    if (!_ui)
+        return;
     const int row = selectedIndex();
     _ui->_removeButton->setEnabled(row >= 0);
     if (!_labelDocument)
@@ -282,6 +297,8 @@ void TRDocumentDrawer::selectionChanged()
 
 void TRDocumentDrawer::currentRecordChanged()
 {
+    if (!_ui)
+        return;
     if (!_labelDocument)
         return;
     const int current = _labelDocument->currentRecordIndex();
@@ -372,6 +389,8 @@ void TRDocumentDrawer::addEntry()
 
 void TRDocumentDrawer::editEntry()
 {
+    if (!_ui)
+        return;
     const int row = selectedIndex();
     if (row < 0)
         return;
@@ -382,6 +401,8 @@ void TRDocumentDrawer::editEntry()
 
 void TRDocumentDrawer::removeEntry()
 {
+    if (!_ui)
+        return;
     const int row = selectedIndex();
     if (row < 0)
         return;
@@ -415,7 +436,8 @@ void TRDocumentDrawer::setAllPrintFlagsTo(bool print)
         _labelDocument->replaceLabelDataRecord(record, i);
     }
     undo.endUndoGrouping();
-    _ui->_list->viewport()->update();
+    if (_ui)
+        _ui->_list->viewport()->update();
 }
 
 int TRDocumentDrawer::indexOfDataWithReference(const QString& reference) const
@@ -431,6 +453,8 @@ int TRDocumentDrawer::indexOfDataWithReference(const QString& reference) const
 
 void TRDocumentDrawer::printerConfigChanged(const fnd::Notification& note)
 {
+    if (!_ui)
+        return;
     if (note.name == TRPrinterConfigurationChangedNotification) {
         QComboBox* menu = _ui->_printerMenu;
         menu->clear();
@@ -446,6 +470,8 @@ void TRDocumentDrawer::printerConfigChanged(const fnd::Notification& note)
 
 void TRDocumentDrawer::selectPrinterInMenu()
 {
+    if (!_ui)
+        return;
     TRPrinterList* printers = TRPrinterList::shared();
     if (!printers || !directPrinting())
         return;
@@ -469,6 +495,8 @@ void TRDocumentDrawer::choosePrinter(int index)
 
 void TRDocumentDrawer::printerStatusChanged(const fnd::Notification& note)
 {
+    if (!_ui)
+        return;
     if (note.name == TRPrintingStartedNotification) {
         _ui->_list->setEnabled(false);
     } else if (note.name == TRPrintingFinishedNotification) {

@@ -151,3 +151,24 @@ TEST_F(DataEntrySheet, ClosingWhilePreviewingShowsTheEditedValues)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(DataEntrySheet, AWindowGoneWithTheSheetDropsItAndTheNextOpeningBuildsItAnew)
+{
+    addRecords({{{"FirstName", "Ann"}}, {{"FirstName", "Bob"}}});
+    auto* window = new QWidget;
+    window->show();
+    controller().beginSheet(window, documents.document);
+    QApplication::setActiveWindow(sheet());
+    type(0, "Zoe");
+    delete window; // the sheet goes with it
+    doc().setCurrentRecordIndex(1); // the document goes on posting
+    doc().removeLabelDataRecordAtIndex(0);
+    open();
+    EXPECT_TRUE(sheet()->isVisible());
+    EXPECT_EQ(position(), "1 of 1");
+    EXPECT_EQ(table()->item(0, 1)->text(), "Bob");
+}
+
+} // namespace

@@ -285,8 +285,14 @@ TEST_F(RecordDrawer, AWindowGoneFirstTakesThePanelWithIt)
     lone->openDrawer();
     lone->closeDrawer();
     EXPECT_FALSE(lone->isOpen());
-    addRecords({{{"FirstName", "Ann"}}});
-    post(TRPrintingLabelStartedNotification, {{"Reference", reference(0)}});
+    addRecords({{{"FirstName", "Ann"}}, {{"FirstName", "Bob"}}});
+    lone->reloadData();
+    post(TRPrintingStartedNotification);
+    post(TRPrintingLabelStartedNotification, {{"Reference", reference(1)}});
+    post(TRPrintingLabelFinishedNotification, {{"Reference", reference(1)}});
+    setDirectPrinting(true);
+    EXPECT_EQ(doc().currentRecordIndex(), 1);
+    EXPECT_EQ(lone->selectedIndex(), -1);
     lone.reset();
 }
 
