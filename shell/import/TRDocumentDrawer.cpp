@@ -1,7 +1,6 @@
 #include "TRDocumentDrawer.h"
 
 #include "FieldSubstitution.h"
-#include "TRDataEntryWindowController.h"
 #include "TRDocument.h"
 #include "TRNotifications.h"
 #include "TRPrintingNotifications.h"
@@ -367,7 +366,8 @@ void TRDocumentDrawer::setWindowGeometry(const QRect& frame)
 
 bool TRDocumentDrawer::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == _window && (event->type() == QEvent::Move || event->type() == QEvent::Resize)) {
+    // Other events come also while the window is being taken down.
+    if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && _window && watched == _window.data()) {
         // The user moved or resized the window: closing leaves it there. A
         // window manager may report the drawer's own move late; it is known
         // by its rectangle.
@@ -531,12 +531,4 @@ QString TRDocumentDrawer::summaryOfRecord(const QVariantMap& record)
             if (it.key() != TRDocument::kRecordUUIDKey && it.key() != TRDocument::kRecordPrintKey)
                 taken << it.value().toString();
     return taken.join(u' ');
-}
-
-void TRInstallRecordSheets()
-{
-    TRRecordEntrySheet::setShared(&TRDataEntryWindowController::sharedController());
-    TRRecordDrawer::setFactory([](QMainWindow* window, std::function<void()> fill) {
-        return std::make_unique<TRDocumentDrawer>(window, std::move(fill));
-    });
 }

@@ -89,6 +89,3 @@ private:
     bool _selecting = false;
     int _contentWidth = 230;
 };
-
-// Start-up: the record entry sheet and the drawer's factory.
-void TRInstallRecordSheets();

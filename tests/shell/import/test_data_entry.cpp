@@ -95,6 +95,10 @@ TEST_F(DataEntrySheet, RowsStepsAndRemoving)
     EXPECT_EQ(table()->item(0, 1)->text(), "Bob");
     child<QSlider>("_recordSlider")->setValue(1);
     EXPECT_EQ(table()->item(2, 1)->text(), "c1");
+    type(2, "c2"); // a field of the records alone is edited as any other
+    click("_forward");
+    EXPECT_EQ(value(0, "Custom"), "c2");
+    click("_backward");
     click("_remove");
     click("_remove");
     EXPECT_TRUE(doc().labelData().isEmpty());
