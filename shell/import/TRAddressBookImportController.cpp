@@ -3,9 +3,9 @@
 #include "FieldSubstitution.h"
 #include "NotificationCenter.h"
 #include "TRNotifications.h"
+#include "TRTickListModel.h"
 #include "ui_AddressBookImport.h"
 
-#include <QAbstractTableModel>
 #include <QCoreApplication>
 #include <QDir>
 #include <QHeaderView>
@@ -17,15 +17,17 @@ QString localized(const char* text) { return QCoreApplication::translate("Locali
 TRAddressBookImportController* gShared = nullptr;
 
 // The people of the chosen group, with a tick each.
-class AddressModel : public QAbstractTableModel {
+class AddressModel : public TRTickListModel {
 public:
-    AddressModel(TRAddressBookImportController& owner, QObject* parent) : QAbstractTableModel(parent), _owner(owner) {}
+    AddressModel(TRAddressBookImportController& owner, QObject* parent)
+        : TRTickListModel(localized("Import"), localized("Person"), parent), _owner(owner)
+    {
+    }
 
     int rowCount(const QModelIndex& parent) const override
     {
         return parent.isValid() ? 0 : int(_owner.shownPeople().size());
     }
-    int columnCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : 2; }
 
     QVariant data(const QModelIndex& index, int role) const override
     {
@@ -47,32 +49,6 @@ public:
             return false;
         _owner.toggle(_owner.shownPeople()[index.row()].uniqueId);
         return true;
-    }
-
-    Qt::ItemFlags flags(const QModelIndex& index) const override
-    {
-        Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-        if (index.column() == 0)
-            flags |= Qt::ItemIsUserCheckable;
-        return flags;
-    }
-
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
-    {
-        if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
-            return {};
-        return section == 0 ? localized("Import") : localized("Person");
-    }
-
-    void reset()
-    {
-        beginResetModel();
-        endResetModel();
-    }
-    void ticksChanged()
-    {
-        if (rowCount({}) > 0)
-            emit dataChanged(index(0, 0), index(rowCount({}) - 1, 0), {Qt::CheckStateRole});
     }
 
 private:

@@ -4,10 +4,10 @@
 #include "TRDocument.h"
 #include "TRNotifications.h"
 #include "TRPrintingNotifications.h"
+#include "TRTickListModel.h"
 #include "UserDefaults.h"
 #include "ui_RecordDrawer.h"
 
-#include <QAbstractTableModel>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDockWidget>
@@ -21,17 +21,15 @@ namespace {
 QString localized(const char* text) { return QCoreApplication::translate("Localizable", text); }
 
 // One row per merge record: its print tick and its summary.
-class RecordModel : public QAbstractTableModel {
+class RecordModel : public TRTickListModel {
 public:
     RecordModel(const std::shared_ptr<TRDocument>& document, QObject* parent)
-        : QAbstractTableModel(parent), _document(document)
+        : TRTickListModel(localized("Print"), localized("Record"), parent), _document(document)
     {
     }
 
     const QList<QVariantMap>* records() const { return _document ? &_document->labelData() : nullptr; }
     int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : _rows; }
-    int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : 2; }
-
     QVariant data(const QModelIndex& index, int role) const override
     {
         const QList<QVariantMap>* all = records();
@@ -54,21 +52,6 @@ public:
         record.insert(TRDocument::kRecordPrintKey, value.toInt() == Qt::Checked);
         _document->replaceLabelDataRecord(record, index.row());
         return true;
-    }
-
-    Qt::ItemFlags flags(const QModelIndex& index) const override
-    {
-        Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-        if (index.column() == 0)
-            flags |= Qt::ItemIsUserCheckable;
-        return flags;
-    }
-
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
-    {
-        if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
-            return {};
-        return section == 0 ? localized("Print") : localized("Record");
     }
 
     void setDocument(const std::shared_ptr<TRDocument>& document)

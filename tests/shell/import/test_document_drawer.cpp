@@ -8,7 +8,6 @@
 #include <QMainWindow>
 #include <QPushButton>
 #include <QScreen>
-#include <QStyleOptionViewItem>
 #include <QTableView>
 #include <QTest>
 
@@ -131,13 +130,7 @@ TEST_F(RecordDrawer, RowsFollowTheRecordsAndTheSelection)
     EXPECT_EQ(drawer->selectedIndex(), 0);
 
     // The tick box of a row is the record's print flag, undoably.
-    QTableView* list = drawer->list();
-    QStyleOptionViewItem option;
-    option.initFrom(list);
-    option.rect = list->visualRect(list->model()->index(1, 0));
-    option.features |= QStyleOptionViewItem::HasCheckIndicator;
-    const QRect box = list->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, list);
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, box.center());
+    clickTickBox(drawer->list(), 1);
     EXPECT_EQ(printFlags(), (QList<bool>{true, false}));
 }
 
