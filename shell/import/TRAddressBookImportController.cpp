@@ -1,18 +1,16 @@
 #include "TRAddressBookImportController.h"
 
 #include "FieldSubstitution.h"
+#include "LocalizedStrings.h"
 #include "NotificationCenter.h"
 #include "TRNotifications.h"
 #include "TRTickListModel.h"
 #include "ui_AddressBookImport.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QHeaderView>
 
 namespace {
-
-QString localized(const char* text) { return QCoreApplication::translate("Localizable", text); }
 
 TRAddressBookImportController* gShared = nullptr;
 
@@ -20,7 +18,9 @@ TRAddressBookImportController* gShared = nullptr;
 class AddressModel : public TRTickListModel {
 public:
     AddressModel(TRAddressBookImportController& owner, QObject* parent)
-        : TRTickListModel(localized("Import"), localized("Person"), parent), _owner(owner)
+        : TRTickListModel(fnd::localizedString("Localizable", "Import"), fnd::localizedString("Localizable", "Person"),
+                          parent),
+          _owner(owner)
     {
     }
 
@@ -130,7 +130,7 @@ bool TRAddressBookImportController::showSheet()
     const ABAddressBook& book = ABAddressBook::sharedAddressBook();
     if (const auto& error = book.readError())
         fnd::NotificationCenter::defaultCenter().post(
-            TRErrorNotification, localized("The address book cannot be read."),
+            TRErrorNotification, fnd::localizedString("Localizable", "The address book cannot be read."),
             {{"Details", QDir::toNativeSeparators(error->path) + QStringLiteral("\n") + error->reason}});
     reloadGroups();
     return true;
@@ -145,7 +145,7 @@ void TRAddressBookImportController::reloadGroups()
     {
         const QSignalBlocker block(_ui->_groupList);
         _ui->_groupList->clear();
-        _ui->_groupList->addItem(localized("All"));
+        _ui->_groupList->addItem(fnd::localizedString("Localizable", "All"));
         for (const ABGroup& group : _groupCache)
             _ui->_groupList->addItem(group.name);
         _ui->_groupList->setCurrentRow(row < _ui->_groupList->count() ? row : 0);
