@@ -13,7 +13,7 @@
 namespace {
 
 // A .vcf file stays readable at this size; past it the book is refused.
-constexpr qint64 kMaxFileSize = qint64(256) << 20;
+constexpr qint64 kMaxFileSize = qint64(64) << 20;
 
 QFileInfoList sourceFiles(const QString& path)
 {
