@@ -1,5 +1,7 @@
 #include "TRApplicationPanels.h"
 
+#include "LocalizedStrings.h"
+
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
@@ -8,11 +10,6 @@
 
 namespace {
 
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("Localizable", text);
-}
-
 class StandardPanels final : public TRApplicationPanels {
 public:
     std::optional<QString> runOpenPanel(QWidget* window, const QStringList& extensions) override
@@ -20,8 +17,8 @@ public:
         QStringList patterns;
         for (const QString& extension : extensions)
             patterns << QStringLiteral("*.") + extension;
-        QString filter = tr("Labels and templates") + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
-        QString path = QFileDialog::getOpenFileName(window, tr("Open"), QString(), filter);
+        QString filter = fnd::localizedString("Localizable", "Labels and templates") + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
+        QString path = QFileDialog::getOpenFileName(window, fnd::localizedString("Localizable", "Open"), QString(), filter);
         if (path.isEmpty())
             return std::nullopt;
         return path;
@@ -32,11 +29,11 @@ public:
         QMessageBox box(window);
         box.setIcon(QMessageBox::Warning);
         box.setTextFormat(Qt::PlainText);
-        box.setText(tr("Do you want to save the changes you made in the document \"%1\"?").arg(displayName));
-        box.setInformativeText(tr("Your changes will be lost if you don't save them."));
-        QPushButton* save = box.addButton(tr("Save"), QMessageBox::AcceptRole);
-        QPushButton* dontSave = box.addButton(tr("Don't Save"), QMessageBox::DestructiveRole);
-        QPushButton* cancel = box.addButton(tr("Cancel"), QMessageBox::RejectRole);
+        box.setText(fnd::localizedString("Localizable", "Do you want to save the changes you made in the document \"%1\"?").arg(displayName));
+        box.setInformativeText(fnd::localizedString("Localizable", "Your changes will be lost if you don't save them."));
+        QPushButton* save = box.addButton(fnd::localizedString("Localizable", "Save"), QMessageBox::AcceptRole);
+        QPushButton* dontSave = box.addButton(fnd::localizedString("Localizable", "Don't Save"), QMessageBox::DestructiveRole);
+        QPushButton* cancel = box.addButton(fnd::localizedString("Localizable", "Cancel"), QMessageBox::RejectRole);
         box.setDefaultButton(save);
         box.setEscapeButton(cancel);
         box.setWindowModality(Qt::ApplicationModal);

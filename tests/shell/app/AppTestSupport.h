@@ -3,6 +3,7 @@
 // answer from a script instead of blocking.
 #pragma once
 
+#include "BusChoice.h"
 #include "SimulatedBus.h"
 #include "TRApplicationController.h"
 #include "TRApplicationPanels.h"

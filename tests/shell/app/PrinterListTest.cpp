@@ -2,6 +2,7 @@
 
 #include "NotificationCenter.h"
 #include "TRNotifications.h"
+#include "TRPrintingNotifications.h"
 
 #include <map>
 
