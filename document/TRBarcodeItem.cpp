@@ -50,6 +50,13 @@ TRBarcodeItem::FontAlert& fontAlert()
     return alert;
 }
 
+bool isValidTypePair(int type, bool is2D)
+{
+    if (is2D)
+        return type == TRBarcode2DTypePDF417 || type == TRBarcode2DTypeDataMatrix || type == TRBarcode2DTypeMaxiCode;
+    return barcode::isValidBarcodeType(type);
+}
+
 } // namespace
 
 bool IsValidBarcodeType(int type)
@@ -84,8 +91,13 @@ void TRBarcodeItem::initializeClass()
         if (!fonts.complete() && fontAlert())
             fontAlert()(fnd::localizedString("Localizable", "There was a problem loading the barcode fonts."),
                         fnd::localizedString("Localizable", "You may not be able to create some types and/or sizes of barcodes.  "));
-        if (!IsValidBarcodeType(defaults().integerForKey(kType)))
+        // The type and the dimension are one choice: a pair that names no
+        // symbology would make every new barcode invalid, so it becomes
+        // linear Code 39 as a whole.
+        if (!isValidTypePair(defaults().integerForKey(kType), defaults().boolForKey(kIs2D))) {
             defaults().setInteger(kType, TRBarcodeTypeCode39);
+            defaults().setBool(kIs2D, false);
+        }
     });
 }
 

@@ -46,14 +46,6 @@ TextFont textFontFor(const std::optional<QFont>& font, const std::string& face)
     return f;
 }
 
-std::optional<QFont> fontForSpace(const QFont& font, double width, double height)
-{
-    QFont f = requiredFontForSpace(font, width, height);
-    if (f.pointSizeF() <= 0)
-        return std::nullopt;
-    return f;
-}
-
 std::int32_t placeHorizontally(std::int32_t left, std::int32_t right, std::int32_t wu, int alignment, int dpi)
 {
     const double spare = double(right - left) - wu;
@@ -161,7 +153,7 @@ int validateBarcode(const TRBarcodeSettings& settings, QString* message)
     return error;
 }
 
-QFont requiredFontForSpace(const QFont& font, double width, double height)
+std::optional<QFont> requiredFontForSpace(const QFont& font, double width, double height)
 {
     QFont f(font.family());
     f.setPointSizeF(20);
@@ -172,10 +164,9 @@ QFont requiredFontForSpace(const QFont& font, double width, double height)
     if (height > 0 && b > 0)
         s = s == 0 ? height / b : std::min(s, height / b);
     const double size = std::trunc(20 * s);
-    if (size > 0)
-        f.setPointSizeF(size);
-    else
-        f.setPointSizeF(-1);  // no font fits
+    if (size <= 0)
+        return std::nullopt;
+    f.setPointSizeF(size);
     return f;
 }
 
@@ -214,7 +205,7 @@ TRBarcodePlacement placeBarcode(const TRBarcodeSettings& settings, int dpi)
     if (!settings.is2D) {
         const LinearParameters block = linearBlock(settings);
         const double n = settings.data.size() + (settings.addCheckDigit ? 1 : 0) + 10;
-        const auto f1 = fontForSpace(settings.font, W / n, 12);
+        const auto f1 = requiredFontForSpace(settings.font, W / n, 12);
         const std::string face = f1 ? f1->family().toStdString() : std::string("Monaco");
         p.font = textFontFor(f1, face);
         const LinearMeasure m = generator().measure({left, top, right, bottom}, p.font, block, false, dpi, dpi);
@@ -222,9 +213,11 @@ TRBarcodePlacement placeBarcode(const TRBarcodeSettings& settings, int dpi)
         const auto wu = static_cast<std::int32_t>(m.lengthDots * kUnitsPerInch / dpi + 10);
         left = placeHorizontally(left, right, wu, settings.alignment, dpi);
         right = left + wu;
-        const auto f2 = fontForSpace(settings.font, (m.lengthDots * 72.0 / dpi) / n, 12);
+        const auto f2 = requiredFontForSpace(settings.font, (m.lengthDots * 72.0 / dpi) / n, 12);
         p.font = textFontFor(f2, face);
-        const double need = (block.showText ? p.font.height : 0) + settings.font.pointSizeF();
+        // Under a symbol too narrow for any font the line would be unreadable: it is left out.
+        p.showText = block.showText && f2.has_value();
+        const double need = (p.showText ? p.font.height : 0) + settings.font.pointSizeF();
         if (H > need) {
             bottom = static_cast<std::int32_t>(top + need * k - 10);
             std::int32_t d = 0;
@@ -342,6 +335,17 @@ void drawBarcodePlaceholder(QPainter& painter, const TRBarcodeSettings& settings
     painter.restore();
 }
 
+namespace {
+
+LinearParameters linearBlockAsPlaced(const TRBarcodeSettings& settings, const TRBarcodePlacement& p)
+{
+    LinearParameters block = linearBlock(settings);
+    block.showText = p.showText;
+    return block;
+}
+
+} // namespace
+
 void drawBarcode(QPainter& painter, const TRBarcodeSettings& settings, bool printing, int printDPI)
 {
     const int dpi = printing ? printDPI : screenBarcodeResolution();
@@ -349,7 +353,7 @@ void drawBarcode(QPainter& painter, const TRBarcodeSettings& settings, bool prin
     if (p.kind == TRBarcodePlacement::Symbol) {
         const Drawing drawing = settings.is2D
             ? generator().render2D(p.rect, matrixBlock(settings), printing, dpi, dpi)
-            : generator().render(p.rect, p.font, linearBlock(settings), printing, dpi, dpi);
+            : generator().render(p.rect, p.font, linearBlockAsPlaced(settings, p), printing, dpi, dpi);
         if (drawing.error == ErrorNone) {
             paintBarcodeDrawing(painter, drawing, dpi, printing);
             return;

@@ -188,28 +188,26 @@ void TRTextItem::setAlignment(int alignment)
     defaults().setInteger(keyForItem(QStringLiteral("DefaultAlignment")), alignment);
 }
 
+qsizetype TRTextItem::attributePosition() const
+{
+    qsizetype at = _editing && gEditorService ? gEditorService->selectionStart(*this) : 0;
+    if (at < 0 || at >= _contents->length())
+        at = 0;
+    return at;
+}
+
 std::optional<QFont> TRTextItem::font() const
 {
-    if (_editing && gEditorService) {
-        if (_contents->isEmpty())
-            return _defaultFont;
-        qsizetype at = gEditorService->selectionStart(*this);
-        if (at < 0 || at >= _contents->length())
-            at = 0;
-        if (auto f = _contents->attributesAt(at).font)
-            return f;
-        return _defaultFont;
-    }
     if (_contents->isEmpty())
         return _defaultFont;
-    if (auto f = _contents->attributesAt(0).font)
+    if (auto f = _contents->attributesAt(attributePosition()).font)
         return f;
     return _defaultFont;
 }
 
 bool TRTextItem::isUnderlined() const
 {
-    return !_contents->isEmpty() && _contents->attributesAt(0).underline != 0;
+    return !_contents->isEmpty() && _contents->attributesAt(attributePosition()).underline != 0;
 }
 
 void TRTextItem::setFont(const QFont& font)
