@@ -122,7 +122,7 @@ TEST_F(WindowTest, AnErrorReportShowsItsTextsAsTyped)
     EXPECT_EQ(second->windowModality(), Qt::ApplicationModal);
     EXPECT_TRUE(second->informativeLabel()->text().isEmpty()) << "no Details: an empty text";
 
+    QPointer<TRAlertDialog> first(alert);
     QTest::mouseClick(buttons.front(), Qt::LeftButton);
-    settle();
-    EXPECT_FALSE(alert->isVisible());
+    EXPECT_FALSE(first && first->isVisible());
 }
