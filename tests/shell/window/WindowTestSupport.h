@@ -57,6 +57,7 @@ public:
     {
         _view->setModel(&_model);
         _view->setHeaderHidden(true);
+        _view->setEditTriggers(QAbstractItemView::NoEditTriggers);
         QObject::connect(_view, &QTreeView::doubleClicked, [this] {
             if (_double)
                 _double();
