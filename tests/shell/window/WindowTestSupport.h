@@ -242,7 +242,7 @@ protected:
         TRRecordDrawer::setFactory({});
         TRAlertPresenter::setShared(nullptr);
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (qobject_cast<QDialog*>(w))
+            if (qobject_cast<TRAlertDialog*>(w))
                 delete w;
     }
 
