@@ -1,5 +1,7 @@
 #include "SCCenteringClipView.h"
 
+#include "DisplayUnits.h"
+
 #include "TRDocument.h"
 #include "TRLabelView.h"
 #include "UserDefaults.h"
@@ -110,12 +112,7 @@ bool SCCenteringClipView::eventFilter(QObject* watched, QEvent* event)
 
 TRDocumentClipView::TRDocumentClipView(QWidget* parent)
     : SCCenteringClipView(parent)
-    , _units([] {
-        return fnd::UserDefaults::standard().stringForKey(QStringLiteral("AppleMeasurementUnits"))
-                       == QLatin1String("Inches")
-                   ? 1
-                   : 2;
-    })
+    , _units(&GetDisplayUnits)
 {
     setAutoFillBackground(true);
 }
