@@ -85,6 +85,14 @@ bool sameStock(const TRLabelStock& a, const TRLabelStock& b)
            && a.printableWidth == b.printableWidth && a.printableHeight == b.printableHeight;
 }
 
+// Half the unprintable band (single precision), and one point more.
+float printableMargin(double size, double printable)
+{
+    // Kept in memory: the optimiser would otherwise carry the half on in double precision.
+    const volatile float half = float((size - printable) * 0.5);
+    return float(double(half) + 1.0 / 72.0);
+}
+
 QString label(const char* text)
 {
     return QCoreApplication::translate("Localizable", text);
@@ -435,11 +443,8 @@ void TREditLabelWindowController::tableViewSelectionDidChange()
         selectButtonWithTag(_newLabelOrientation, stock.landscape ? 0 : 1);
         selectButtonWithTag(_newLabelFoldover, stock.foldover ? 1 : 0);
         if (stock.printableWidth) {
-            // Half the unprintable band, and one point more.
-            const float lr = float((stock.width - *stock.printableWidth) * 0.5);
-            const float tb = float((stock.height - stock.printableHeight) * 0.5);
-            _LRMargin = float(double(lr) + 1.0 / 72.0);
-            _TBMargin = float(double(tb) + 1.0 / 72.0);
+            _LRMargin = printableMargin(stock.width, *stock.printableWidth);
+            _TBMargin = printableMargin(stock.height, stock.printableHeight);
         } else {
             const fnd::Size margins = fnd::UserDefaults::standard().sizeForKey(QStringLiteral("LabelDefaultMargins"));
             _LRMargin = margins.width;
