@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QFontInfo>
 #include <QMenu>
 #include <QPushButton>
 #include <QTextCursor>
@@ -27,6 +28,15 @@ void selectTitle(QComboBox* menu, const QString& title)
 {
     if (menu)
         menu->setCurrentIndex(menu->findText(title));
+}
+
+// A family this system lacks shows the family that stands in for it.
+void selectFamily(QComboBox* menu, const QFont& font)
+{
+    if (!menu)
+        return;
+    const int index = menu->findText(font.family());
+    menu->setCurrentIndex(index >= 0 ? index : menu->findText(QFontInfo(font).family()));
 }
 
 QString sizeTitle(double pointSize)
@@ -79,7 +89,7 @@ void TREditItemWindowController::getTextSettings(TRLabelItem& item)
         _text->setAttributedString(text.contents());
     }
     const QFont font = selectedFontInView();
-    selectTitle(_fontMenu, font.family());
+    selectFamily(_fontMenu, font);
     selectTitle(_fontSizeMenu, sizeTitle(font.pointSizeF()));
     selectButtonWithTag(_verticalAlignment, text.formatting() & 14);
     selectButtonWithTag(_horizontalAlignment, alignment);
@@ -120,7 +130,7 @@ void TREditItemWindowController::textViewChanged()
     if (!_text)
         return;
     const QFont font = selectedFontInView();
-    selectTitle(_fontMenu, font.family());
+    selectFamily(_fontMenu, font);
     selectTitle(_fontSizeMenu, sizeTitle(font.pointSizeF()));
 }
 

@@ -299,8 +299,10 @@ void TREditLabelWindowController::loadWindow()
     _newLabelList->setModel(_model);
     _newLabelList->verticalHeader()->hide();
     _newLabelList->horizontalHeader()->setSectionsClickable(true);
-    _newLabelList->horizontalHeader()->setStretchLastSection(true);
-    _newLabelList->setColumnWidth(0, 190);
+    _newLabelList->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    _newLabelList->setColumnWidth(1, 150);
+    _newLabelList->setColumnWidth(2, 80);
+    _newLabelList->setColumnWidth(3, 80);
     _newLabelList->setEditTriggers(QAbstractItemView::NoEditTriggers);
     connect(_newLabelList->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { tableViewSelectionDidChange(); });
