@@ -1,0 +1,71 @@
+#include "ImageAndTextCell.h"
+
+#include <QPainter>
+#include <QWidget>
+
+#include <cmath>
+
+namespace {
+constexpr int kInset = 3;
+}
+
+ImageAndTextCell::ImageAndTextCell(QObject* parent) : QStyledItemDelegate(parent) {}
+
+QImage ImageAndTextCell::imageFor(const QModelIndex& index) const
+{
+    return _imageForIndex ? _imageForIndex(index) : _image;
+}
+
+QRect ImageAndTextCell::imageFrameForCellFrame(const QRect& cellFrame, const QImage& image)
+{
+    if (image.isNull())
+        return {};
+    const QSize size = image.deviceIndependentSize().toSize();
+    const int y = cellFrame.y() + int(std::ceil((cellFrame.height() - size.height()) / 2.0));
+    return {QPoint(cellFrame.x() + kInset, y), size};
+}
+
+QRect ImageAndTextCell::textFrameForCellFrame(const QRect& cellFrame, const QImage& image)
+{
+    if (image.isNull())
+        return cellFrame;
+    return cellFrame.adjusted(kInset + int(image.deviceIndependentSize().width()), 0, 0, 0);
+}
+
+void ImageAndTextCell::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const QImage image = imageFor(index);
+    if (image.isNull()) {
+        QStyledItemDelegate::paint(painter, option, index);
+        return;
+    }
+    // The selection and focus are drawn over the whole row; the icon goes
+    // into the strip, the text into the rest.
+    QStyleOptionViewItem textOption = option;
+    initStyleOption(&textOption, index);
+    const QRect imageFrame = imageFrameForCellFrame(option.rect, image);
+    textOption.rect = textFrameForCellFrame(option.rect, image);
+    QStyleOptionViewItem background = option;
+    background.text.clear();
+    background.features &= ~QStyleOptionViewItem::HasDisplay;
+    QStyledItemDelegate::paint(painter, background, QModelIndex());
+    painter->drawImage(imageFrame, image);
+    QStyledItemDelegate::paint(painter, textOption, index);
+}
+
+QSize ImageAndTextCell::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const QImage image = imageFor(index);
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    size.rwidth() += kInset + (image.isNull() ? 0 : int(image.deviceIndependentSize().width()));
+    if (!image.isNull())
+        size.setHeight(std::max(size.height(), int(image.deviceIndependentSize().height())));
+    return size;
+}
+
+void ImageAndTextCell::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                                            const QModelIndex& index) const
+{
+    QStyledItemDelegate::updateEditorGeometry(editor, option, index);
+    editor->setGeometry(textFrameForCellFrame(option.rect, imageFor(index)));
+}
