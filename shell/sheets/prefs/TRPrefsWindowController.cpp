@@ -71,12 +71,18 @@ TRPrefsWindowController& TRPrefsWindowController::sharedController()
     if (!gShared) {
         gShared = new TRPrefsWindowController;
         // Widgets must go before the application does.
-        qAddPostRoutine([] {
-            delete gShared;
-            gShared = nullptr;
-        });
+        static bool routineAdded = false;
+        if (!std::exchange(routineAdded, true))
+            qAddPostRoutine(releaseSharedController);
     }
     return *gShared;
+}
+
+void TRPrefsWindowController::releaseSharedController()
+{
+    if (gShared && TRPreferencesSheet::shared() == gShared)
+        TRPreferencesSheet::setShared(nullptr);
+    delete std::exchange(gShared, nullptr);
 }
 
 void TRPrefsWindowController::setFolderPanel(FolderPanel panel)

@@ -38,6 +38,9 @@ public:
     using MeCardProvider = std::function<std::optional<ABPersonFields>()>;
 
     static TRPrefsWindowController& sharedController();
+    // Drops the shared instance, so that the next one fills its controls
+    // from the settings again (tests start each from their own settings).
+    static void releaseSharedController();
     static QString windowNibName() { return QStringLiteral("Preferences"); }
     static void setFolderPanel(FolderPanel panel);
     static void setMeCardProvider(MeCardProvider provider);
