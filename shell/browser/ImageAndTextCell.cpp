@@ -1,6 +1,8 @@
 #include "ImageAndTextCell.h"
 
+#include <QApplication>
 #include <QPainter>
+#include <QStyle>
 #include <QWidget>
 
 #include <cmath>
@@ -39,18 +41,20 @@ void ImageAndTextCell::paint(QPainter* painter, const QStyleOptionViewItem& opti
         QStyledItemDelegate::paint(painter, option, index);
         return;
     }
-    // The selection and focus are drawn over the whole row; the icon goes
-    // into the strip, the text into the rest.
+    // The row's background and selection go under the icon's strip too;
+    // the icon goes into the strip, the text into the rest.
     QStyleOptionViewItem textOption = option;
     initStyleOption(&textOption, index);
-    const QRect imageFrame = imageFrameForCellFrame(option.rect, image);
-    textOption.rect = textFrameForCellFrame(option.rect, image);
-    QStyleOptionViewItem background = option;
+    const QWidget* widget = option.widget;
+    QStyle* style = widget ? widget->style() : QApplication::style();
+    QStyleOptionViewItem background = textOption;
     background.text.clear();
     background.features &= ~QStyleOptionViewItem::HasDisplay;
-    QStyledItemDelegate::paint(painter, background, QModelIndex());
-    painter->drawImage(imageFrame, image);
-    QStyledItemDelegate::paint(painter, textOption, index);
+    background.icon = QIcon();
+    style->drawPrimitive(QStyle::PE_PanelItemViewItem, &background, painter, widget);
+    painter->drawImage(imageFrameForCellFrame(option.rect, image), image);
+    textOption.rect = textFrameForCellFrame(option.rect, image);
+    style->drawControl(QStyle::CE_ItemViewItem, &textOption, painter, widget);
 }
 
 QSize ImageAndTextCell::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
