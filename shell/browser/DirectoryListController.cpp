@@ -1,6 +1,8 @@
 #include "DirectoryListController.h"
 
+#include "CreateFolderAtPath.h"
 #include "ImageAndTextCell.h"
+#include "LocalizedStrings.h"
 #include "NotificationCenter.h"
 #include "TRFiles.h"
 #include "TRNotifications.h"
@@ -117,9 +119,9 @@ bool DirectoryListController::setRootPath(const QString& givenPath)
     const QString path = TRExpandTildeInPath(givenPath);
     if (!CreateFolderAtPath(path)) {
         fnd::NotificationCenter::defaultCenter().post(
-            TRErrorNotification, QCoreApplication::translate("Localizable", "Can't create folder"),
+            TRErrorNotification, fnd::localizedString("Localizable", "Can't create folder"),
             {{QStringLiteral("Details"),
-              QCoreApplication::translate("Localizable", "Can't create a folder at %@").replace(QStringLiteral("%@"), path)}});
+              fnd::localizedString("Localizable", "Can't create a folder at %@").replace(QStringLiteral("%@"), path)}});
         return false;
     }
     replaceRoot(DirectoryListItem::initWithPath(path, nullptr, _visibleTypes, _localizationTableName));

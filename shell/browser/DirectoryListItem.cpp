@@ -1,5 +1,6 @@
 #include "DirectoryListItem.h"
 
+#include "LocalizedStrings.h"
 #include "TRFiles.h"
 
 #include <QCoreApplication>
@@ -129,7 +130,7 @@ QString DirectoryListItem::displayName() const
     const QString name = TRDeletingPathExtension(_file);
     if (_localizationTableName.isEmpty())
         return name;
-    return QCoreApplication::translate(_localizationTableName.toUtf8().constData(), name.toUtf8().constData());
+    return fnd::localizedString(_localizationTableName.toUtf8().constData(), name);
 }
 
 bool DirectoryListItem::isExpanded() const

@@ -2,22 +2,8 @@
 
 #include <QDir>
 
-#include <dirent.h>
-#include <sys/stat.h>
-
-#include <cerrno>
 
 namespace {
-
-// Something that is not a folder counts when it can be opened as one.
-bool canBeListed(const QByteArray& path)
-{
-    DIR* dir = ::opendir(path.constData());
-    if (!dir)
-        return false;
-    ::closedir(dir);
-    return true;
-}
 
 QString withoutTrailingSlashes(QString path)
 {
@@ -27,29 +13,6 @@ QString withoutTrailingSlashes(QString path)
 }
 
 } // namespace
-
-bool CreateFolderAtPath(const QString& givenPath)
-{
-    const QString path = withoutTrailingSlashes(givenPath);
-    if (!path.startsWith(QLatin1Char('/')))
-        return false;
-    if (path != QLatin1String("/")) {
-        qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-        QString parent = withoutTrailingSlashes(path.left(slash));
-        if (parent.isEmpty())
-            parent = QStringLiteral("/");
-        if (!CreateFolderAtPath(parent))
-            return false;
-    }
-    const QByteArray native = QFile::encodeName(path);
-    struct stat info;
-    if (::stat(native.constData(), &info) == 0)
-        return S_ISDIR(info.st_mode) || canBeListed(native);
-    if (::mkdir(native.constData(), 0777) == 0)
-        return true;
-    // Made by someone else in the meantime.
-    return errno == EEXIST && ::stat(native.constData(), &info) == 0 && S_ISDIR(info.st_mode);
-}
 
 QString TRExpandTildeInPath(const QString& path)
 {

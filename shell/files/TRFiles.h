@@ -1,14 +1,8 @@
-// File helpers shared by the application controller (installing the built-in
-// templates) and the folder browser: making a folder with its parents, and the
-// "~" of the folder settings.
+// Path names as the folder settings and the browser use them: the "~" of a
+// setting, last components and extensions.
 #pragma once
 
 #include <QString>
-
-// Makes the folder and every missing parent. True when a folder (or something
-// that can be listed as one) stands at the path afterwards. The path must be
-// absolute: a relative path fails.
-bool CreateFolderAtPath(const QString& path);
 
 // A leading "~" or "~/" becomes the home folder; every other path is kept.
 QString TRExpandTildeInPath(const QString& path);

@@ -82,11 +82,17 @@ TEST(NSImageCreateDithered, MatchesTheArithmeticBitForBit)
 {
     const std::string white6 = "......", black6 = "######";
     const Case cases[] = {
-        // One level gives one colour, whatever the method.
-        {"uniform grey 128, threshold", filled(6, 3, qRgb(128, 128, 128)), 0, 1, 1, repeated(white6, 3)},
-        {"uniform grey 128, Floyd-Steinberg", filled(6, 3, qRgb(128, 128, 128)), 1, 1, 1, repeated(white6, 3)},
-        {"uniform grey 128, Burkes", filled(6, 3, qRgb(128, 128, 128)), 2, 1, 1, repeated(white6, 3)},
-        {"uniform grey 127, Burkes", filled(6, 3, qRgb(127, 127, 127)), 2, 1, 1, repeated(black6, 3)},
+        // A flat level ties with its own mean: the threshold alone makes it black,
+        // error diffusion a halftone of the level.
+        {"uniform grey 128, threshold", filled(6, 3, qRgb(128, 128, 128)), 0, 1, 1, repeated(black6, 3)},
+        {"uniform grey 128, Floyd-Steinberg", filled(6, 3, qRgb(128, 128, 128)), 1, 1, 1,
+         {"#.#.#.", ".#.#.#", "#.#.#."}},
+        {"uniform grey 128, Burkes", filled(6, 3, qRgb(128, 128, 128)), 2, 1, 1,
+         {"#.#.#.", ".#.#.#", "#.#.#."}},
+        {"uniform grey 100, Burkes", filled(6, 3, qRgb(100, 100, 100)), 2, 1, 1,
+         {"#.#.##", ".##.#.", "#.##.#"}},
+        {"uniform grey 200, Burkes", filled(6, 3, qRgb(200, 200, 200)), 2, 1, 1,
+         {"#..#..", ".....#", "#..#.."}},
         {"all black, threshold", filled(6, 3, qRgb(0, 0, 0)), 0, 1, 1, repeated(black6, 3)},
         {"all black, Floyd-Steinberg", filled(6, 3, qRgb(0, 0, 0)), 1, 1, 1, repeated(black6, 3)},
         {"all black, Burkes", filled(6, 3, qRgb(0, 0, 0)), 2, 1, 1, repeated(black6, 3)},
@@ -97,10 +103,11 @@ TEST(NSImageCreateDithered, MatchesTheArithmeticBitForBit)
         {"half and half, Floyd-Steinberg", halfAndHalf(), 1, 1, 1, repeated("###...", 2)},
         {"half and half, Burkes", halfAndHalf(), 2, 1, 1, repeated("###...", 2)},
         {"half and half, unknown method thresholds", halfAndHalf(), 7, 1, 1, repeated("###...", 2)},
-        // Full brightness whitens everything; contrast 0 makes every level 127.5, which rounds to 128.
+        // Full brightness lifts every level to white, which prints no dot; contrast 0
+        // makes every level 127.5, stored as 128 against a mean of 127.5: a halftone.
         {"full brightness, Burkes", ramp(), 2, 2.0f, 1, repeated(white6, 3)},
         {"no brightness, Burkes", ramp(), 2, 0.0f, 1, repeated(black6, 3)},
-        {"no contrast, Burkes", ramp(), 2, 1, 0.0f, repeated(white6, 3)},
+        {"no contrast, Burkes", ramp(), 2, 1, 0.0f, {".#.#.#", "#.#.#.", ".#.#.#"}},
         // The threshold is the mean of the adjusted levels; the error goes only forward.
         {"ramp, threshold", ramp(), 0, 1, 1, {"###...", "###...", "###..."}},
         {"ramp, Floyd-Steinberg", ramp(), 1, 1, 1, {"###...", "##.#.#", "##.#.."}},
@@ -127,6 +134,31 @@ TEST(NSImageCreateDithered, MatchesTheArithmeticBitForBit)
         ASSERT_FALSE(out.isNull()) << c.name;
         EXPECT_EQ(out.format(), QImage::Format_Grayscale8) << c.name;
         EXPECT_EQ(dots(out), c.expected) << c.name;
+    }
+}
+
+// A flat grey prints as much white as its level, spread evenly: no block of
+// the picture strays far from the level.
+TEST(NSImageCreateDithered, FlatGreyPrintsAnEvenHalftoneOfItsLevel)
+{
+    for (const int level : {0, 60, 100, 200, 254, 255}) {
+        const QImage out = NSImageCreateDithered(filled(96, 96, qRgb(level, level, level)), TRDitherBurkes, 1, 1);
+        ASSERT_FALSE(out.isNull());
+        const double expected = level / 255.0;
+        int whole = 0;
+        for (int by = 0; by < 96; by += 16) {
+            for (int bx = 0; bx < 96; bx += 16) {
+                int white = 0;
+                for (int y = by; y < by + 16; ++y)
+                    for (int x = bx; x < bx + 16; ++x)
+                        white += out.constScanLine(y)[x] == 255;
+                whole += white;
+                EXPECT_NEAR(white / 256.0, expected, 0.06) << "level " << level << " block " << bx << "," << by;
+            }
+        }
+        EXPECT_NEAR(whole / (96.0 * 96.0), expected, 0.01) << "level " << level;
+        if (level == 0 || level == 255)
+            EXPECT_EQ(whole, level == 0 ? 0 : 96 * 96) << "level " << level;
     }
 }
 

@@ -473,27 +473,32 @@ TEST_F(TRImageItemTest, SavedLabelPrintsThePictureInBlackAndWhiteAt300Dpi)
     EXPECT_NEAR(bottom + 1, 85 * 300 / 72.0, 1);
 }
 
+// The label saved and rendered by trvtool at 300 dpi, as the printer gets it.
+QImage renderWithTrvtool(TRDocument& doc, const QTemporaryDir& dir, const QString& name)
+{
+    QByteArray data;
+    QString error;
+    EXPECT_TRUE(doc.dataRepresentationOfType("Label", data, error)) << error.toStdString();
+    const QString label = dir.filePath(name + ".trvLabel"), out = dir.filePath(name + ".png");
+    {
+        QFile file(label);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(data);
+    }
+    QProcess trvtool;
+    trvtool.start(QStringLiteral(TRV_BINARY_DIR "/bin/trvtool"), {"render", label, "--dpi", "300", "--out", out});
+    EXPECT_TRUE(trvtool.waitForFinished(60000));
+    EXPECT_EQ(trvtool.exitCode(), 0) << trvtool.readAllStandardError().toStdString();
+    return QImage(out).convertToFormat(QImage::Format_RGB32);
+}
+
 TEST_F(TRImageItemTest, TrvtoolRenderShowsTheDitheredPicture)
 {
     TRDocument doc(fnd::makeSize(2, 2), fnd::makeSize(0, 0), 0);
     auto item = std::make_shared<TRImageItem>(fnd::makeRect(10, 10, 100, 100));
     item->setImage(ramp(200, 100));
     doc.insertLabelItem(item, 0);
-    QByteArray data;
-    QString error;
-    ASSERT_TRUE(doc.dataRepresentationOfType("Label", data, error)) << error.toStdString();
-    const QString label = settingsDir.filePath("ramp.trvLabel"), out = settingsDir.filePath("ramp.png");
-    {
-        QFile file(label);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(data);
-    }
-
-    QProcess trvtool;
-    trvtool.start(QStringLiteral(TRV_BINARY_DIR "/bin/trvtool"), {"render", label, "--dpi", "300", "--out", out});
-    ASSERT_TRUE(trvtool.waitForFinished(60000));
-    ASSERT_EQ(trvtool.exitCode(), 0) << trvtool.readAllStandardError().toStdString();
-    const QImage rendered = QImage(out).convertToFormat(QImage::Format_RGB32);
+    const QImage rendered = renderWithTrvtool(doc, settingsDir, "ramp");
     ASSERT_EQ(rendered.size(), QSize(600, 600));
     EXPECT_EQ(greyLevels(rendered), (std::set<int>{0, 255}));
 
@@ -512,6 +517,38 @@ TEST_F(TRImageItemTest, TrvtoolRenderShowsTheDitheredPicture)
         black += qGray(rendered.pixel(x, y)) == 0;
     EXPECT_GT(black, 50);
     EXPECT_LT(black, 190);
+}
+
+// A flat grey fill prints as a halftone of its level spread over the whole
+// picture; white prints no dot and black is solid.
+TEST_F(TRImageItemTest, TrvtoolRenderPrintsAFlatLevelAsItsHalftone)
+{
+    struct Row {
+        int level;
+        double black; // share of black dots
+    };
+    for (const Row& row : {Row{100, 1 - 100 / 255.0}, Row{200, 1 - 200 / 255.0}, Row{255, 0}, Row{0, 1}}) {
+        TRDocument doc(fnd::makeSize(2, 2), fnd::makeSize(0, 0), 0);
+        auto item = std::make_shared<TRImageItem>(fnd::makeRect(0, 0, 144, 144));
+        item->setImage(picture(144, 144, qRgb(row.level, row.level, row.level)));
+        doc.insertLabelItem(item, 0);
+        const QImage rendered = renderWithTrvtool(doc, settingsDir, QStringLiteral("flat-%1").arg(row.level));
+        ASSERT_EQ(rendered.size(), QSize(600, 600)) << row.level;
+        int all = 0;
+        for (int by = 0; by < 600; by += 50) {
+            for (int bx = 0; bx < 600; bx += 50) {
+                int black = 0;
+                for (int y = by; y < by + 50; ++y)
+                    for (int x = bx; x < bx + 50; ++x)
+                        black += qGray(rendered.pixel(x, y)) == 0;
+                all += black;
+                EXPECT_NEAR(black / 2500.0, row.black, 0.05) << "level " << row.level << " at " << bx << "," << by;
+            }
+        }
+        EXPECT_NEAR(all / 360000.0, row.black, 0.01) << "level " << row.level;
+        if (row.level == 0 || row.level == 255)
+            EXPECT_EQ(all, row.level == 0 ? 360000 : 0) << "level " << row.level;
+    }
 }
 
 } // namespace

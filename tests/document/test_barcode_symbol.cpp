@@ -358,3 +358,39 @@ TEST(BarcodeResolution, ScreenDrawsAtTheSelectedPrintersResolutionOr300)
 }
 
 } // namespace
+
+// A symbol too narrow for any font of its face is drawn without its line, and
+// no font of no size is asked for: Qt would warn on every draw.
+TEST(BarcodePlacement, NoFontFitsNoLineIsDrawn)
+{
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) {
+        warnings << m;
+    });
+    // DejaVu Sans is wide enough that no whole point size fits under one character.
+    auto narrow = specFor(false, TRBarcodeTypeCode39, "1", fnd::makeRect(0, 0, 20, 72));
+    narrow.font = QFont("DejaVu Sans");
+    narrow.font.setPointSizeF(36);
+    const auto placed = placeBarcode(narrow, 300);
+    EXPECT_EQ(placed.kind, TRBarcodePlacement::Symbol);
+    EXPECT_FALSE(placed.showText);
+    auto withoutLine = narrow;
+    withoutLine.textLocation = 1;  // no line
+    const Printed printed = print(narrow, 300, 40, 92);
+    EXPECT_FALSE(blank(printed.image));
+    EXPECT_EQ(printed.image, print(withoutLine, 300, 40, 92).image);
+
+    // Wider, a font fits again and the line comes back.
+    auto wide = narrow;
+    wide.textBounds = fnd::makeRect(0, 0, 80, 72);
+    EXPECT_TRUE(placeBarcode(wide, 300).showText);
+    EXPECT_NE(print(wide, 300, 100, 92).image, print([&] { auto w = wide; w.textLocation = 1; return w; }(), 300, 100, 92).image);
+
+    // Far too long for its box: the placeholder, on screen and in print, asks for no font either.
+    const auto tooLong = specFor(false, TRBarcodeTypeCode39, "A VERY LONG CODE 39 SYMBOL", fnd::makeRect(0, 0, 30, 72));
+    print(tooLong, 300, 40, 92, false);
+    print(tooLong, 300, 40, 92, true);
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join("\n").toStdString();
+}

@@ -193,10 +193,11 @@ struct RefusedCase {
 
 class RasterFilterRefuses : public RasterFilter, public testing::WithParamInterface<RefusedCase> {};
 
-RasterPage Page(unsigned bpp, cups_cspace_t space, unsigned width = 16)
+RasterPage Page(unsigned bpp, cups_cspace_t space, unsigned width = 16, unsigned bitsPerColor = 0)
 {
     RasterPage p(width, 8);
     p.bitsPerPixel = bpp;
+    p.bitsPerColor = bitsPerColor;
     p.colorSpace = space;
     p.bytesPerLine = (width * bpp + 7) / 8;
     p.bits.assign(p.bytesPerLine * 8, 0xFF);
@@ -240,6 +241,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, RasterFilterRefuses, testing::Values(
                 "ERROR: Unknown printer model 77 in the PPD file"},
     RefusedCase{"eight_bits", {"1", "u", "t", "1", "", "@"}, 2, Page(8, CUPS_CSPACE_K),
                 "ERROR: Page 1 has 8 bits per pixel; the printer prints 1-bit black and white"},
+    // One bit per pixel but eight per colour: the colour depth is what is wrong.
+    RefusedCase{"eight_bits_per_colour", {"1", "u", "t", "1", "", "@"}, 2, Page(1, CUPS_CSPACE_K, 16, 8),
+                "ERROR: Page 1 has 8 bits per colour; the printer prints 1-bit black and white"},
     RefusedCase{"white_space", {"1", "u", "t", "1", "", "@"}, 2, Page(1, CUPS_CSPACE_W),
                 "ERROR: Page 1 is in colour space 0; the printer prints black (colour space 3)"},
     RefusedCase{"rgb", {"1", "u", "t", "1", "", "@"}, 2, Page(24, CUPS_CSPACE_RGB),

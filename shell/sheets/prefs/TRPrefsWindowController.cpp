@@ -1,8 +1,10 @@
 #include "TRPrefsWindowController.h"
 
 #include "DirectoryListController.h"
+#include "LocalizedStrings.h"
 #include "TRFiles.h"
 #include "TRNotifications.h"
+#include "TRPrintingNotifications.h"
 #include "UserDefaults.h"
 #include "ui_Preferences.h"
 #include "ui_PreferencesAddress.h"
@@ -30,7 +32,9 @@ struct DensityItem {
     int tag;
 };
 constexpr DensityItem kDensityItems[] = {
-    {"Lightest", 70}, {"Lighter", 85}, {"Normal", 100}, {"Darker", 115}, {"Darkest", 130},
+    {QT_TRANSLATE_NOOP("Preferences", "Lightest"), 70}, {QT_TRANSLATE_NOOP("Preferences", "Lighter"), 85},
+    {QT_TRANSLATE_NOOP("Preferences", "Normal"), 100},  {QT_TRANSLATE_NOOP("Preferences", "Darker"), 115},
+    {QT_TRANSLATE_NOOP("Preferences", "Darkest"), 130},
 };
 
 TRPrefsWindowController::FolderPanel& folderPanel()
@@ -48,12 +52,6 @@ TRPrefsWindowController::FolderPanel& folderPanel()
         dialog->open();
     };
     return panel;
-}
-
-TRPrefsWindowController::MeCardProvider& meCardProvider()
-{
-    static TRPrefsWindowController::MeCardProvider provider = [] { return std::optional<ABPersonFields>(); };
-    return provider;
 }
 
 TRPrefsWindowController* gShared = nullptr;
@@ -90,11 +88,6 @@ void TRPrefsWindowController::setFolderPanel(FolderPanel panel)
     folderPanel() = std::move(panel);
 }
 
-void TRPrefsWindowController::setMeCardProvider(MeCardProvider provider)
-{
-    meCardProvider() = std::move(provider);
-}
-
 TRPrefsWindowController::TRPrefsWindowController() = default;
 
 TRPrefsWindowController::~TRPrefsWindowController()
@@ -126,7 +119,7 @@ void TRPrefsWindowController::loadWindow()
     for (QAbstractButton* radio : _ui->_directPrintingRadio->buttons())
         _ui->_directPrintingRadio->setId(radio, tagOf(radio));
     for (const DensityItem& item : kDensityItems)
-        _ui->_printQuality->addItem(QCoreApplication::translate("Preferences", item.title), item.tag);
+        _ui->_printQuality->addItem(fnd::localizedString("Preferences", item.title), item.tag);
 
     for (QPushButton* button : {_ui->_preferencesOKButton, _ui->_preferencesCancelButton, _templateUi->_templateOKButton,
                                 _templateUi->_templateCancelButton, _addressUi->_addressOKButton,
@@ -194,7 +187,7 @@ void TRPrefsWindowController::beginSheet(QWidget* parent)
 
 QString TRPrefsWindowController::meCardAddress()
 {
-    const std::optional<ABPersonFields> me = meCardProvider()();
+    const std::optional<ABPerson> me = ABAddressBook::sharedAddressBook().me();
     return me ? stringFromABAddress(*me) : QString();
 }
 
@@ -365,11 +358,11 @@ QString TRPrefsWindowController::displayNameForTemplate(const QString& relativeP
 {
     QStringList parts = relativePath.split(QLatin1Char('/'));
     QString& last = parts.last();
-    last = QCoreApplication::translate("Templates", TRDeletingPathExtension(last).toUtf8().constData());
+    last = fnd::localizedString("Templates", TRDeletingPathExtension(last));
     return parts.join(QLatin1Char('/'));
 }
 
-QString TRPrefsWindowController::stringFromABAddress(const ABPersonFields& person)
+QString TRPrefsWindowController::stringFromABAddress(const ABPerson& person)
 {
     QString text = person.firstName;
     if (!person.lastName.isEmpty())
@@ -380,7 +373,7 @@ QString TRPrefsWindowController::stringFromABAddress(const ABPersonFields& perso
         text += QLatin1Char('\n');
     if (!person.organization.isEmpty())
         text += person.organization + QLatin1Char('\n');
-    if (const auto& address = person.primaryAddress) {
+    if (const ABAddress* address = person.primaryAddress()) {
         if (!address->street.isEmpty())
             text += address->street + QLatin1Char('\n');
         if (!address->city.isEmpty())

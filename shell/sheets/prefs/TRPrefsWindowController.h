@@ -6,7 +6,7 @@
 // Cancel writes nothing, and the controls keep what the user left in them.
 #pragma once
 
-#include "ABPersonFields.h"
+#include "ABAddressBook.h"
 #include "NotificationCenter.h"
 #include "TRShellHooks.h"
 
@@ -34,8 +34,6 @@ public:
     // and the chosen folder, or 0. Replaced by tests so that nothing blocks.
     using FolderPanel = std::function<void(QWidget* parent, const QString& startFolder, const QString& context,
                                            std::function<void(int returnCode, const QString& path)> didEnd)>;
-    // The user's own card, when the address book has one.
-    using MeCardProvider = std::function<std::optional<ABPersonFields>()>;
 
     static TRPrefsWindowController& sharedController();
     // Drops the shared instance, so that the next one fills its controls
@@ -43,7 +41,6 @@ public:
     static void releaseSharedController();
     static QString windowNibName() { return QStringLiteral("Preferences"); }
     static void setFolderPanel(FolderPanel panel);
-    static void setMeCardProvider(MeCardProvider provider);
 
     ~TRPrefsWindowController() override;
 
@@ -72,7 +69,7 @@ public:
     const QString& templateName() const { return _templateName; }
 
     static QString displayNameForTemplate(const QString& relativePath);
-    static QString stringFromABAddress(const ABPersonFields& person);
+    static QString stringFromABAddress(const ABPerson& person);
 
 private:
     TRPrefsWindowController();

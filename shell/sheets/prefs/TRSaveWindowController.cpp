@@ -1,5 +1,6 @@
 #include "TRSaveWindowController.h"
 
+#include "LocalizedStrings.h"
 #include "TRFiles.h"
 #include "UserDefaults.h"
 #include "ui_SaveWindow.h"
@@ -33,8 +34,8 @@ TRSaveWindowController::ReplacePresenter& replacePresenter()
                                                                    std::function<void(int)> didDismiss) {
         auto* alert = new QMessageBox(QMessageBox::Warning, QString(), question, QMessageBox::NoButton, parent);
         QPushButton* replace =
-            alert->addButton(QCoreApplication::translate("Localizable", "Replace"), QMessageBox::AcceptRole);
-        alert->addButton(QCoreApplication::translate("Localizable", "Cancel"), QMessageBox::RejectRole);
+            alert->addButton(fnd::localizedString("Localizable", "Replace"), QMessageBox::AcceptRole);
+        alert->addButton(fnd::localizedString("Localizable", "Cancel"), QMessageBox::RejectRole);
         alert->setDefaultButton(replace);
         alert->setAttribute(Qt::WA_DeleteOnClose);
         QObject::connect(alert, &QMessageBox::finished, alert, [alert, replace, didDismiss] {
@@ -104,8 +105,8 @@ void TRSaveWindowController::setFileType(const QString& type)
 {
     _fileType = type;
     _ui->_prompt->setText(type == QLatin1String("Label")
-                              ? QCoreApplication::translate("Localizable", "Save this label as:")
-                              : QCoreApplication::translate("Localizable", "Save this label as a template named:"));
+                              ? fnd::localizedString("Localizable", "Save this label as:")
+                              : fnd::localizedString("Localizable", "Save this label as a template named:"));
 }
 
 void TRSaveWindowController::setFileName(const QString& path)
@@ -199,9 +200,9 @@ void TRSaveWindowController::dialogFinished(QObject* sender)
     }
     const QString question =
         _fileType == QLatin1String("Label")
-            ? QCoreApplication::translate("Localizable",
+            ? fnd::localizedString("Localizable",
                                           "A label with the name \"%@\" already exists.  Do you want to replace it?")
-            : QCoreApplication::translate("Localizable",
+            : fnd::localizedString("Localizable",
                                           "A template with the name \"%@\" already exists.  Do you want to replace it?");
     QString filled = question;
     filled.replace(QStringLiteral("%@"), _ui->_filename->text());

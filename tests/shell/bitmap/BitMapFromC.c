@@ -1,5 +1,5 @@
-/* The printer library's C header takes BitMap*: the record must compile as C. */
-#include "BitMap.h"
+/* The printer library's C header takes BitMap*: the record must compile as C99. */
+#include "QuickDrawTypes.h"
 
 int BitMapRecordSizeFromC(void);
 

@@ -1,6 +1,7 @@
 #include "BrowserTestSupport.h"
 #include "DirectoryListController.h"
 #include "TRNotifications.h"
+#include "TRPrintingNotifications.h"
 #include "TRPrefsWindowController.h"
 #include "UserDefaults.h"
 
@@ -287,24 +288,38 @@ TEST(PrefsText, TemplateNamesAndReturnAddresses)
     EXPECT_EQ(TRPrefsWindowController::displayNameForTemplate("My.Folder/UK.trvTemplate"), "My.Folder/UK");
     QCoreApplication::removeTranslator(&translator);
 
-    ABPersonFields full{"Ann", "Smith", "Director", "Kovaro", ABAddressFields{"1 Main St", "Springfield", "IL", "62701", "USA"}};
-    ABPersonFields firstAndCity{"Ann", {}, {}, {}, ABAddressFields{{}, "Springfield", {}, {}, {}}};
-    ABPersonFields titleOnly{{}, {}, "Director", {}, std::nullopt};
+    auto person = [](QString first, QString last, QString title, QString organization, std::optional<ABAddress> address) {
+        ABPerson p;
+        p.firstName = first;
+        p.lastName = last;
+        p.jobTitle = title;
+        p.organization = organization;
+        if (address) {
+            p.addresses = {ABAddress{}, *address};
+            p.primaryAddressIndex = 1;
+        }
+        return p;
+    };
     struct Case {
-        ABPersonFields person;
+        ABPerson person;
         const char* text;
     } cases[] = {
-        {full, "Ann Smith, Director\nKovaro\n1 Main St\nSpringfield, IL 62701\nUSA"},
-        {firstAndCity, "Ann\nSpringfield, "},
-        {titleOnly, "Director\n"},
-        {ABPersonFields{}, ""},
+        {person("Ann", "Smith", "Director", "Kovaro", ABAddress{"1 Main St", "Springfield", "IL", "62701", "USA"}),
+         "Ann Smith, Director\nKovaro\n1 Main St\nSpringfield, IL 62701\nUSA"},
+        {person("Ann", {}, {}, {}, ABAddress{{}, "Springfield", {}, {}, {}}), "Ann\nSpringfield, "},
+        {person({}, {}, "Director", {}, std::nullopt), "Director\n"},
+        {ABPerson{}, ""},
     };
     for (const Case& c : cases)
         EXPECT_EQ(TRPrefsWindowController::stringFromABAddress(c.person), QString::fromUtf8(c.text));
+}
 
-    TRPrefsWindowController::setMeCardProvider([&] { return std::optional<ABPersonFields>(firstAndCity); });
-    EXPECT_EQ(TRPrefsWindowController::sharedController().meCardAddress(), "Ann\nSpringfield, ");
-    TRPrefsWindowController::setMeCardProvider([] { return std::optional<ABPersonFields>(); });
-    EXPECT_EQ(TRPrefsWindowController::sharedController().meCardAddress(), "");
-    TRPrefsWindowController::releaseSharedController();
+TEST_F(PrefsSheetTest, TheMeCardGivesTheReturnAddress)
+{
+    EXPECT_EQ(controller().meCardAddress(), "");
+    tree.make({"book.vcf"}, "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:me-1\r\nN:Smith;Ann;;;\r\nFN:Ann Smith\r\n"
+                            "ADR;TYPE=pref:;;1 Main St;Springfield;IL;62701;USA\r\nEND:VCARD\r\n");
+    defaults().setString(kAddressBookPathKey, tree.path("book.vcf"));
+    defaults().setString(kAddressBookMeKey, "me-1");
+    EXPECT_EQ(controller().meCardAddress(), "Ann Smith\n1 Main St\nSpringfield, IL 62701\nUSA");
 }

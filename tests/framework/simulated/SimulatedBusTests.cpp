@@ -1,11 +1,10 @@
-// The USB layer's simulated bus: discovery, hotplug events, the printers'
-// replies and the labels they keep; and the libusb backend's start-up.
+// The simulated bus: discovery, hotplug events, the printers' replies and
+// the labels they keep.
 #include "KVXTRVModels.h"
 #include "KVXTRVProcessBitmap.h"
 #include "SimulatedBus.h"
 
 #include <gtest/gtest.h>
-#include <libusb.h>
 
 #include <filesystem>
 #include <fstream>
@@ -44,15 +43,6 @@ std::vector<std::uint8_t> receive(Device& d, Status* status = nullptr)
 }
 
 } // namespace
-
-TEST(UsbLocation, BusAndPortsMakeTheIDOneNibblePerPort)
-{
-    std::uint8_t ports[] = {1, 4, 2};
-    EXPECT_EQ(makeLocationID(3, ports, 3), 0x03142000u);
-    std::uint8_t deep[] = {1, 2, 3, 4, 5, 6, 7};
-    EXPECT_EQ(makeLocationID(1, deep, 7), 0x01123456u);
-    EXPECT_EQ(makeLocationID(2, nullptr, 0), 0x02000000u);
-}
 
 TEST(SimulatedBus, DescriptionNamesModelsAndEventsFollowPlugging)
 {
@@ -174,37 +164,4 @@ TEST(SimulatedPrinter, UnplugsItselfPartWayThroughAWrite)
     EXPECT_FALSE(p->isPlugged());
     ASSERT_EQ(events.seen.size(), 2u);
     EXPECT_EQ(events.seen[1].first, BusEvent::Removed);
-}
-
-// The printer code treats time-outs, stalls, busy interfaces and devices that
-// stop answering each in its own way; libusb's results must arrive as those.
-TEST(LibusbBus, ResultsMapToThePlatformCodes)
-{
-    struct Case {
-        int libusb;
-        Status status;
-    } cases[] = {
-        {LIBUSB_SUCCESS, kSuccess},
-        {LIBUSB_ERROR_TIMEOUT, kErrTransactionTimeout},
-        {LIBUSB_ERROR_PIPE, kErrPipeStalled},
-        {LIBUSB_ERROR_BUSY, kErrExclusiveAccess},
-        {LIBUSB_ERROR_IO, kErrNotResponding},
-        {LIBUSB_ERROR_NO_DEVICE, kErrNoDevice},
-        {LIBUSB_ERROR_ACCESS, kErrNotPrivileged},
-        {LIBUSB_ERROR_OVERFLOW, kErrGeneral},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(statusFromLibusb(c.libusb), c.status) << libusb_error_name(c.libusb);
-}
-
-// Without USB at all (as in a container) the backend still starts and lists
-// what there is; it must not fail or hang.
-TEST(LibusbBus, StartsAndStopsOnAnyMachine)
-{
-    auto bus = openLibusbBus();
-    ASSERT_TRUE(bus);
-    auto present = bus->watch([](BusEvent, const std::shared_ptr<Device>&) {});
-    for (const auto& d : present)
-        EXPECT_NE(d->locationID() >> 24, 0u);
-    bus->unwatch();
 }
