@@ -1,5 +1,7 @@
 #include "TRPlainDocumentWindow.h"
 
+#include "LocalizedStrings.h"
+
 #include "SCCenteringClipView.h"
 #include "TRDocument.h"
 #include "TRDocumentView.h"
@@ -10,7 +12,7 @@
 TRPlainDocumentWindow::TRPlainDocumentWindow()
     : _clipView(new TRDocumentClipView(this)), _documentView(new TRDocumentView(_clipView))
 {
-    setWindowTitle(QCoreApplication::translate("Localizable", "Tavrel Printer"));
+    setWindowTitle(fnd::localizedString("Localizable", "Tavrel Printer"));
     _clipView->setDocumentView(_documentView);
     setCentralWidget(_clipView);
     _canvas = _documentView->makeWindowController();

@@ -1,6 +1,7 @@
 #include "TRStartup.h"
 
 #include "KVXTavrelPrinter.h"
+#include "LocalizedStrings.h"
 #include "TRApplicationController.h"
 #include "TRBarcodeSymbol.h"
 #include "TRDocument.h"
@@ -40,6 +41,7 @@ void TRInstallShellServices()
 TRApplicationController* TRStartApplication(const QStringList& paths)
 {
     TRSetApplicationIdentity();
+    fnd::loadStringsTables();
     TRApplicationController::initializeClass();
     if (TRTraceKeysHeld(GetCurrentKeyModifiers()))
         KVXTRV_SetTraceLevel(1);
