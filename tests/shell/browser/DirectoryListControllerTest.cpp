@@ -291,3 +291,43 @@ TEST_F(DirectoryListControllerTest, MovesBetweenListsUpdateBothAndKeepToTheirTyp
     EXPECT_EQ(labels.shownNames(), QStringList{"Party"});
     EXPECT_EQ(templates.shownNames(), (QStringList{"Old", "US"}));
 }
+
+namespace {
+
+// Drags data over the view's viewport and drops it there, as a drag would.
+bool dropOnView(QTreeView& view, QMimeData* data, QPoint at)
+{
+    QDragEnterEvent enter(at, Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view.viewport(), &enter);
+    QDragMoveEvent move(at, Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view.viewport(), &move);
+    if (!move.isAccepted())
+        return false;
+    QDropEvent drop(QPointF(at), Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view.viewport(), &drop);
+    return drop.isAccepted();
+}
+
+} // namespace
+
+TEST_F(DirectoryListControllerTest, DropsThroughTheView)
+{
+    tree.make({"Foo/", "Foo2/", "a.trvLabel"});
+    Browser browser(path());
+    const QPoint onFoo2 = browser.view.visualRect(browser.index(path("Foo2"))).center();
+    const QPoint belowRows = QPoint(10, browser.view.viewport()->height() - 5);
+
+    QMimeData foreign;
+    foreign.setData(kTRFolderDragType, QByteArray());
+    EXPECT_FALSE(dropOnView(browser.view, &foreign, onFoo2)) << "no browser of ours behind it";
+
+    auto onSelf = browser.drag({path("Foo2")});
+    EXPECT_FALSE(dropOnView(browser.view, onSelf.get(), onFoo2));
+    auto wholeList = browser.drag({path("a.trvLabel")});
+    EXPECT_FALSE(dropOnView(browser.view, wholeList.get(), belowRows)) << "the list as a whole has entries";
+
+    auto file = browser.drag({path("a.trvLabel")});
+    EXPECT_TRUE(dropOnView(browser.view, file.get(), onFoo2));
+    EXPECT_TRUE(tree.exists("Foo2/a.trvLabel"));
+    EXPECT_EQ(browser.shownNames(), (QStringList{"Foo", "Foo2"}));
+}
