@@ -136,6 +136,7 @@ void TRPrefsWindowController::loadWindow()
             _window->setParent(nullptr, _window->windowFlags());
     });
 
+    _observers.clear();
     _templateListController = std::make_unique<DirectoryListController>();
     _templateListController->awakeFromNib(_templateUi->_templateList);
     _templateListController->setLocalizationTableName(QStringLiteral("Templates"));
@@ -210,6 +211,8 @@ void TRPrefsWindowController::selectPrinterInMenu()
 
 void TRPrefsWindowController::printerConfigChanged(const fnd::Notification& note)
 {
+    if (!_window)
+        return;
     if (note.name == TRPrinterConfigurationChangedNotification) {
         _ui->_printerMenu->clear();
         if (TRPrinterList* printers = TRPrinterList::shared())

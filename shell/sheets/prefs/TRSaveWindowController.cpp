@@ -89,29 +89,47 @@ void TRSaveWindowController::loadWindow()
     _ui = std::make_unique<Ui::SaveWindow>();
     _ui->setupUi(_window);
     connect(_ui->_filename, &QLineEdit::textEdited, this, &TRSaveWindowController::controlTextDidChange);
-    connect(_ui->_filename, &QLineEdit::textChanged, this, &TRSaveWindowController::updateOKButton);
+    connect(_ui->_filename, &QLineEdit::textChanged, this, [this](const QString& name) {
+        _name = name;
+        updateOKButton();
+    });
     connect(_ui->_okButton, &QPushButton::clicked, this, [this] { dialogFinished(_ui->_okButton); });
     connect(_ui->_cancelButton, &QPushButton::clicked, this, [this] { dialogFinished(_ui->_cancelButton); });
-    // Escape and the close box end the sheet as Cancel does.
+    // Escape and the close box end the sheet as Cancel does; so does the
+    // document window going away with the sheet on it.
     connect(_window.data(), &QDialog::finished, this, [this](int returnCode) {
         if (auto didEnd = std::exchange(_didEnd, nullptr))
             didEnd(returnCode);
     });
+    connect(_window.data(), &QObject::destroyed, this, [this] {
+        _window.clear();
+        if (auto didEnd = std::exchange(_didEnd, nullptr))
+            didEnd(0);
+    });
     setFileType(_fileType);
+    _ui->_filename->setText(_name);
     updateOKButton();
+}
+
+Ui::SaveWindow& TRSaveWindowController::ui()
+{
+    if (!_window)
+        loadWindow();
+    return *_ui;
 }
 
 void TRSaveWindowController::setFileType(const QString& type)
 {
     _fileType = type;
-    _ui->_prompt->setText(type == QLatin1String("Label")
+    ui()._prompt->setText(type == QLatin1String("Label")
                               ? fnd::localizedString("Localizable", "Save this label as:")
                               : fnd::localizedString("Localizable", "Save this label as a template named:"));
 }
 
 void TRSaveWindowController::setFileName(const QString& path)
 {
-    _ui->_filename->setText(TRDeletingPathExtension(TRLastPathComponent(path)));
+    _name = TRDeletingPathExtension(TRLastPathComponent(path));
+    ui()._filename->setText(_name);
 }
 
 QString TRSaveWindowController::fileExtension() const
@@ -137,13 +155,12 @@ QString TRSaveWindowController::fileName() const
     folder = info.exists() ? info.canonicalFilePath() : QDir::cleanPath(folder);
     if (folder == QLatin1String("/"))
         folder.clear();
-    return folder + QLatin1Char('/') + _ui->_filename->text() + QLatin1Char('.') + fileExtension();
+    return folder + QLatin1Char('/') + _name + QLatin1Char('.') + fileExtension();
 }
 
 void TRSaveWindowController::beginSheet(TRDocument& document, std::function<void(int)> didEnd)
 {
-    if (!_window)
-        loadWindow();
+    ui();
     _didEnd = std::move(didEnd);
     if (QWidget* parent = windowProvider()(document))
         _window->setParent(parent, _window->windowFlags() | Qt::Sheet);
@@ -165,7 +182,7 @@ void TRSaveWindowController::controlTextDidChange()
 {
     if (_cleaning)
         return;
-    QLineEdit* field = _ui->_filename;
+    QLineEdit* field = ui()._filename;
     QString text = field->text();
     if (!text.contains(QLatin1Char(':')) && !text.contains(QLatin1Char('/')))
         return;
@@ -180,17 +197,19 @@ void TRSaveWindowController::controlTextDidChange()
 void TRSaveWindowController::updateOKButton()
 {
     // An empty name would save a hidden file of the bare extension.
-    _ui->_okButton->setEnabled(!_ui->_filename->text().isEmpty());
+    ui()._okButton->setEnabled(!_name.isEmpty());
 }
 
 void TRSaveWindowController::dialogFinished(QObject* sender)
 {
     const int tag = sender ? sender->property("tag").toInt() : 0;
+    if (!_window)
+        return;
     if (tag == 0) {
         _window->done(0);
         return;
     }
-    if (_ui->_filename->text().isEmpty())
+    if (_name.isEmpty())
         return;
     const QString path = fileName();
     const QFileInfo existing(path);
@@ -205,7 +224,7 @@ void TRSaveWindowController::dialogFinished(QObject* sender)
             : fnd::localizedString("Localizable",
                                           "A template with the name \"%@\" already exists.  Do you want to replace it?");
     QString filled = question;
-    filled.replace(QStringLiteral("%@"), _ui->_filename->text());
+    filled.replace(QStringLiteral("%@"), _name);
     QPointer<QDialog> window = _window;
     replacePresenter()(_window, filled, [this, window, tag](int returnCode) {
         if (window)
@@ -215,7 +234,7 @@ void TRSaveWindowController::dialogFinished(QObject* sender)
 
 void TRSaveWindowController::replaceSheetDidDismiss(int returnCode, int okTag)
 {
-    if (returnCode == 1)
+    if (returnCode == 1 && _window)
         _window->done(okTag);
 }
 

@@ -55,11 +55,15 @@ public:
 private:
     TRSaveWindowController();
     void loadWindow();
+    // The widgets, made again when the window they were on took them down.
+    Ui::SaveWindow& ui();
     void updateOKButton();
 
+    // Lent to the document window while the sheet shows.
     QPointer<QDialog> _window;
     std::unique_ptr<Ui::SaveWindow> _ui;
     QString _fileType = QStringLiteral("Label");
+    QString _name;
     int _operationType = 0;
     bool _cleaning = false;
     std::function<void(int)> _didEnd;

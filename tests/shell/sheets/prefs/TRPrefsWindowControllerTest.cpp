@@ -323,3 +323,20 @@ TEST_F(PrefsSheetTest, TheMeCardGivesTheReturnAddress)
     defaults().setString(kAddressBookMeKey, "me-1");
     EXPECT_EQ(controller().meCardAddress(), "Ann Smith\n1 Main St\nSpringfield, IL 62701\nUSA");
 }
+
+TEST_F(PrefsSheetTest, TheDocumentWindowGoingAwayTakesOnlyTheSheetsWidgets)
+{
+    auto window = std::make_unique<QWidget>();
+    controller().beginSheet(window.get());
+    QTest::mouseClick(button("_addressButton"), Qt::LeftButton);
+    window.reset();
+    center().post(TRPrinterConfigurationChangedNotification);
+    center().post(TRSelectedPrinterChangedNotification, printers.selected);
+    controller().dialogFinished(nullptr);
+
+    open();
+    EXPECT_EQ(control<QComboBox>("_printerMenu")->count(), 2);
+    EXPECT_EQ(control<QLabel>("_templateNameText")->text(), "Address/US");
+    QTest::mouseClick(button("_preferencesOKButton"), Qt::LeftButton);
+    EXPECT_EQ(configurationPosts, 2) << "the one posted here and OK's";
+}

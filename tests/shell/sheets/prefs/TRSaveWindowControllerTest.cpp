@@ -190,3 +190,28 @@ TEST_F(SaveSheetTest, WritesThatCannotBeMadeAreReportedAndLoseNothing)
     }
     EXPECT_TRUE(tree.exists("Labels/Taken.trvLabel/inside"));
 }
+
+TEST_F(SaveSheetTest, TheDocumentWindowGoingAwayCancelsTheSheet)
+{
+    TRDocument document;
+    std::vector<int> ends;
+    auto window = std::make_unique<QWidget>();
+    TRSaveWindowController::setWindowProvider([&](TRDocument&) { return window.get(); });
+    sheet().setFileName("Party");
+    sheet().beginSheet(document, [&](int code) {
+        ends.push_back(code);
+        sheet().closeSheet();
+    });
+    window.reset();
+    EXPECT_EQ(ends, std::vector<int>{0});
+
+    // The next save gets a sheet of its own, with the name it is given.
+    window = std::make_unique<QWidget>();
+    document.saveDocumentAs();
+    ASSERT_TRUE(sheet().window()->isVisible());
+    EXPECT_EQ(nameField()->text(), "Untitled");
+    type("Party");
+    QTest::mouseClick(okButton(), Qt::LeftButton);
+    EXPECT_TRUE(tree.exists("Labels/Party.trvLabel"));
+    window.reset();
+}
