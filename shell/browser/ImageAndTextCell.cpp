@@ -29,9 +29,7 @@ QRect ImageAndTextCell::imageFrameForCellFrame(const QRect& cellFrame, const QIm
 
 QRect ImageAndTextCell::textFrameForCellFrame(const QRect& cellFrame, const QImage& image)
 {
-    if (image.isNull())
-        return cellFrame;
-    return cellFrame.adjusted(kInset + int(image.deviceIndependentSize().width()), 0, 0, 0);
+    return cellFrame.adjusted(kInset + (image.isNull() ? 0 : int(image.deviceIndependentSize().width())), 0, 0, 0);
 }
 
 void ImageAndTextCell::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
