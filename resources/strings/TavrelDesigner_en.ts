@@ -365,163 +365,43 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Can&apos;t create folder</source>
+        <source>The file is too large.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Can&apos;t create a folder at %@</source>
+        <source>The file does not hold text.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Replace</source>
+        <source>No address cards were found.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Save this label as:</source>
+        <source>Import</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Save this label as a template named:</source>
+        <source>Person</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>A label with the name &quot;%@&quot; already exists.  Do you want to replace it?</source>
+        <source>The address book cannot be read.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>A template with the name &quot;%@&quot; already exists.  Do you want to replace it?</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>Preferences</name>
-    <message>
-        <source>Preferences</source>
+        <source>All</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Print method:</source>
+        <source>No data records could be read from the file.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Print directly to the label printer</source>
+        <source>Files must contain data separated by tab characters.  The first line should contain the names of the data fields, and subsequent lines should hold the data, one record per line.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Print through the system print service</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Printer:</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Print density:</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Fine mode</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Saved labels folder:</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Choose…</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Templates folder:</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Template for new labels:</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Return address:</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Edit…</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Cancel</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>OK</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Lightest</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Lighter</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Normal</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Darker</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Darkest</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>PreferencesAddress</name>
-    <message>
-        <source>Return Address</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Return address:</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Cancel</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>OK</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>PreferencesTemplate</name>
-    <message>
-        <source>Template</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Choose the template for new labels:</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Cancel</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>OK</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>SaveWindow</name>
-    <message>
-        <source>Save</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Cancel</source>
+        <source>The file is too large to import.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
