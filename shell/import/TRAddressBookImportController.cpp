@@ -19,7 +19,7 @@ TRAddressBookImportController* gShared = nullptr;
 class AddressModel : public TRTickListModel {
 public:
     AddressModel(TRAddressBookImportController& owner, QObject* parent)
-        : TRTickListModel(localized("Import"), localized("Person"), parent), _owner(owner)
+        : TRTickListModel(fnd::localizedString("Localizable", "Import"), fnd::localizedString("Localizable", "Person"), parent), _owner(owner)
     {
     }
 
