@@ -3,11 +3,11 @@
 #include "AttributedStringArchiving.h"
 #include "KeyedArchiver.h"
 #include "KeyedUnarchiver.h"
+#include "LocalizedStrings.h"
 #include "TRDocument.h"
 #include "UndoManager.h"
 #include "UserDefaults.h"
 
-#include <QCoreApplication>
 #include <QPainter>
 
 namespace {
@@ -106,7 +106,7 @@ void TRTextItem::registerClassDefaults() const
         {keyForItem(QStringLiteral("DefaultFontTraits")), QStringLiteral("0")},
         {keyForItem(QStringLiteral("DefaultAlignment")), QStringLiteral("0")},
         {keyForItem(QStringLiteral("DefaultFormatting")), QStringLiteral("3")},
-        {keyForItem(QStringLiteral("DefaultContent")), QCoreApplication::translate("Localizable", "Type text here")},
+        {keyForItem(QStringLiteral("DefaultContent")), fnd::localizedString("Localizable", "Type text here")},
         {kSerialization, QStringLiteral("NO")},
         {kSerializationToken, QStringLiteral("xxx")},
         {kSerializationStart, QStringLiteral("0")},

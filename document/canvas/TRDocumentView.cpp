@@ -1,5 +1,6 @@
 #include "TRDocumentView.h"
 
+#include "LocalizedStrings.h"
 #include "NotificationCenter.h"
 #include "TRDocument.h"
 #include "TRLabelItem.h"
@@ -26,11 +27,6 @@
 namespace {
 
 TRItemInspector* gInspector = nullptr;
-
-QString undoString(const char* key)
-{
-    return QCoreApplication::translate("UndoStrings", key);
-}
 
 const QColor kBandColor(0x4f, 0x8c, 0xf0); // the knobs' colour
 
@@ -229,7 +225,7 @@ void TRDocumentView::selectLabelItem(const std::shared_ptr<TRLabelItem>& item)
             if (self)
                 self->deselectLabelItem(item.get());
         });
-        u->setActionName(undoString("Selection Change"));
+        u->setActionName(fnd::localizedString("UndoStrings", "Selection Change"));
     }
     _selectedLabelItems.push_back(item);
     invalidateLabelItem(item.get());
@@ -255,7 +251,7 @@ void TRDocumentView::deselectLabelItem(const TRLabelItem* item)
             if (self)
                 self->selectLabelItem(kept);
         });
-        u->setActionName(undoString("Selection Change"));
+        u->setActionName(fnd::localizedString("UndoStrings", "Selection Change"));
     }
     _selectedLabelItems.erase(it);
     invalidateLabelItem(kept.get());
@@ -284,7 +280,7 @@ void TRDocumentView::clearSelection()
         hideButtonPalette();
     }
     if (u)
-        u->setActionName(undoString("Selection Change"));
+        u->setActionName(fnd::localizedString("UndoStrings", "Selection Change"));
     _selectedLabelItems.clear();
     resetCascadeDelta();
     fnd::NotificationCenter::defaultCenter().post(TRDocumentViewSelectionDidChangeNotification, fnd::objectVariant(this));
@@ -405,8 +401,8 @@ void TRDocumentView::openInspector(const std::shared_ptr<TRLabelItem>& item)
             return;
         self->invalidateLabelItem(item.get());
         if (fnd::UndoManager* u = self->undo()) {
-            QString name = QCoreApplication::translate("GraphicClassNames", item->className().toUtf8().constData());
-            u->setActionName(undoString("Modify %@").replace(QStringLiteral("%@"), name));
+            QString name = fnd::localizedString("GraphicClassNames", item->className());
+            u->setActionName(fnd::localizedString("UndoStrings", "Modify %@").replace(QStringLiteral("%@"), name));
         }
     });
 }
@@ -593,7 +589,7 @@ void TRDocumentView::mouseUp(fnd::Point p)
     case Tracking::Knob:
         _trackedItem->stopBoundsManipulation();
         if (u)
-            u->setActionName(undoString("Resize"));
+            u->setActionName(fnd::localizedString("UndoStrings", "Resize"));
         break;
     case Tracking::Move:
         if (_moveStarted) {
@@ -604,7 +600,7 @@ void TRDocumentView::mouseUp(fnd::Point p)
             for (const auto& item : moving)
                 invalidateLabelItem(item.get());
             if (_moved && u)
-                u->setActionName(undoString("Move"));
+                u->setActionName(fnd::localizedString("UndoStrings", "Move"));
         }
         break;
     case Tracking::Band: {
@@ -685,7 +681,7 @@ void TRDocumentView::moveSelectedLabelItemsByPoint(fnd::Point delta)
     for (const auto& item : moving)
         item->moveBy(delta);
     if (u) {
-        u->setActionName(undoString("Nudge"));
+        u->setActionName(fnd::localizedString("UndoStrings", "Nudge"));
         u->endUndoGrouping();
     }
 }

@@ -1,9 +1,9 @@
 #include "TRCameraWindowController.h"
 
-#include "UserDefaults.h"
+#include "LocalizedStrings.h"
 #include "ui_TRCameraWindow.h"
+#include "UserDefaults.h"
 
-#include <QCoreApplication>
 #include <QDialog>
 #include <QMessageBox>
 #include <QPixmap>
@@ -179,6 +179,6 @@ void TRCameraWindowController::windowWillClose()
 void TRCameraWindowController::showCameraAlert(const CSGCameraException& error)
 {
     alertPresenter()(_window ? _window->parentWidget() : nullptr,
-                     QCoreApplication::translate("Localizable", "Could not connect to your video camera."),
+                     fnd::localizedString("Localizable", "Could not connect to your video camera."),
                      error.reason());
 }

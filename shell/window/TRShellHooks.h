@@ -41,6 +41,17 @@ public:
     static void setShared(TRDocumentController* controller);
 };
 
+// The document window (TRWindowController) as the application controller
+// drives it; the window controller that TRDocument's factory makes
+// implements this too. One window for the whole run.
+class TRDocumentWindow {
+public:
+    virtual ~TRDocumentWindow() = default;
+    // Shows the document; a document that replaces another keeps the window.
+    virtual void setDocument(const std::shared_ptr<TRDocument>& document) = 0;
+    virtual QMainWindow* window() = 0;
+};
+
 // The label setup sheet (TREditLabelWindowController). Sizes and margins in
 // inches, portrait terms; options the document's option bits.
 class TRLabelSetupSheet {

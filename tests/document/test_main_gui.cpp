@@ -3,12 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include "LocalizedStrings.h"
+
 int main(int argc, char** argv)
 {
     // Test discovery runs the binary without the test environment.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    fnd::loadStringsTables();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

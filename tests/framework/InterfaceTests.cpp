@@ -441,6 +441,12 @@ TEST_F(Interface, LabelTypesComeFromTheShareFolder)
     { std::ofstream(folder / "Labels.KVX") << "<?xml version=\"1.0\"?><plist><array><dict><key>Na"; }
     EXPECT_EQ(KVXTRV_GetLabelTypes(&list), kKVXTRVCoreFoundationUnknownErr);
     EXPECT_EQ(list, nullptr);
+    // A resource that opens but cannot be read is refused the same way.
+    std::filesystem::remove(folder / "Labels.KVX");
+    std::filesystem::create_directory(folder / "Labels.KVX");
+    list = reinterpret_cast<const void*>(1);
+    EXPECT_EQ(KVXTRV_GetLabelTypes(&list), kKVXTRVCoreFoundationUnknownErr);
+    EXPECT_EQ(list, nullptr);
     ::setenv("TRV_SHARE_DIR", saved.c_str(), 1);
     std::filesystem::remove_all(folder);
 }
@@ -462,6 +468,14 @@ TEST_F(Interface, SendFileSendsExactlyTheFile)
     std::filesystem::remove(path);
     EXPECT_EQ(KVXTRV_SendFile(ref, path.data()), kKVXTRVFileNotFoundErr);
     EXPECT_EQ(device->received(), bytes);
+
+    // Paths that open but cannot be read give a read error and send nothing.
+    std::string folder = std::filesystem::temp_directory_path().string();
+    std::string memory = "/proc/self/mem";
+    for (std::string* unreadable : {&folder, &memory}) {
+        EXPECT_EQ(KVXTRV_SendFile(ref, unreadable->data()), -36) << *unreadable;
+        EXPECT_EQ(device->received(), bytes);
+    }
 }
 
 TEST_F(Interface, ByteLogIsWrittenOnlyWhenSwitchedOnAndIsPrivate)

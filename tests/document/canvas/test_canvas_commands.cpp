@@ -353,9 +353,27 @@ TEST_F(CanvasTest, NewItemIsCutToTheUsableAreaAndUnlocksTheItems)
     EXPECT_EQ(document->labelItems().front()->bounds(), fnd::makeRect(0, 0, 100, 100));
     EXPECT_FALSE(document->itemsLocked());
     EXPECT_EQ(selection(), std::vector<TRLabelItem*>{inspector.item.get()});
-    EXPECT_EQ(undo().undoActionName(), "Create TRFrameItem");
+    EXPECT_EQ(undo().undoActionName(), "Create Frame");
     undo().undo();
     EXPECT_TRUE(document->labelItems().empty());
+}
+
+// Undo names carry the class's name as users know it, from the strings tables.
+TEST_F(CanvasTest, CreatedItemsAreNamedFromTheGraphicClassNames)
+{
+    RecordingInspector inspector;
+    TRItemInspector::setShared(&inspector);
+    const std::pair<const char*, const char*> names[] = {
+        {"TRTextItem", "Create Text"},       {"TRReturnAddressItem", "Create Return Address"},
+        {"TRAddressItem", "Create Address"}, {"TRBarcodeItem", "Create Barcode"},
+        {"TRFrameItem", "Create Frame"},     {"TRImageItem", "Create Image"},
+    };
+    for (const auto& [className, actionName] : names) {
+        ASSERT_TRUE(view->newItem(className)) << className;
+        inspector.didEnd(1);
+        EXPECT_EQ(undo().undoActionName(), actionName);
+    }
+    TRItemInspector::setShared(nullptr);
 }
 
 TEST_F(CanvasTest, NewItemTallerThanTheUsableAreaIsCutFromItsOrigin)

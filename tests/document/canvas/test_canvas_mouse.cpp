@@ -377,7 +377,7 @@ TEST_F(CanvasTest, DoubleClickEditsTextInPlaceAndOpensTheInspectorForOtherItems)
     ASSERT_EQ(inspector.item, frame);
     frame->setFrameLineWidth(frame->frameLineWidth() + 1); // what the sheet changes
     inspector.didEnd(1);
-    EXPECT_EQ(undo().undoActionName(), "Modify TRFrameItem");
+    EXPECT_EQ(undo().undoActionName(), "Modify Frame");
 
     view->clearSelection();
     view->selectAndEditFirstTextItem();
