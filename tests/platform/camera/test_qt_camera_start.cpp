@@ -62,4 +62,4 @@ TEST(QtCameraStart, TakesTheAnswerThatComesAfterStart)
 
 } // namespace
 
-#include "QtCameraStartTest.moc"
+#include "test_qt_camera_start.moc"
