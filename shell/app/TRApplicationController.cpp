@@ -1,6 +1,7 @@
 #include "TRApplicationController.h"
 
 #include "KVXTavrelPrinter.h"
+#include "LocalizedStrings.h"
 #include "NotificationCenter.h"
 #include "TRDocument.h"
 #include "TRNotifications.h"
@@ -29,11 +30,6 @@ TRApplicationController* gShared = nullptr;
 
 const QString kLabelType = QStringLiteral("Label");
 const QString kTemplateType = QStringLiteral("Template");
-
-QString localized(const char* text)
-{
-    return QCoreApplication::translate("Localizable", text);
-}
 
 fnd::UserDefaults& defaults()
 {
@@ -275,8 +271,8 @@ void TRApplicationController::applicationDidFinishLaunching()
 {
     rebuildPrinterList();
     if (_printers.isEmpty() && defaults().integerForKey(QStringLiteral("UseDirectPrinting")) != 0)
-        postError(localized("Tavrel Printer cannot find any label printers attached to your computer."),
-                  localized("You must have a Tavrel Printer attached to your computer in order to print labels."));
+        postError(fnd::localizedString("Localizable", "Tavrel Printer cannot find any label printers attached to your computer."),
+                  fnd::localizedString("Localizable", "You must have a Tavrel Printer attached to your computer in order to print labels."));
     if (gShared == this && !TRTextService::registered())
         TRTextService::registerService([](const QString& text) {
             TRApplicationController* controller = TRApplicationController::existingController();
@@ -325,16 +321,16 @@ std::shared_ptr<TRDocument> TRApplicationController::readDocument(const QString&
     const QString type = typeForPath(path);
     QFileInfo info(path);
     if (type.isEmpty()) {
-        error = localized("Only labels (.trvLabel) and templates (.trvTemplate) can be opened.");
+        error = fnd::localizedString("Localizable", "Only labels (.trvLabel) and templates (.trvTemplate) can be opened.");
         return nullptr;
     }
     if (!info.exists()) {
-        error = localized("The file does not exist.");
+        error = fnd::localizedString("Localizable", "The file does not exist.");
         return nullptr;
     }
     // A FIFO or a device would stall the read.
     if (!info.isFile()) {
-        error = localized("It is not a regular file.");
+        error = fnd::localizedString("Localizable", "It is not a regular file.");
         return nullptr;
     }
     auto document = std::make_shared<TRDocument>(defaultLabelSize(), defaultLabelMargins(), defaultLabelOptions());
@@ -345,7 +341,7 @@ std::shared_ptr<TRDocument> TRApplicationController::readDocument(const QString&
 
 void TRApplicationController::reportOpenFailure(const QString& path, const QString& reason) const
 {
-    postError(localized("The document \"%1\" could not be opened.").arg(QFileInfo(path).fileName()), reason);
+    postError(fnd::localizedString("Localizable", "The document \"%1\" could not be opened.").arg(QFileInfo(path).fileName()), reason);
 }
 
 void TRApplicationController::addDocument(const std::shared_ptr<TRDocument>& document)
@@ -475,20 +471,20 @@ bool TRApplicationController::openDocumentWithContentsOfFile(const QString& path
 
 void TRApplicationController::showHelp()
 {
-    QString path = shareFolder() + QLatin1Char('/') + localized("TRV Documentation") + QStringLiteral(".pdf");
+    QString path = shareFolder() + QLatin1Char('/') + fnd::localizedString("Localizable", "TRV Documentation") + QStringLiteral(".pdf");
     if (QFileInfo(path).isFile())
         _panels->openURL(QUrl::fromLocalFile(path));
 }
 
 void TRApplicationController::buyLabels()
 {
-    _panels->openURL(QUrl(localized("https://www.kovaro.com/labels")));
+    _panels->openURL(QUrl(fnd::localizedString("Localizable", "https://www.kovaro.com/labels")));
 }
 
 QString TRApplicationController::labelService(const QString& text)
 {
     if (text.isEmpty())
-        return localized("Error: Nothing to add to your label.  Please select some text and try again.");
+        return fnd::localizedString("Localizable", "Error: Nothing to add to your label.  Please select some text and try again.");
     if (!_document)
         addDocument(makeUntitledDocumentOfType(kTemplateType));
     _document->insertTextIntoLabel(text);

@@ -1,13 +1,14 @@
 #include "TRStartup.h"
 
 #include "KVXTavrelPrinter.h"
+#include "LocalizedStrings.h"
 #include "TRApplicationController.h"
 #include "TRBarcodeSymbol.h"
 #include "TRDocument.h"
 #include "TRImageItemShellServices.h"
 #include "TRModifierKeys.h"
-#include "TRPlainDocumentWindow.h"
 #include "TRTextEditor.h"
+#include "TRWindowController.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -26,7 +27,7 @@ void TRInstallShellServices()
     installed = true;
 
     // The one document window, made when the first document is shown.
-    TRDocument::setWindowControllerFactory([] { return std::make_shared<TRPlainDocumentWindow>(); });
+    TRInstallDocumentWindow();
     TRInstallTextEditor();
     TRImageItemShellServices::install();
     // Barcodes on screen follow the selected printer's resolution.
@@ -40,6 +41,7 @@ void TRInstallShellServices()
 TRApplicationController* TRStartApplication(const QStringList& paths)
 {
     TRSetApplicationIdentity();
+    fnd::loadStringsTables();
     TRApplicationController::initializeClass();
     if (TRTraceKeysHeld(GetCurrentKeyModifiers()))
         KVXTRV_SetTraceLevel(1);

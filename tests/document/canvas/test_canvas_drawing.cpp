@@ -2,6 +2,7 @@
 // canvas's zoom (the image item's rendering follows it), the items' tool tips,
 // and the image item's button on a selected item.
 #include "CanvasTestSupport.h"
+#include "ServiceScope.h"
 
 #include "TRBarcodeItem.h"
 #include "TRImageItem.h"
@@ -48,13 +49,8 @@ QRect blackArea(const QImage& image, const QRect& within)
 
 class CanvasDrawing : public CanvasTest {
 protected:
-    void SetUp() override
-    {
-        CanvasTest::SetUp();
-        TRImageItemServices::setShared(&services);
-    }
-    void TearDown() override { TRImageItemServices::setShared(nullptr); }
     PanelServices services;
+    trv::test::ServiceScope sharedServices{&TRImageItemServices::setShared, &services};
 };
 
 // The picture (100 x 50 points fitted into 100 x 100) is rendered at the
