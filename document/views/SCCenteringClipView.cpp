@@ -57,6 +57,7 @@ void SCCenteringClipView::placeDocumentView()
     if (_documentView)
         _documentView->move(int(-_scroll.x), int(-_scroll.y));
     update();
+    emit boundsChanged();
 }
 
 fnd::Point SCCenteringClipView::centeredScrollPoint(const fnd::Rect& df, const fnd::Rect& cb)

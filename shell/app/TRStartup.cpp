@@ -7,8 +7,8 @@
 #include "TRDocument.h"
 #include "TRImageItemShellServices.h"
 #include "TRModifierKeys.h"
-#include "TRPlainDocumentWindow.h"
 #include "TRTextEditor.h"
+#include "TRWindowController.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -27,7 +27,7 @@ void TRInstallShellServices()
     installed = true;
 
     // The one document window, made when the first document is shown.
-    TRDocument::setWindowControllerFactory([] { return std::make_shared<TRPlainDocumentWindow>(); });
+    TRInstallDocumentWindow();
     TRInstallTextEditor();
     TRImageItemShellServices::install();
     // Barcodes on screen follow the selected printer's resolution.
