@@ -328,8 +328,12 @@ void TRDocumentView::invalidateLabelItem(TRLabelItem* item)
             update(_buttonView->geometry());
         updateButtonPalette();
     }
-    if (_document && _document->indexOfLabelItem(item) < 0)
+    if (_document && _document->indexOfLabelItem(item) < 0) {
+        // An item that left the label (undo, delete, cut) is no longer edited.
+        if (item == _editingLabelItem.get())
+            endEditing();
         deselectLabelItem(item);
+    }
 }
 
 void TRDocumentView::invalidateLabelItems(const TRLabelItemList& items)
@@ -362,7 +366,7 @@ void TRDocumentView::startEditingLabelItem(const std::shared_ptr<TRLabelItem>& i
 
 void TRDocumentView::setEditingLabelItem(TRLabelItem* item, QWidget* editorView)
 {
-    _editingLabelItem = item;
+    _editingLabelItem = item ? item->weak_from_this().lock() : nullptr;
     _editorView = editorView;
 }
 
@@ -370,11 +374,11 @@ void TRDocumentView::endEditing()
 {
     if (!_editingLabelItem)
         return;
-    TRLabelItem* item = _editingLabelItem;
+    const std::shared_ptr<TRLabelItem> item = _editingLabelItem;
     item->endEditingInView(*this);
-    _editingLabelItem = nullptr;
+    _editingLabelItem.reset();
     _editorView = nullptr;
-    invalidateLabelItem(item);
+    invalidateLabelItem(item.get());
 }
 
 void TRDocumentView::selectAndEditFirstTextItem()
@@ -458,7 +462,7 @@ void TRDocumentView::mouseDown(QMouseEvent* event, fnd::Point p, int clickCount)
     setFocus(Qt::MouseFocusReason);
     beginGesture();
     std::shared_ptr<TRLabelItem> hit = labelItemUnderPoint(p);
-    if (hit.get() != _editingLabelItem) {
+    if (hit != _editingLabelItem) {
         if (_editingLabelItem)
             endEditing();
         if (hit) {
@@ -742,7 +746,7 @@ bool TRDocumentView::eventFilter(QObject* watched, QEvent* event)
 
 bool TRDocumentView::drawsSelected(const TRLabelItem* item) const
 {
-    if (_docViewFlags.knobsHidden || item == _editingLabelItem || labelDocumentEditMode() > TREditModeNormal)
+    if (_docViewFlags.knobsHidden || item == _editingLabelItem.get() || labelDocumentEditMode() > TREditModeNormal)
         return false;
     bool selected = labelItemIsSelected(item);
     if (!(_rubberbandRect == fnd::Rect{})) {

@@ -352,7 +352,7 @@ void TRDocumentView::performOnTextItems(F f)
 {
     // While a text is edited in place its editor takes the command, once.
     TRTextEditorService* editor = TRTextEditorService::shared();
-    if (auto* edited = dynamic_cast<TRTextItem*>(_editingLabelItem); edited && editor && editor->sharedEditorInUse()) {
+    if (auto* edited = dynamic_cast<TRTextItem*>(_editingLabelItem.get()); edited && editor && editor->sharedEditorInUse()) {
         f(*edited);
         return;
     }

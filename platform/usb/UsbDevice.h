@@ -86,5 +86,7 @@ public:
 std::shared_ptr<Bus> openLibusbBus();
 // A libusb result as one of the codes above.
 Status statusFromLibusb(int libusbResult);
+// How a libusb transfer ended, as one of the codes above.
+Status statusFromTransfer(int transferStatus);
 
 } // namespace usb

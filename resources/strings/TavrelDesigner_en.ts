@@ -364,6 +364,46 @@
         <source>%d of %d</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>The file is too large.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The file does not hold text.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No address cards were found.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Import</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Person</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The address book cannot be read.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>All</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No data records could be read from the file.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Files must contain data separated by tab characters.  The first line should contain the names of the data fields, and subsequent lines should hold the data, one record per line.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The file is too large to import.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>TRCameraWindow</name>

@@ -5,6 +5,7 @@
 #include "TRDocument.h"
 #include "TRLabelItem.h"
 #include "TRNotifications.h"
+#include "ServiceScope.h"
 #include "TRPrintInfo.h"
 #include "TRAddressItem.h"
 #include "TRBarcodeItem.h"
@@ -361,7 +362,7 @@ TEST_F(DocumentFilesTest, PasteboardArchiveCarriesItemsAlone)
 TEST_F(DocumentFilesTest, SaveSheetRoutesUntitledSavesAndReportsFailures)
 {
     FakeSaveSheet sheet;
-    TRDocument::setSaveSheet(&sheet);
+    trv::test::ServiceScope saveSheet(&TRDocument::setSaveSheet, &sheet);
     auto doc = sampleDocument();
     Posts posts;
     std::vector<bool> results;
@@ -399,7 +400,6 @@ TEST_F(DocumentFilesTest, SaveSheetRoutesUntitledSavesAndReportsFailures)
     doc->saveDocumentWithDelegate(callback);
     EXPECT_FALSE(sheet.pending);
     EXPECT_EQ(results, (std::vector<bool>{false, true}));
-    TRDocument::setSaveSheet(nullptr);
 }
 
 } // namespace

@@ -93,7 +93,7 @@ protected:
     static void SetUpTestSuite()
     {
         static int argc = 1;
-        static char name[] = "trv_interface_tests";
+        static char name[] = "framework_interface_tests";
         static char* argv[] = {name, nullptr};
         if (!QCoreApplication::instance())
             new QCoreApplication(argc, argv);
@@ -364,6 +364,23 @@ TEST_F(Interface, FinalizeWhilePrintingCancelsAndWaitsForTheTask)
     for (const auto& d : gDone)
         EXPECT_EQ(d.result, kKVXTRVUserCanceledErr);
     EXPECT_TRUE(gChanges.empty());
+}
+
+// Finalising does not wait out a transfer's time-out: the read in flight is
+// taken back and the job reports that, not the time-out.
+TEST_F(Interface, FinalizeTakesBackTheTransferInFlight)
+{
+    auto device = plug("M4");
+    KVXTRV_LabelPrinterRef ref = openOnly();
+    bus->setTimeoutCap(0);  // reads wait their full five seconds
+    device->setSilent(true);
+    TestImage image = SampleImage(100, 20);
+    BitMap bitmap = AsBitMap(image);
+    ASSERT_EQ(KVXTRV_PrintAsync(ref, &bitmap, onDone, 1), 0);
+    ASSERT_TRUE(spinUntil([&] { return device->bulkReads() > 0; }));
+    EXPECT_EQ(KVXTRV_Finalize(), 0);
+    ASSERT_EQ(doneCount(), 1u);
+    EXPECT_EQ(gDone[0].result, OSStatus(usb::kErrAborted));
 }
 
 TEST_F(Interface, OpeningAPrinterAnotherClientHoldsGivesUpAfterRetrying)
@@ -644,4 +661,61 @@ TEST_F(Interface, ClosingFromACompletionCallbackDoesNotWaitForItself)
     ASSERT_TRUE(spinUntil([] { return doneCount() == 2; }));
     EXPECT_EQ(gDone[1].refCon, 3);
     EXPECT_EQ(KVXTRV_Close(ref), 0);
+}
+
+namespace {
+// 0: not called yet, 1: inside, 2: returned.
+std::atomic<int> gClosing{0};
+void signalAndClose(KVXTRV_LabelPrinterRef printer, OSStatus, long)
+{
+    gClosing = 1;
+    KVXTRV_Close(printer);
+    gClosing = 2;
+}
+} // namespace
+
+// The print queue closes printers from completion callbacks while the
+// application finalises or the printer is pulled: one of them ends the
+// task and closes the printer, the other learns of it, and no callback
+// runs after the library has let go of the printer.
+TEST_F(Interface, CloseFromACallbackRacingFinalizeOrUnplugEndsCleanly)
+{
+    std::vector<unsigned char> rows(3 * 2, 0xFF);
+    BitMap bitmap{reinterpret_cast<char*>(rows.data()), 2, {0, 0, 3, 16}};
+    const char* models[] = {"M1", "M2", "M3", "M4", "M5"};
+    enum Against { Finalize, Unplug, PrintWhileClosing };
+    for (Against against : {Finalize, Unplug, PrintWhileClosing}) {
+        for (int round = 0; round < 500; ++round) {
+            SCOPED_TRACE("against " + std::to_string(against) + ", round " + std::to_string(round));
+            auto roundBus = std::make_shared<usb::SimulatedBus>();
+            roundBus->setTimeoutCap(50);
+            auto device = roundBus->makePrinter(models[round % 5]);
+            roundBus->plug(device);
+            usb::setBusOverride(roundBus);
+            ASSERT_EQ(KVXTRV_Initialize(onChange, 0), 0);
+            KVXTRV_LabelPrinterRef ref = first();
+            ASSERT_EQ(KVXTRV_Open(ref), 0);
+            gClosing = 0;
+            ASSERT_EQ(KVXTRV_PrintAsync(ref, &bitmap, signalAndClose, round), 0);
+            ASSERT_EQ(KVXTRV_PrintAsync(ref, &bitmap, onDone, round), 0);
+            ASSERT_TRUE(spinUntil([] { return gClosing != 0; }));
+            // Vary the overlap by a few microseconds.
+            for (auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(round % 7 * 15);
+                 std::chrono::steady_clock::now() < until;) {
+            }
+            if (against == Unplug) {
+                roundBus->unplug(device);
+                KVXTRV_LabelPrinterRef none = nullptr;
+                ASSERT_TRUE(spinUntil([&] { return KVXTRV_FindNext(&none) == kKVXTRVErrNoPrinter; }));
+            } else if (against == PrintWhileClosing) {
+                // Whether it lands before the close or after, it neither keeps
+                // the task alive nor is lost silently once queued.
+                KVXTRV_PrintAsync(ref, &bitmap, onDone, round);
+            }
+            EXPECT_EQ(KVXTRV_Finalize(), 0);
+            EXPECT_EQ(gClosing, 2);
+            EXPECT_FALSE(device->isOpen());
+            usb::setBusOverride(nullptr);
+        }
+    }
 }

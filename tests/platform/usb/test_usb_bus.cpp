@@ -34,6 +34,19 @@ TEST(LibusbBus, ResultsMapToThePlatformCodes)
     };
     for (const auto& c : cases)
         EXPECT_EQ(statusFromLibusb(c.libusb), c.status) << libusb_error_name(c.libusb);
+
+    // Transfers end the same ways; one taken back by a removal is aborted.
+    Case transfers[] = {
+        {LIBUSB_TRANSFER_COMPLETED, kSuccess},
+        {LIBUSB_TRANSFER_TIMED_OUT, kErrTransactionTimeout},
+        {LIBUSB_TRANSFER_STALL, kErrPipeStalled},
+        {LIBUSB_TRANSFER_NO_DEVICE, kErrNoDevice},
+        {LIBUSB_TRANSFER_CANCELLED, kErrAborted},
+        {LIBUSB_TRANSFER_ERROR, kErrNotResponding},
+        {LIBUSB_TRANSFER_OVERFLOW, kErrGeneral},
+    };
+    for (const auto& c : transfers)
+        EXPECT_EQ(statusFromTransfer(c.libusb), c.status) << c.libusb;
 }
 
 // Without USB at all (as in a container) the backend still starts and lists
