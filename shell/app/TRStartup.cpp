@@ -6,6 +6,7 @@
 #include "TRBarcodeSymbol.h"
 #include "TRDocument.h"
 #include "TRImageItemShellServices.h"
+#include "TRImportInstall.h"
 #include "TRModifierKeys.h"
 #include "TRTextEditor.h"
 #include "TRWindowController.h"
@@ -36,6 +37,9 @@ void TRInstallShellServices()
         return controller ? controller->printerDPI(controller->selectedPrinterID()) : 0;
     });
     // The barcode font alert keeps its own default: it posts an error report.
+
+    // The pieces of the shell, each through its own install function.
+    TRInstallImporters();
 }
 
 TRApplicationController* TRStartApplication(const QStringList& paths)

@@ -1,5 +1,4 @@
 // TavrelDesigner: the label designer.
-#include "LocalizedStrings.h"
 #include "TRStartup.h"
 
 #include <QApplication>
@@ -7,7 +6,6 @@
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    fnd::loadStringsTables();
     QStringList paths = QCoreApplication::arguments().mid(1);
     TRStartApplication(paths);
     return app.exec();
