@@ -573,10 +573,16 @@ void TRWindowController::import(int tag)
         QDialog* sheet = importer->window();
         if (!sheet)
             return;
-        if (sheet->parentWidget() != this)
-            sheet->setParent(this, sheet->windowFlags() | Qt::Dialog);
-        connect(sheet, &QDialog::finished, this, [this, importer, sheet](int rc) { importSheetDidEnd(importer, sheet, rc); },
-                Qt::SingleShotConnection);
+        // Hung on this window while it shows, then given back: the importer owns it.
+        QPointer<QWidget> owner = sheet->parentWidget();
+        const Qt::WindowFlags flags = sheet->windowFlags();
+        if (owner != this)
+            sheet->setParent(this, flags | Qt::Dialog);
+        connect(sheet, &QDialog::finished, this, [this, importer, sheet, owner, flags](int rc) {
+            importSheetDidEnd(importer, sheet, rc);
+            if (owner != this)
+                sheet->setParent(owner, flags);
+        }, Qt::SingleShotConnection);
         sheet->open();
     } else {
         importer->runModalForWindow(this, [this, importer](QDialog* sheet, int rc) { importSheetDidEnd(importer, sheet, rc); });

@@ -57,6 +57,7 @@ public:
     {
         _view->setModel(&_model);
         _view->setHeaderHidden(true);
+        _view->setEditTriggers(QAbstractItemView::NoEditTriggers);
         QObject::connect(_view, &QTreeView::doubleClicked, [this] {
             if (_double)
                 _double();
@@ -241,7 +242,7 @@ protected:
         TRRecordDrawer::setFactory({});
         TRAlertPresenter::setShared(nullptr);
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (qobject_cast<QDialog*>(w))
+            if (qobject_cast<TRAlertDialog*>(w))
                 delete w;
     }
 
