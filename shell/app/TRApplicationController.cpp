@@ -165,7 +165,8 @@ TRApplicationController* TRApplicationController::existingController()
     return gShared;
 }
 
-TRApplicationController::TRApplicationController(std::unique_ptr<TRApplicationPanels> panels) : _panels(std::move(panels))
+TRApplicationController::TRApplicationController(std::unique_ptr<TRApplicationPanels> panels)
+    : _panels(panels ? std::move(panels) : TRApplicationPanels::makeStandard())
 {
     initializeClass();
     if (!gShared) {
