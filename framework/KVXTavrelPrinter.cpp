@@ -9,6 +9,7 @@
 #include "KovaroTRVLabelPrinter.h"
 #include "PrivateFile.h"
 
+#include <QCoreApplication>
 #include <QMetaObject>
 #include <QObject>
 #include <QThread>
@@ -283,6 +284,15 @@ KVXTRV_EXPORT OSStatus KVXTRV_Initialize(KVXTRV_ChangeCallback callback, long re
     }
     OSStatus result = 0;
     if (!f.bus) {
+        // A program without Qt gets the application object that gives this
+        // thread its event loop (GLib's default main context on Linux).
+        if (!QCoreApplication::instance()) {
+            static int argc = 1;
+            static char name[] = "KVXTavrelPrinter";
+            static char* argv[] = {name, nullptr};
+            static QCoreApplication* application = new QCoreApplication(argc, argv);
+            (void)application;
+        }
         f.bus = usb::openBus();
         f.notifier = new QObject;
         QObject* notifier = f.notifier;

@@ -60,8 +60,14 @@ enum {
 /* A printer ID is at most this many bytes, its terminating zero included. */
 #define KVXTRV_PRINTER_ID_SIZE 138
 
-/* Arms printer discovery; the callback runs on the calling thread's Qt event
- * loop. Printers present now are listed without being announced. */
+/* Arms printer discovery. Printers present now are listed without being
+ * announced; later arrivals and removals reach the list, and the callback,
+ * only while the calling thread runs its event loop: in a Qt program the Qt
+ * event loop (make the application object before this call); in a program
+ * without Qt, the library makes that object and the loop to run is GLib's
+ * default main context, for example by calling
+ * g_main_context_iteration(NULL, FALSE) now and then. Without a running loop
+ * an unplugged printer stays listed and its calls fail. */
 KVXTRV_EXPORT OSStatus KVXTRV_Initialize(KVXTRV_ChangeCallback callback, long refCon);
 KVXTRV_EXPORT OSStatus KVXTRV_Finalize(void);
 
