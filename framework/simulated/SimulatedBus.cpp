@@ -407,11 +407,14 @@ Status SimulatedPrinter::productName(std::string& out)
     return kSuccess;
 }
 
+// Like a real interface, an abort takes back every transfer until the next open.
 Status SimulatedPrinter::ready() const
 {
     if (!_plugged)
         return kErrNoDevice;
-    return _open ? kSuccess : kErrNotOpen;
+    if (!_open)
+        return kErrNotOpen;
+    return _aborted ? kErrAborted : kSuccess;
 }
 
 Status SimulatedPrinter::open()
@@ -422,6 +425,7 @@ Status SimulatedPrinter::open()
     if (_held)
         return kErrExclusiveAccess;
     _open = true;
+    _aborted = false;
     return kSuccess;
 }
 
@@ -528,13 +532,12 @@ Status SimulatedPrinter::bulkRead(std::uint8_t endpoint, std::uint8_t* data, std
     if (endpoint != kInEndpoint)
         return kErrGeneral;
     ++_bulkReads;
-    unsigned aborts = _aborts;
     auto deadline = std::chrono::steady_clock::now()
         + std::chrono::milliseconds(_timeoutCap && timeoutMs > _timeoutCap ? _timeoutCap : timeoutMs);
     while (_in.empty()) {
         if (Status s = ready())
             return s;
-        if (_aborts != aborts)
+        if (_aborted)
             return kErrAborted;
         if (_changed.wait_until(lock, deadline) == std::cv_status::timeout && _in.empty())
             return ready() ? ready() : kErrTransactionTimeout;
@@ -556,7 +559,7 @@ Status SimulatedPrinter::clearStall(std::uint8_t)
 Status SimulatedPrinter::abort(std::uint8_t)
 {
     std::lock_guard lock(_mutex);
-    ++_aborts;
+    _aborted = true;
     _changed.notify_all();
     return kSuccess;
 }

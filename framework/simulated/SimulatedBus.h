@@ -153,7 +153,7 @@ private:
     Status _failCode = kSuccess;
     int _failTimes = 0;
     std::size_t _unplugAfter = 0;
-    unsigned _aborts = 0;
+    bool _aborted = false;
     std::vector<Condition> _conditions;
     std::size_t _reported = 0;  // labels whose end the printer has reported
 

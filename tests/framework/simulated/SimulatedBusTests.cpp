@@ -108,6 +108,15 @@ TEST(SimulatedPrinter, SilentPrinterTimesOutAndAbortEndsAWait)
     EXPECT_EQ(send(*p, {0x01}), kErrPipeStalled);
     EXPECT_EQ(send(*p, {0x01}), kSuccess);
 
+    // An abort also takes back the transfers that start after it, until the next open.
+    EXPECT_EQ(p->abort(0), kSuccess);
+    receive(*p, &s);
+    EXPECT_EQ(s, kErrAborted);
+    EXPECT_EQ(send(*p, {0x01}), kErrAborted);
+    p->close();
+    ASSERT_EQ(p->open(), kSuccess);
+    EXPECT_EQ(send(*p, {0x01}), kSuccess);
+
     p->setHeldByOtherClient(true);
     p->close();
     EXPECT_EQ(p->open(), kErrExclusiveAccess);
