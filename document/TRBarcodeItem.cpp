@@ -2,16 +2,16 @@
 
 #include "AttributedStringArchiving.h"
 #include "BarcodeGenerator.h"
+#include "BarcodeGeometry.h"
 #include "KeyedArchiver.h"
 #include "KeyedUnarchiver.h"
-#include "BarcodeGeometry.h"
+#include "LocalizedStrings.h"
 #include "MainThreadNotificationCategory.h"
 #include "TRBarcodeFonts.h"
 #include "TRNotifications.h"
 #include "TRView.h"
 #include "UserDefaults.h"
 
-#include <QCoreApplication>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QPainter>
@@ -34,11 +34,6 @@ const QString kShippedFixedPitch = QStringLiteral("DejaVu Sans Mono");
 fnd::UserDefaults& defaults()
 {
     return fnd::UserDefaults::standard();
-}
-
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("Localizable", text);
 }
 
 QStringList& fontNames()
@@ -94,8 +89,8 @@ void TRBarcodeItem::initializeClass()
         if (!QFontDatabase::hasFamily(QStringLiteral("Monaco")) && fonts.fontNames.contains(kShippedFixedPitch))
             QFont::insertSubstitution(QStringLiteral("Monaco"), kShippedFixedPitch);
         if (!fonts.complete() && fontAlert())
-            fontAlert()(tr("There was a problem loading the barcode fonts."),
-                        tr("You may not be able to create some types and/or sizes of barcodes.  "));
+            fontAlert()(fnd::localizedString("Localizable", "There was a problem loading the barcode fonts."),
+                        fnd::localizedString("Localizable", "You may not be able to create some types and/or sizes of barcodes.  "));
         // The type and the dimension are one choice: a pair that names no
         // symbology would make every new barcode invalid, so it becomes
         // linear Code 39 as a whole.

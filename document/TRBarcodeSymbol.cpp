@@ -1,8 +1,8 @@
 #include "TRBarcodeSymbol.h"
 
 #include "BarcodeGeometry.h"
+#include "LocalizedStrings.h"
 
-#include <QCoreApplication>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
@@ -14,11 +14,6 @@ using namespace barcode;
 namespace {
 
 constexpr double k = kUnitsPerPoint;
-
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("Localizable", text);
-}
 
 std::function<int()>& printerResolutionProvider()
 {
@@ -110,28 +105,28 @@ QString barcodeErrorMessage(int error, bool is2D, int type)
     switch (error) {
     case ErrorLength:
         if (t == TRBarcodeTypeUPCA)
-            return tr("Error: UPC-A barcodes must be 11 or 12 digits long.");
+            return fnd::localizedString("Localizable", "Error: UPC-A barcodes must be 11 or 12 digits long.");
         if (t == TRBarcodeTypeUPCE)
-            return tr("Error: UPC-E barcodes must be 6 or 7 digits long.");
+            return fnd::localizedString("Localizable", "Error: UPC-E barcodes must be 6 or 7 digits long.");
         if (t == TRBarcodeTypeEAN13)
-            return tr("Error: EAN-13 barcodes must be 12 or 13 digits long.");
-        return tr("Error: Incorrect data length for this type of barcode.");
+            return fnd::localizedString("Localizable", "Error: EAN-13 barcodes must be 12 or 13 digits long.");
+        return fnd::localizedString("Localizable", "Error: Incorrect data length for this type of barcode.");
     case ErrorType:
-        return tr("Error: Invalid barcode type.");
+        return fnd::localizedString("Localizable", "Error: Invalid barcode type.");
     case ErrorParameters:
-        return tr("Error: Incorrect barcode parameters.");
+        return fnd::localizedString("Localizable", "Error: Incorrect barcode parameters.");
     case ErrorCharacter:
         if (t == TRBarcodeTypeCode39)
-            return tr("Error: Code 39 barcodes can only contain numbers and uppercase letters.");
+            return fnd::localizedString("Localizable", "Error: Code 39 barcodes can only contain numbers and uppercase letters.");
         if (t == TRBarcodeTypeUPCA || t == TRBarcodeTypeUPCE)
-            return tr("Error: UPC barcodes can only contain numbers.");
+            return fnd::localizedString("Localizable", "Error: UPC barcodes can only contain numbers.");
         if (t == TRBarcodeTypeEAN13)
-            return tr("Error: EAN-13 barcodes can only contain numbers.");
+            return fnd::localizedString("Localizable", "Error: EAN-13 barcodes can only contain numbers.");
         if (t == TRBarcodeTypeCodabar)
-            return tr("Error: Codabar barcodes can only contain numbers and $ : / . + -.");
-        return tr("Error: This type of barcode cannot represent some of the characters you typed.");
+            return fnd::localizedString("Localizable", "Error: Codabar barcodes can only contain numbers and $ : / . + -.");
+        return fnd::localizedString("Localizable", "Error: This type of barcode cannot represent some of the characters you typed.");
     case ErrorEmbeddedCode:
-        return tr("Error: Invalid embedded code.");
+        return fnd::localizedString("Localizable", "Error: Invalid embedded code.");
     default:
         return {};
     }
@@ -295,7 +290,8 @@ void paintBarcodeDrawing(QPainter& painter, const Drawing& drawing, int dpi, boo
 void drawBarcodePlaceholder(QPainter& painter, const TRBarcodeSettings& settings, bool notched)
 {
     const fnd::Rect& rect = settings.textBounds;
-    const QString caption = settings.isPostnetZIP5() ? tr("Barcode requires ZIP+4") : tr("Barcode");
+    const QString caption = settings.isPostnetZIP5() ? fnd::localizedString("Localizable", "Barcode requires ZIP+4")
+                                                     : fnd::localizedString("Localizable", "Barcode");
     const double x = rect.origin.x, y = rect.origin.y, w = rect.size.width, h = rect.size.height;
     QPainterPath shape;
     if (!notched) {

@@ -3,12 +3,14 @@
 #include "AttributedStringArchiving.h"
 #include "KeyedArchiver.h"
 #include "KeyedUnarchiver.h"
+#include "LocalizedStrings.h"
 #include "TRDocument.h"
 #include "UndoManager.h"
 #include "UserDefaults.h"
 
-#include <QCoreApplication>
 #include <QPainter>
+
+#include <cstdint>
 
 namespace {
 
@@ -106,7 +108,7 @@ void TRTextItem::registerClassDefaults() const
         {keyForItem(QStringLiteral("DefaultFontTraits")), QStringLiteral("0")},
         {keyForItem(QStringLiteral("DefaultAlignment")), QStringLiteral("0")},
         {keyForItem(QStringLiteral("DefaultFormatting")), QStringLiteral("3")},
-        {keyForItem(QStringLiteral("DefaultContent")), QCoreApplication::translate("Localizable", "Type text here")},
+        {keyForItem(QStringLiteral("DefaultContent")), fnd::localizedString("Localizable", "Type text here")},
         {kSerialization, QStringLiteral("NO")},
         {kSerializationToken, QStringLiteral("xxx")},
         {kSerializationStart, QStringLiteral("0")},
@@ -382,7 +384,8 @@ int TRTextItem::serialize()
     {
         fnd::UndoRegistrationPause pause(undoManager());
         setContents(serializedContent());
-        _serializationStart += _serializationIncrement;
+        // The counter wraps as a 32-bit number: a label past 2147483647 goes on from -2147483648.
+        _serializationStart = std::int32_t(std::uint32_t(_serializationStart) + std::uint32_t(_serializationIncrement));
     }
     if (TRDocument* doc = document())
         doc->updateChangeCount(ChangeDone);

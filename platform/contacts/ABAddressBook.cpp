@@ -1,9 +1,9 @@
 #include "ABAddressBook.h"
 
+#include "LocalizedStrings.h"
 #include "TextDecoding.h"
 #include "UserDefaults.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -14,8 +14,6 @@ namespace {
 
 // A .vcf file stays readable at this size; past it the book is refused.
 constexpr qint64 kMaxFileSize = qint64(256) << 20;
-
-QString localized(const char* text) { return QCoreApplication::translate("Localizable", text); }
 
 QFileInfoList sourceFiles(const QString& path)
 {
@@ -82,12 +80,12 @@ void ABAddressBook::read(const QString& path)
             continue;
         }
         if (in.size() > kMaxFileSize) {
-            _error = ReadError{file, localized("The file is too large.")};
+            _error = ReadError{file, fnd::localizedString("Localizable", "The file is too large.")};
             continue;
         }
         const std::optional<QString> decoded = decodeTextBytes(in.readAll());
         if (!decoded) {
-            _error = ReadError{file, localized("The file does not hold text.")};
+            _error = ReadError{file, fnd::localizedString("Localizable", "The file does not hold text.")};
             continue;
         }
         ABCardSet cards = readVCards(*decoded, info.fileName());
@@ -113,7 +111,7 @@ void ABAddressBook::read(const QString& path)
         _cards.cardCount += cards.cardCount;
     }
     if (_cards.cardCount == 0 && !_error)
-        _error = ReadError{path, localized("No address cards were found.")};
+        _error = ReadError{path, fnd::localizedString("Localizable", "No address cards were found.")};
 }
 
 std::optional<ABPerson> ABAddressBook::recordForUniqueId(const QString& uniqueId) const

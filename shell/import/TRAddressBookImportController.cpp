@@ -1,18 +1,16 @@
 #include "TRAddressBookImportController.h"
 
 #include "FieldSubstitution.h"
+#include "LocalizedStrings.h"
 #include "NotificationCenter.h"
 #include "TRNotifications.h"
 #include "ui_AddressBookImport.h"
 
 #include <QAbstractTableModel>
-#include <QCoreApplication>
 #include <QDir>
 #include <QHeaderView>
 
 namespace {
-
-QString localized(const char* text) { return QCoreApplication::translate("Localizable", text); }
 
 TRAddressBookImportController* gShared = nullptr;
 
@@ -61,7 +59,8 @@ public:
     {
         if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
             return {};
-        return section == 0 ? localized("Import") : localized("Person");
+        return section == 0 ? fnd::localizedString("Localizable", "Import")
+                            : fnd::localizedString("Localizable", "Person");
     }
 
     void reset()
@@ -150,7 +149,7 @@ bool TRAddressBookImportController::showSheet()
     const ABAddressBook& book = ABAddressBook::sharedAddressBook();
     if (const auto& error = book.readError())
         fnd::NotificationCenter::defaultCenter().post(
-            TRErrorNotification, localized("The address book cannot be read."),
+            TRErrorNotification, fnd::localizedString("Localizable", "The address book cannot be read."),
             {{"Details", QDir::toNativeSeparators(error->path) + QStringLiteral("\n") + error->reason}});
     reloadGroups();
     return true;
@@ -163,7 +162,7 @@ void TRAddressBookImportController::reloadGroups()
     {
         const QSignalBlocker block(_ui->_groupList);
         _ui->_groupList->clear();
-        _ui->_groupList->addItem(localized("All"));
+        _ui->_groupList->addItem(fnd::localizedString("Localizable", "All"));
         for (const ABGroup& group : _groupCache)
             _ui->_groupList->addItem(group.name);
         _ui->_groupList->setCurrentRow(row < _ui->_groupList->count() ? row : 0);

@@ -1,13 +1,14 @@
 #include "TRFileImport.h"
 
-#include <QCoreApplication>
+#include "LocalizedStrings.h"
+
 #include <QHash>
 
 namespace fileimport {
 
 QString noneName()
 {
-    return QCoreApplication::translate("Localizable", "none");
+    return fnd::localizedString("Localizable", "none");
 }
 
 QList<QStringList> splitLines(const QString& text)

@@ -1,15 +1,15 @@
 #include "TRFileImportController.h"
 
+#include "LocalizedStrings.h"
 #include "NotificationCenter.h"
+#include "TextDecoding.h"
 #include "TRDocument.h"
 #include "TRFileImport.h"
 #include "TRNotifications.h"
 #include "TRRecordPosition.h"
-#include "TextDecoding.h"
 #include "ui_FileImport.h"
 
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -21,8 +21,6 @@ namespace {
 
 // Past this a file is refused before it is read: the preview keeps every cell.
 constexpr qint64 kMaxImportFileSize = qint64(64) << 20;
-
-QString localized(const char* text) { return QCoreApplication::translate("Localizable", text); }
 
 // Folders to walk through, and the files the importer takes.
 class ImportFileFilter : public QSortFilterProxyModel {
@@ -144,9 +142,11 @@ void TRFileImportController::openPanelDidEnd(const std::optional<QString>& path)
         endImport(0);
         return;
     }
-    QString message = localized("No data records could be read from the file.");
-    QString details = localized("Files must contain data separated by tab characters.  The first line should contain the "
-                         "names of the data fields, and subsequent lines should hold the data, one record per line.");
+    QString message = fnd::localizedString("Localizable", "No data records could be read from the file.");
+    QString details = fnd::localizedString("Localizable",
+                                           "Files must contain data separated by tab characters.  The first line "
+                                           "should contain the names of the data fields, and subsequent lines should "
+                                           "hold the data, one record per line.");
     const std::optional<QString> text = readFile(*path, message, details);
     _fields.clear();
     _records.clear();
@@ -177,7 +177,7 @@ std::optional<QString> TRFileImportController::readFile(const QString& path, QSt
     if (info.isDir())
         return std::nullopt;
     if (info.size() > kMaxImportFileSize) {
-        message = localized("The file is too large to import.");
+        message = fnd::localizedString("Localizable", "The file is too large to import.");
         details = QFileInfo(path).fileName();
         return std::nullopt;
     }

@@ -9,7 +9,7 @@ inline void ensureCoreApplication()
     if (QCoreApplication::instance())
         return;
     static int argc = 1;
-    static char name[] = "foundation_tests";
+    static char name[] = "platform_foundation_tests";
     static char* argv[] = {name, nullptr};
     static QCoreApplication app(argc, argv);
 }

@@ -3,6 +3,7 @@
 #include "KeyedUnarchiver.h"
 #include "TRDocument.h"
 #include "TRFrameItem.h"
+#include "TRItemClasses.h"
 #include "UserDefaults.h"
 
 #include <QFile>
@@ -199,8 +200,6 @@ TEST_P(FrameRendering, DashesAndDotsAlongAnEdge)
 INSTANTIATE_TEST_SUITE_P(PrinterResolutions, FrameRendering, ::testing::Values(203, 300));
 
 } // namespace
-
-void TRRegisterItemArchiveClasses(); // TRItemClasses.cpp
 
 namespace {
 

@@ -8,7 +8,6 @@
 
 #include <QClipboard>
 
-#include <QApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QPushButton>
@@ -39,7 +38,7 @@ protected:
     }
     void TearDown() override
     {
-        if (controller().window()->isVisible())
+        if (controller().window() && controller().window()->isVisible())
             controller().window()->done(0);
         qunsetenv("TRV_CAMERA");
     }
@@ -48,10 +47,10 @@ protected:
     static QComboBox* menu() { return controller().window()->findChild<QComboBox*>("_cameraMenu"); }
     static QPushButton* button(const char* name) { return controller().window()->findChild<QPushButton*>(name); }
 
-    void run(const char* mode)
+    void run(const char* mode, QWidget* parent = nullptr)
     {
         qputenv("TRV_CAMERA", mode);
-        controller().runModalForWindow(&parent_, [this](int code) { codes_.push_back(code); });
+        controller().runModalForWindow(parent ? parent : &parent_, [this](int code) { codes_.push_back(code); });
     }
 
     static void remember(const CSGCameraDescription& description)
@@ -151,6 +150,31 @@ TEST_F(CameraSheetTest, EachShowingStartsWithoutAFrame)
     EXPECT_EQ(codes_, (std::vector<int>{1, 1}));
 }
 
+// The document window closing under a running sheet takes the sheet with it:
+// the camera stops, no frame reaches the gone preview, and the caller, gone
+// too, hears nothing. The next showing builds the sheet anew.
+TEST_F(CameraSheetTest, ParentWindowGoneStopsTheCameraAndTheNextShowingStartsAfresh)
+{
+    auto* window = new QWidget;
+    window->show();
+    run("one", window);
+    ASSERT_TRUE(QTest::qWaitFor([] { return !controller().image().isNull(); }));
+    delete window;
+    EXPECT_FALSE(controller().camera().started());
+    EXPECT_EQ(controller().window(), nullptr);
+    QTest::qWait(100); // frames would have come meanwhile
+    EXPECT_TRUE(codes_.empty());
+
+    run("one");
+    ASSERT_TRUE(controller().window());
+    EXPECT_TRUE(controller().window()->isVisible());
+    EXPECT_TRUE(controller().image().isNull());
+    ASSERT_TRUE(QTest::qWaitFor([] { return !controller().image().isNull(); }));
+    button("_okButton")->click();
+    EXPECT_EQ(codes_, std::vector<int>{1});
+    EXPECT_FALSE(controller().camera().started());
+}
+
 class PlainView : public TRView {
 public:
     float scale() const override { return 1; }
@@ -232,12 +256,3 @@ TEST_F(ImageItemSourcesTest, OpenPanelAndPasteboardFeedTheItem)
 }
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

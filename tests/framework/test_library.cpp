@@ -70,7 +70,7 @@ TEST(Library, PrintsOnTheSimulatedPrintersTheEnvironmentNames)
     std::string description = "M2,M4:" + folder.string();
     ::setenv("TRV_SIMULATED_USB", description.c_str(), 1);
     int argc = 1;
-    char name[] = "trv_library_tests";
+    char name[] = "framework_library_tests";
     char* argv[] = {name, nullptr};
     QCoreApplication app(argc, argv);
     ASSERT_EQ(KVXTRV_Initialize(nullptr, 0), 0);

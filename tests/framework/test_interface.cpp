@@ -93,7 +93,7 @@ protected:
     static void SetUpTestSuite()
     {
         static int argc = 1;
-        static char name[] = "trv_interface_tests";
+        static char name[] = "framework_interface_tests";
         static char* argv[] = {name, nullptr};
         if (!QCoreApplication::instance())
             new QCoreApplication(argc, argv);
