@@ -1,5 +1,6 @@
 #include "SCCenteringClipView.h"
 
+#include "LocalizedStrings.h"
 #include "TRDocument.h"
 #include "TRLabelView.h"
 #include "UserDefaults.h"
@@ -144,9 +145,9 @@ void TRDocumentClipView::setDocument(std::shared_ptr<TRDocument> document)
 QString TRDocumentClipView::sizeCaption(fnd::Size inches, int displayUnits)
 {
     if (displayUnits == 1)
-        return QString::asprintf(qPrintable(QCoreApplication::translate("Localizable", "%.2f x %.2f in")),
+        return QString::asprintf(qPrintable(fnd::localizedString("Localizable", "%.2f x %.2f in")),
                                  double(inches.width), double(inches.height));
-    return QString::asprintf(qPrintable(QCoreApplication::translate("Localizable", "%.0f x %.0f mm")),
+    return QString::asprintf(qPrintable(fnd::localizedString("Localizable", "%.0f x %.0f mm")),
                              double(inches.width) * 25.4, double(inches.height) * 25.4);
 }
 
