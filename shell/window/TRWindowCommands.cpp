@@ -13,6 +13,9 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QGraphicsProxyWidget>
+#include <QGraphicsScene>
+#include <QGraphicsView>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -266,13 +269,34 @@ void TRWindowController::setCommandHandler(const QString& cmd, std::function<voi
 
 // ---- Finding the receiver
 
+// The first responder: the focused widget, or the widget focused inside a
+// view's scene (the in-place text editor stands in one).
+QWidget* TRWindowController::firstResponder() const
+{
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus || focus->window() != this)
+        return nullptr;
+    if (auto* view = qobject_cast<QGraphicsView*>(focus); view && view->scene())
+        if (auto* proxy = dynamic_cast<QGraphicsProxyWidget*>(view->scene()->focusItem()); proxy && proxy->widget()) {
+            QWidget* inner = proxy->widget()->focusWidget();
+            return inner ? inner : proxy->widget();
+        }
+    return focus;
+}
+
 std::vector<TRWindowController::Responder> TRWindowController::responders(const QString& cmd) const
 {
     std::vector<Responder> found;
-    QWidget* focus = QApplication::focusWidget();
-    if (focus && focus->window() != this)
-        focus = nullptr;
-    for (QWidget* w = focus; w && w != this && found.empty(); w = w->parentWidget()) {
+    QWidget* focus = firstResponder();
+    // Up the views to the window; a widget inside a scene continues at the view showing it.
+    auto next = [](QWidget* w) -> QWidget* {
+        if (w->parentWidget())
+            return w->parentWidget();
+        if (QGraphicsProxyWidget* proxy = w->graphicsProxyWidget(); proxy && proxy->scene() && !proxy->scene()->views().isEmpty())
+            return proxy->scene()->views().front();
+        return nullptr;
+    };
+    for (QWidget* w = focus; w && w != this && found.empty(); w = next(w)) {
         bool valid = false;
         std::function<void()> perform;
         bool responds = false;
@@ -300,15 +324,12 @@ std::vector<TRWindowController::Responder> TRWindowController::responders(const 
 
 bool TRWindowController::validateCommand(const QString& cmd, QAction* sender)
 {
-    QWidget* focus = QApplication::focusWidget();
     const auto taken = responders(cmd);
     if (!taken.empty()) {
         if (taken.front().perform)
             return taken.front().validate();
         // The canvas validates its own commands; some set a check mark.
-        for (QWidget* w = focus; w; w = w->parentWidget())
-            if (auto* canvas = qobject_cast<TRDocumentView*>(w))
-                return canvas->validateMenuItem(cmd, sender, sender ? sender->data().toInt() : 0);
+        return _documentView->validateMenuItem(cmd, sender, sender ? sender->data().toInt() : 0);
     }
     if (windowCommands().contains(cmd))
         return windowValidates(cmd, sender);

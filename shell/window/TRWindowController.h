@@ -129,6 +129,7 @@ private:
     void importSheetDidEnd(TRImporter* importer, QDialog* sheet, int returnCode);
     void scheduleUpdate();
 
+    QWidget* firstResponder() const;
     // The folder list whose view has the focus, or none.
     TRFolderList* focusedList() const;
     bool focusedListHasSelection() const;
