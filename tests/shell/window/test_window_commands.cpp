@@ -69,6 +69,9 @@ TEST_F(WindowTest, CommandsGoToTheFocusedCanvasFirstThenTheWindowThenTheirHandle
     fnd::UserDefaults::standard().setString("UseDirectPrinting", "0");
     EXPECT_TRUE(window->performCommand("runPageLayout:"));
     EXPECT_EQ(pageSetups, 1);
+    window->setCommandHandler("printDocument:", {});
+    window->setCommandHandler("runPageLayout:", {});
+    EXPECT_FALSE(window->validateCommand("printDocument:"));
 }
 
 TEST_F(WindowTest, TheInPlaceEditorTakesTheTextCommandsBeforeTheCanvas)
