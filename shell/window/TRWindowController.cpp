@@ -349,8 +349,6 @@ void TRWindowController::placeCanvasPane(int index)
 
 void TRWindowController::tabDidSelect(int index)
 {
-    if (_switchingTab)
-        return;
     _documentView->clearSelection();
     if (_tabView->widget(index) && _tabView->widget(index)->objectName() == kLayoutTab) {
         placeCanvasPane(index);

@@ -167,7 +167,6 @@ private:
     bool _updateScheduled = false;
     bool _frameRestored = false;
     bool _fittedOnShow = false;
-    bool _switchingTab = false;
 };
 
 // Installs the document window as TRDocument's window controller, made once

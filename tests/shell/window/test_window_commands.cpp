@@ -106,6 +106,7 @@ TEST_F(WindowTest, TheRecordsTabPreviewsWithTheDrawerAndNeedsAField)
     addFieldItem(merged);
     merged->addLabelDataRecord(QVariantMap{{"Name", "Ada"}});
     openInWindow(merged);
+    EXPECT_TRUE(window->isVisible()) << "a new document keeps the window";
     EXPECT_EQ(tabs->currentIndex(), 1);
     EXPECT_EQ(merged->editMode(), TREditModePreview);
     EXPECT_TRUE(drawer->open);
