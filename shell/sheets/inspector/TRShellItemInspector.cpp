@@ -46,9 +46,12 @@ void TRShellItemInspector::beginSheet(QWidget* window, const std::shared_ptr<TRL
     sheet->open();
 }
 
-void TRInstallSheets()
+void TRInstallSheets(TREditLabelWindowController::StandardLabelsProvider standardLabels)
 {
     TRDocument::registerArchiveClasses();
+    // Before the sheet is made: it reads the list when its window loads.
+    if (standardLabels)
+        TREditLabelWindowController::setStandardLabelsProvider(std::move(standardLabels));
     TRLabelSetupSheet::setShared(&TREditLabelWindowController::sharedController());
     static TRShellItemInspector inspector;
     TRItemInspector::setShared(&inspector);

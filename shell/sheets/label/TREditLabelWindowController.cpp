@@ -560,10 +560,11 @@ void TREditLabelWindowController::finishEditLabelWindow(int tag)
     if (!_window || !_window->isVisible())
         return;
     _returnCode = tag;
+    // The caller reads the values while the sheet still shows, then closes it.
     if (std::function<void(int)> didEnd = std::exchange(_didEnd, {}))
         didEnd(tag);
-    // A caller that left it up has no more use for it.
-    closeSheet();
+    else
+        closeSheet();
 }
 
 void TREditLabelWindowController::closeSheet()

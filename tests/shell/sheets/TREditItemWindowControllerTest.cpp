@@ -257,6 +257,18 @@ TEST_F(InspectorTest, StyleMenuAndTraits)
     EXPECT_EQ(item->contents().attributesAt(1).underline, 0);
     EXPECT_EQ(item->contents().attributesAt(1).font->family(), "DejaVu Sans");
 
+    // A family chosen at an insertion point restyles the whole text like its first character.
+    item->setContents(mixed);
+    open(item);
+    get<QTextEdit>("_textView")->moveCursor(QTextCursor::End);
+    pick("_fontMenu", "DejaVu Serif");
+    pick("_fontSizeMenu", "18");
+    click(w(), "_okButton");
+    ASSERT_EQ(item->contents().runs().size(), 1);
+    EXPECT_EQ(item->contents().attributesAt(1).font->family(), "DejaVu Serif");
+    EXPECT_EQ(item->contents().attributesAt(1).font->pointSizeF(), 18);
+    EXPECT_EQ(item->contents().attributesAt(1).underline, 1);
+
     // Empty text: Helvetica 12, not underlined.
     item->setContents(QString());
     open(item);
