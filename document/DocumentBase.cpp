@@ -1,8 +1,8 @@
 #include "DocumentBase.h"
 
 #include "KeyedUnarchiver.h"
+#include "LocalizedStrings.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -23,7 +23,7 @@ DocumentBase::~DocumentBase() = default;
 QString DocumentBase::displayName() const
 {
     if (_fileName.isEmpty())
-        return QCoreApplication::translate("Localizable", "Untitled");
+        return fnd::localizedString("Localizable", "Untitled");
     return QFileInfo(_fileName).completeBaseName();
 }
 

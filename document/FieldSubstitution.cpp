@@ -1,6 +1,6 @@
 #include "FieldSubstitution.h"
 
-#include <QCoreApplication>
+#include "LocalizedStrings.h"
 
 namespace merge {
 
@@ -37,12 +37,21 @@ void scanFieldNames(const QString& text, QSet<QString>& names)
 
 const QStringList& standardFieldNames()
 {
+    // Each is also the key of its localized form in the main table.
     static const QStringList names = {
-        QStringLiteral("Title"), QStringLiteral("FirstName"), QStringLiteral("MiddleName"),
-        QStringLiteral("LastName"), QStringLiteral("Occupation"), QStringLiteral("Company"),
-        QStringLiteral("Address"), QStringLiteral("City"), QStringLiteral("State"),
-        QStringLiteral("ZIP"), QStringLiteral("Country"), QStringLiteral("Description"),
-        QStringLiteral("Date"),
+        QStringLiteral(QT_TRANSLATE_NOOP("Localizable", "Title")),
+        QStringLiteral(QT_TRANSLATE_NOOP("Localizable", "FirstName")),
+        QStringLiteral(QT_TRANSLATE_NOOP("Localizable", "MiddleName")),
+        QStringLiteral(QT_TRANSLATE_NOOP("Localizable", "LastName")),
+        QStringLiteral(QT_TRANSLATE_NOOP("Localizable", "Occupation")),
+        QStringLiteral(QT_TRANSLATE_NOOP("Localizable", "Company")),
+        QStringLiteral(QT_TRANSLATE_NOOP("Localizable", "Address")),
+        QStringLiteral(QT_TRANSLATE_NOOP("Localizable", "City")),
+        QStringLiteral(QT_TRANSLATE_NOOP("Localizable", "State")),
+        QStringLiteral(QT_TRANSLATE_NOOP("Localizable", "ZIP")),
+        QStringLiteral(QT_TRANSLATE_NOOP("Localizable", "Country")),
+        QStringLiteral(QT_TRANSLATE_NOOP("Localizable", "Description")),
+        QStringLiteral(QT_TRANSLATE_NOOP("Localizable", "Date")),
     };
     return names;
 }
@@ -52,7 +61,7 @@ const QStringList& localizedStandardFieldNames()
     static const QStringList names = [] {
         QStringList out;
         for (const QString& name : standardFieldNames())
-            out.push_back(QCoreApplication::translate("Localizable", name.toUtf8().constData()));
+            out.push_back(fnd::localizedString("Localizable", name));
         return out;
     }();
     return names;

@@ -1,5 +1,6 @@
 #include "NSImageCreateDithered.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -59,7 +60,6 @@ QImage NSImageCreateDithered(const QImage& image, int32_t method, float brightne
     float mean = 0;
     int64_t count = 0;
     int32_t lowest = std::numeric_limits<int32_t>::max();
-    int32_t highest = std::numeric_limits<int32_t>::min();
     for (int y = 0; y < h; ++y) {
         const uchar* row = source.constScanLine(y);
         for (int x = 0; x < w; ++x) {
@@ -69,16 +69,14 @@ QImage NSImageCreateDithered(const QImage& image, int32_t method, float brightne
             const int32_t cell = static_cast<int32_t>(std::lrintf(v));
             cells[size_t(y) * w + x] = cell;
             lowest = std::min(lowest, cell);
-            highest = std::max(highest, cell);
         }
     }
 
-    // A picture of one level carries nothing to compare with its own mean:
-    // every cell would tie with the threshold and go black, so an all-white
-    // picture would print black dots. One level prints as the nearer of black
-    // and white instead.
-    if (lowest == highest) {
-        destination.fill(lowest >= 128 ? 255 : 0);
+    // White ties with its own mean and would go black, so a picture that is
+    // white all over would print stray dots; it prints none. Every other
+    // picture, a flat grey included, takes the error diffusion.
+    if (lowest == 255) {
+        destination.fill(255);
         return destination;
     }
 

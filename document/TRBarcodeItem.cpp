@@ -2,16 +2,16 @@
 
 #include "AttributedStringArchiving.h"
 #include "BarcodeGenerator.h"
+#include "BarcodeGeometry.h"
 #include "KeyedArchiver.h"
 #include "KeyedUnarchiver.h"
-#include "BarcodeGeometry.h"
+#include "LocalizedStrings.h"
 #include "MainThreadNotificationCategory.h"
 #include "TRBarcodeFonts.h"
 #include "TRNotifications.h"
 #include "TRView.h"
 #include "UserDefaults.h"
 
-#include <QCoreApplication>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QPainter>
@@ -36,11 +36,6 @@ fnd::UserDefaults& defaults()
     return fnd::UserDefaults::standard();
 }
 
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("Localizable", text);
-}
-
 QStringList& fontNames()
 {
     static QStringList names;
@@ -53,6 +48,13 @@ TRBarcodeItem::FontAlert& fontAlert()
         fnd::postMainThreadNotification(TRErrorNotification, title, {{QStringLiteral("Details"), message}});
     };
     return alert;
+}
+
+bool isValidTypePair(int type, bool is2D)
+{
+    if (is2D)
+        return type == TRBarcode2DTypePDF417 || type == TRBarcode2DTypeDataMatrix || type == TRBarcode2DTypeMaxiCode;
+    return barcode::isValidBarcodeType(type);
 }
 
 } // namespace
@@ -87,10 +89,15 @@ void TRBarcodeItem::initializeClass()
         if (!QFontDatabase::hasFamily(QStringLiteral("Monaco")) && fonts.fontNames.contains(kShippedFixedPitch))
             QFont::insertSubstitution(QStringLiteral("Monaco"), kShippedFixedPitch);
         if (!fonts.complete() && fontAlert())
-            fontAlert()(tr("There was a problem loading the barcode fonts."),
-                        tr("You may not be able to create some types and/or sizes of barcodes.  "));
-        if (!IsValidBarcodeType(defaults().integerForKey(kType)))
+            fontAlert()(fnd::localizedString("Localizable", "There was a problem loading the barcode fonts."),
+                        fnd::localizedString("Localizable", "You may not be able to create some types and/or sizes of barcodes.  "));
+        // The type and the dimension are one choice: a pair that names no
+        // symbology would make every new barcode invalid, so it becomes
+        // linear Code 39 as a whole.
+        if (!isValidTypePair(defaults().integerForKey(kType), defaults().boolForKey(kIs2D))) {
             defaults().setInteger(kType, TRBarcodeTypeCode39);
+            defaults().setBool(kIs2D, false);
+        }
     });
 }
 

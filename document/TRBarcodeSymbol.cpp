@@ -1,8 +1,8 @@
 #include "TRBarcodeSymbol.h"
 
 #include "BarcodeGeometry.h"
+#include "LocalizedStrings.h"
 
-#include <QCoreApplication>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
@@ -14,11 +14,6 @@ using namespace barcode;
 namespace {
 
 constexpr double k = kUnitsPerPoint;
-
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("Localizable", text);
-}
 
 std::function<int()>& printerResolutionProvider()
 {
@@ -48,14 +43,6 @@ TextFont textFontFor(const std::optional<QFont>& font, const std::string& face)
     f.face = face;
     const double h = font ? std::trunc(fontBoxHeight(*font)) : 0;
     f.height = h > 0 ? static_cast<int>(h) : 12;
-    return f;
-}
-
-std::optional<QFont> fontForSpace(const QFont& font, double width, double height)
-{
-    QFont f = requiredFontForSpace(font, width, height);
-    if (f.pointSizeF() <= 0)
-        return std::nullopt;
     return f;
 }
 
@@ -118,28 +105,28 @@ QString barcodeErrorMessage(int error, bool is2D, int type)
     switch (error) {
     case ErrorLength:
         if (t == TRBarcodeTypeUPCA)
-            return tr("Error: UPC-A barcodes must be 11 or 12 digits long.");
+            return fnd::localizedString("Localizable", "Error: UPC-A barcodes must be 11 or 12 digits long.");
         if (t == TRBarcodeTypeUPCE)
-            return tr("Error: UPC-E barcodes must be 6 or 7 digits long.");
+            return fnd::localizedString("Localizable", "Error: UPC-E barcodes must be 6 or 7 digits long.");
         if (t == TRBarcodeTypeEAN13)
-            return tr("Error: EAN-13 barcodes must be 12 or 13 digits long.");
-        return tr("Error: Incorrect data length for this type of barcode.");
+            return fnd::localizedString("Localizable", "Error: EAN-13 barcodes must be 12 or 13 digits long.");
+        return fnd::localizedString("Localizable", "Error: Incorrect data length for this type of barcode.");
     case ErrorType:
-        return tr("Error: Invalid barcode type.");
+        return fnd::localizedString("Localizable", "Error: Invalid barcode type.");
     case ErrorParameters:
-        return tr("Error: Incorrect barcode parameters.");
+        return fnd::localizedString("Localizable", "Error: Incorrect barcode parameters.");
     case ErrorCharacter:
         if (t == TRBarcodeTypeCode39)
-            return tr("Error: Code 39 barcodes can only contain numbers and uppercase letters.");
+            return fnd::localizedString("Localizable", "Error: Code 39 barcodes can only contain numbers and uppercase letters.");
         if (t == TRBarcodeTypeUPCA || t == TRBarcodeTypeUPCE)
-            return tr("Error: UPC barcodes can only contain numbers.");
+            return fnd::localizedString("Localizable", "Error: UPC barcodes can only contain numbers.");
         if (t == TRBarcodeTypeEAN13)
-            return tr("Error: EAN-13 barcodes can only contain numbers.");
+            return fnd::localizedString("Localizable", "Error: EAN-13 barcodes can only contain numbers.");
         if (t == TRBarcodeTypeCodabar)
-            return tr("Error: Codabar barcodes can only contain numbers and $ : / . + -.");
-        return tr("Error: This type of barcode cannot represent some of the characters you typed.");
+            return fnd::localizedString("Localizable", "Error: Codabar barcodes can only contain numbers and $ : / . + -.");
+        return fnd::localizedString("Localizable", "Error: This type of barcode cannot represent some of the characters you typed.");
     case ErrorEmbeddedCode:
-        return tr("Error: Invalid embedded code.");
+        return fnd::localizedString("Localizable", "Error: Invalid embedded code.");
     default:
         return {};
     }
@@ -166,7 +153,7 @@ int validateBarcode(const TRBarcodeSettings& settings, QString* message)
     return error;
 }
 
-QFont requiredFontForSpace(const QFont& font, double width, double height)
+std::optional<QFont> requiredFontForSpace(const QFont& font, double width, double height)
 {
     QFont f(font.family());
     f.setPointSizeF(20);
@@ -177,10 +164,9 @@ QFont requiredFontForSpace(const QFont& font, double width, double height)
     if (height > 0 && b > 0)
         s = s == 0 ? height / b : std::min(s, height / b);
     const double size = std::trunc(20 * s);
-    if (size > 0)
-        f.setPointSizeF(size);
-    else
-        f.setPointSizeF(-1);  // no font fits
+    if (size <= 0)
+        return std::nullopt;
+    f.setPointSizeF(size);
     return f;
 }
 
@@ -219,7 +205,7 @@ TRBarcodePlacement placeBarcode(const TRBarcodeSettings& settings, int dpi)
     if (!settings.is2D) {
         const LinearParameters block = linearBlock(settings);
         const double n = settings.data.size() + (settings.addCheckDigit ? 1 : 0) + 10;
-        const auto f1 = fontForSpace(settings.font, W / n, 12);
+        const auto f1 = requiredFontForSpace(settings.font, W / n, 12);
         const std::string face = f1 ? f1->family().toStdString() : std::string("Monaco");
         p.font = textFontFor(f1, face);
         const LinearMeasure m = generator().measure({left, top, right, bottom}, p.font, block, false, dpi, dpi);
@@ -227,9 +213,11 @@ TRBarcodePlacement placeBarcode(const TRBarcodeSettings& settings, int dpi)
         const auto wu = static_cast<std::int32_t>(m.lengthDots * kUnitsPerInch / dpi + 10);
         left = placeHorizontally(left, right, wu, settings.alignment, dpi);
         right = left + wu;
-        const auto f2 = fontForSpace(settings.font, (m.lengthDots * 72.0 / dpi) / n, 12);
+        const auto f2 = requiredFontForSpace(settings.font, (m.lengthDots * 72.0 / dpi) / n, 12);
         p.font = textFontFor(f2, face);
-        const double need = (block.showText ? p.font.height : 0) + settings.font.pointSizeF();
+        // Under a symbol too narrow for any font the line would be unreadable: it is left out.
+        p.showText = block.showText && f2.has_value();
+        const double need = (p.showText ? p.font.height : 0) + settings.font.pointSizeF();
         if (H > need) {
             bottom = static_cast<std::int32_t>(top + need * k - 10);
             std::int32_t d = 0;
@@ -302,7 +290,8 @@ void paintBarcodeDrawing(QPainter& painter, const Drawing& drawing, int dpi, boo
 void drawBarcodePlaceholder(QPainter& painter, const TRBarcodeSettings& settings, bool notched)
 {
     const fnd::Rect& rect = settings.textBounds;
-    const QString caption = settings.isPostnetZIP5() ? tr("Barcode requires ZIP+4") : tr("Barcode");
+    const QString caption = settings.isPostnetZIP5() ? fnd::localizedString("Localizable", "Barcode requires ZIP+4")
+                                                     : fnd::localizedString("Localizable", "Barcode");
     const double x = rect.origin.x, y = rect.origin.y, w = rect.size.width, h = rect.size.height;
     QPainterPath shape;
     if (!notched) {
@@ -346,6 +335,17 @@ void drawBarcodePlaceholder(QPainter& painter, const TRBarcodeSettings& settings
     painter.restore();
 }
 
+namespace {
+
+LinearParameters linearBlockAsPlaced(const TRBarcodeSettings& settings, const TRBarcodePlacement& p)
+{
+    LinearParameters block = linearBlock(settings);
+    block.showText = p.showText;
+    return block;
+}
+
+} // namespace
+
 void drawBarcode(QPainter& painter, const TRBarcodeSettings& settings, bool printing, int printDPI)
 {
     const int dpi = printing ? printDPI : screenBarcodeResolution();
@@ -353,7 +353,7 @@ void drawBarcode(QPainter& painter, const TRBarcodeSettings& settings, bool prin
     if (p.kind == TRBarcodePlacement::Symbol) {
         const Drawing drawing = settings.is2D
             ? generator().render2D(p.rect, matrixBlock(settings), printing, dpi, dpi)
-            : generator().render(p.rect, p.font, linearBlock(settings), printing, dpi, dpi);
+            : generator().render(p.rect, p.font, linearBlockAsPlaced(settings, p), printing, dpi, dpi);
         if (drawing.error == ErrorNone) {
             paintBarcodeDrawing(painter, drawing, dpi, printing);
             return;

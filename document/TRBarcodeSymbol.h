@@ -52,8 +52,9 @@ QString barcodeErrorMessage(int error, bool is2D, int type);
 // Validates the data of settings in its text bounds; the error code, with its message in *message.
 int validateBarcode(const TRBarcodeSettings& settings, QString* message);
 
-// The font of the human-readable line that fits a space in points.
-QFont requiredFontForSpace(const QFont& font, double width, double height);
+// The font of the human-readable line that fits a space in points; none when
+// not even a one-point font fits.
+std::optional<QFont> requiredFontForSpace(const QFont& font, double width, double height);
 
 // Where the symbol goes, or why a placeholder is shown instead.
 struct TRBarcodePlacement {
@@ -62,6 +63,7 @@ struct TRBarcodePlacement {
     int dpi = 300;
     barcode::UnitRect rect;      // final symbol rectangle, 1/100 mm
     barcode::TextFont font;
+    bool showText = false;       // linear symbols: the human-readable line is drawn
     int error = 0;
 };
 TRBarcodePlacement placeBarcode(const TRBarcodeSettings& settings, int dpi);

@@ -99,10 +99,7 @@ public:
     void setLabelPartNumbers(const QString& text) { _partNumbers = text; }
     const QString& templateName() const { return _templateName; }
 
-    // Merge records (filled by the record calls of the merge code).
-    QList<QVariantMap>& records() { return _data; }
-    const QList<QVariantMap>& records() const { return _data; }
-    int currentRecord() const { return _currentRecord; }
+    // Whether a record's values stand in the items (merge code).
     bool recordLoaded() const { return _recordLoaded; }
 
     // Print settings, archived under trLabelPrintInfo.

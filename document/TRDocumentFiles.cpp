@@ -4,18 +4,17 @@
 
 #include "KeyedArchiver.h"
 #include "KeyedUnarchiver.h"
+#include "LocalizedStrings.h"
 #include "NotificationCenter.h"
+#include "TRItemClasses.h"
 #include "TRLabelItem.h"
 #include "TRNotifications.h"
 #include "TRPrintInfo.h"
 
-#include <QCoreApplication>
 #include <QFileInfo>
 
 #include <cmath>
 #include <mutex>
-
-void TRRegisterItemArchiveClasses(); // TRItemClasses.cpp
 
 namespace {
 
@@ -304,10 +303,11 @@ void TRDocument::saveDocumentSheetDidEnd(int returnCode, const SaveCallback& cal
         } else {
             qWarning("Saving \"%s\" failed: %s", qPrintable(path), qPrintable(error));
             fnd::NotificationCenter::defaultCenter().post(
-                TRErrorNotification, QCoreApplication::translate("Localizable", "The label cannot be saved."),
+                TRErrorNotification, fnd::localizedString("Localizable", "The label cannot be saved."),
                 {{QStringLiteral("Details"),
-                  QCoreApplication::translate("Localizable", "Please make sure that you have enough disk space and permission to write files "
-                                                             "to the Tavrel Printer folder in your Documents folder.")}});
+                  fnd::localizedString("Localizable",
+                                       "Please make sure that you have enough disk space and permission to write "
+                                       "files to the Tavrel Printer folder in your Documents folder.")}});
         }
     }
     if (sheet)

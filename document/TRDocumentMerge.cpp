@@ -2,11 +2,11 @@
 #include "TRDocument.h"
 
 #include "FieldSubstitution.h"
+#include "LocalizedStrings.h"
 #include "NotificationCenter.h"
 #include "TRNotifications.h"
 #include "TRTextItem.h"
 
-#include <QCoreApplication>
 #include <QPointer>
 #include <QTimer>
 #include <QUuid>
@@ -253,10 +253,10 @@ void TRDocument::insertTextIntoLabel(const QString& text)
     if (!target) {
         fnd::NotificationCenter::defaultCenter().post(
             TRErrorNotification,
-            QCoreApplication::translate("Localizable", "Cannot find an item on the label to hold the text you imported."),
-            {{"Details", QCoreApplication::translate("Localizable",
-                                                     "Please create an address item or text item on this label, "
-                                                     "then try using the Tavrel Printer text service again.")}});
+            fnd::localizedString("Localizable", "Cannot find an item on the label to hold the text you imported."),
+            {{"Details", fnd::localizedString("Localizable",
+                                              "Please create an address item or text item on this label, "
+                                              "then try using the Tavrel Printer text service again.")}});
         return;
     }
     // The text goes into the template, not a previewed record, as one step.

@@ -3,8 +3,9 @@
 #include "GeometryQt.h"
 #include "KeyedArchiver.h"
 #include "KeyedUnarchiver.h"
-#include "NSImageCreateDithered.h"
+#include "LocalizedStrings.h"
 #include "NotificationCenter.h"
+#include "NSImageCreateDithered.h"
 #include "TRNotifications.h"
 #include "TRView.h"
 #include "UserDefaults.h"
@@ -147,7 +148,7 @@ bool TRImageItem::setImageFromFile(const QString& path)
     QString error;
     auto image = TRImage::imageWithContentsOfFile(path, &error);
     if (!image) {
-        reportError(QCoreApplication::translate("Localizable", "The picture could not be opened."),
+        reportError(fnd::localizedString("Localizable", "The picture could not be opened."),
                     QFileInfo(path).fileName() + QStringLiteral(": ") + error);
         return false;
     }
@@ -159,8 +160,8 @@ bool TRImageItem::setImageFromPasteboard()
 {
     const QImage picture = gServices ? gServices->pasteboardImage() : QImage();
     if (picture.isNull()) {
-        reportError(QCoreApplication::translate("Localizable", "There is no picture on the pasteboard."),
-                    QCoreApplication::translate("Localizable", "Copy a picture in another application first."));
+        reportError(fnd::localizedString("Localizable", "There is no picture on the pasteboard."),
+                    fnd::localizedString("Localizable", "Copy a picture in another application first."));
         return false;
     }
     setImage(TRImage::imageWithBitmap(picture));
@@ -352,8 +353,8 @@ void TRImageItem::cameraSheetDidEnd(int returnCode, const QImage& image)
     if (returnCode != 1)
         return;
     if (image.isNull()) {
-        reportError(QCoreApplication::translate("Localizable", "No picture was taken."),
-                    QCoreApplication::translate("Localizable", "The camera had not sent a picture yet."));
+        reportError(fnd::localizedString("Localizable", "No picture was taken."),
+                    fnd::localizedString("Localizable", "The camera had not sent a picture yet."));
         return;
     }
     setImage(TRImage::imageWithBitmap(image));

@@ -1,6 +1,8 @@
 // The label item classes that documents and the pasteboard may hold: each
 // item class puts itself on the archive allow-list here, under its class
 // name and its superclasses, nearest first.
+#include "TRItemClasses.h"
+
 #include "TRAddressItem.h"
 #include "TRFrameItem.h"
 #include "TRImage.h"

@@ -1,5 +1,7 @@
-// Names of the application's notifications on the default centre. Each value
-// is its own name but for the two spelled otherwise; observers compare values.
+// Names of the notifications that documents, items and the canvas post on
+// the default centre. Each value is its own name but for the two spelled
+// otherwise; observers compare values. Printer and printing names live with
+// the printing code.
 #pragma once
 
 #include <QString>
@@ -12,12 +14,3 @@ inline const QString TRLabelDocumentOpenedNotification = QStringLiteral("TRLabel
 inline const QString TRErrorNotification = QStringLiteral("TRErrorNotification");
 inline const QString TRDocumentViewSelectionDidChangeNotification = QStringLiteral("TRDocumentViewSelectionDidChange");
 inline const QString TRLabelItemDidChangeNotification = QStringLiteral("TRLableItemDidChange");
-inline const QString TRPrinterConfigurationChangedNotification = QStringLiteral("TRPrinterConfigurationChangedNotification");
-inline const QString TRSelectedPrinterChangedNotification = QStringLiteral("TRSelectedPrinterChangedNotification");
-inline const QString TRPrintingStartedNotification = QStringLiteral("TRPrintingStartedNotification");
-inline const QString TRPrintingLabelStartedNotification = QStringLiteral("TRPrintingLabelStartedNotification");
-inline const QString TRPrintingLabelFinishedNotification = QStringLiteral("TRPrintingLabelFinishedNotification");
-inline const QString TRPrintingFinishedNotification = QStringLiteral("TRPrintingFinishedNotification");
-inline const QString TRPrintingErrorNotification = QStringLiteral("TRPrintingErrorNotification");
-inline const QString TRPrintingPausedNotification = QStringLiteral("TRPrintingPausedNotification");
-inline const QString TRPrintingResumedNotification = QStringLiteral("TRPrintingResumedNotification");

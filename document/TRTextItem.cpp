@@ -3,11 +3,11 @@
 #include "AttributedStringArchiving.h"
 #include "KeyedArchiver.h"
 #include "KeyedUnarchiver.h"
+#include "LocalizedStrings.h"
 #include "TRDocument.h"
 #include "UndoManager.h"
 #include "UserDefaults.h"
 
-#include <QCoreApplication>
 #include <QPainter>
 
 #include <cstdint>
@@ -108,7 +108,7 @@ void TRTextItem::registerClassDefaults() const
         {keyForItem(QStringLiteral("DefaultFontTraits")), QStringLiteral("0")},
         {keyForItem(QStringLiteral("DefaultAlignment")), QStringLiteral("0")},
         {keyForItem(QStringLiteral("DefaultFormatting")), QStringLiteral("3")},
-        {keyForItem(QStringLiteral("DefaultContent")), QCoreApplication::translate("Localizable", "Type text here")},
+        {keyForItem(QStringLiteral("DefaultContent")), fnd::localizedString("Localizable", "Type text here")},
         {kSerialization, QStringLiteral("NO")},
         {kSerializationToken, QStringLiteral("xxx")},
         {kSerializationStart, QStringLiteral("0")},
@@ -190,28 +190,26 @@ void TRTextItem::setAlignment(int alignment)
     defaults().setInteger(keyForItem(QStringLiteral("DefaultAlignment")), alignment);
 }
 
+qsizetype TRTextItem::attributePosition() const
+{
+    qsizetype at = _editing && gEditorService ? gEditorService->selectionStart(*this) : 0;
+    if (at < 0 || at >= _contents->length())
+        at = 0;
+    return at;
+}
+
 std::optional<QFont> TRTextItem::font() const
 {
-    if (_editing && gEditorService) {
-        if (_contents->isEmpty())
-            return _defaultFont;
-        qsizetype at = gEditorService->selectionStart(*this);
-        if (at < 0 || at >= _contents->length())
-            at = 0;
-        if (auto f = _contents->attributesAt(at).font)
-            return f;
-        return _defaultFont;
-    }
     if (_contents->isEmpty())
         return _defaultFont;
-    if (auto f = _contents->attributesAt(0).font)
+    if (auto f = _contents->attributesAt(attributePosition()).font)
         return f;
     return _defaultFont;
 }
 
 bool TRTextItem::isUnderlined() const
 {
-    return !_contents->isEmpty() && _contents->attributesAt(0).underline != 0;
+    return !_contents->isEmpty() && _contents->attributesAt(attributePosition()).underline != 0;
 }
 
 void TRTextItem::setFont(const QFont& font)

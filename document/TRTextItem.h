@@ -152,6 +152,9 @@ protected:
     void initFromDefaults();
 
 private:
+    // Where font and underline are read: the editor's selection start while
+    // editing (the start of the text past its end), else the first character.
+    qsizetype attributePosition() const;
     void alignAndChange(int alignment);
     void placeAndChange(int verticalBit);
     void setWholeAttributes(const TextAttributes& attributes);

@@ -220,9 +220,12 @@ const char* CheckPageHeader(const cups_page_header2_t& h, char* text, std::size_
     // The file may hold any number where the enumeration is.
     unsigned space;
     std::memcpy(&space, &h.cupsColorSpace, sizeof space);
-    if (h.cupsBitsPerPixel != 1 || h.cupsBitsPerColor != 1) {
+    if (h.cupsBitsPerPixel != 1) {
         std::snprintf(text, size, "ERROR: Page %d has %u bits per pixel; the printer prints 1-bit black and white\n",
                       page, h.cupsBitsPerPixel);
+    } else if (h.cupsBitsPerColor != 1) {
+        std::snprintf(text, size, "ERROR: Page %d has %u bits per colour; the printer prints 1-bit black and white\n",
+                      page, h.cupsBitsPerColor);
     } else if (space != CUPS_CSPACE_K) {
         std::snprintf(text, size, "ERROR: Page %d is in colour space %u; the printer prints black (colour space %u)\n",
                       page, space, static_cast<unsigned>(CUPS_CSPACE_K));

@@ -16,24 +16,99 @@ constexpr const char* kTaskPrototype = "OSStatus GenericLabelPrinter::PrintAsync
 constexpr long kMaxGenericDots = 1031;
 // CancelAllAsync gives up after this long; every print ends far sooner once cancelled.
 constexpr auto kCancelWaitLimit = std::chrono::seconds(30);
+// How long closing waits for an exchange in progress on another thread.
+constexpr auto kExchangeWaitLimit = std::chrono::milliseconds(GenericLabelPrinter::kCloseWaitMs);
+// Removal waits longer: the exchange in progress ends on its own once its transfer is aborted.
+constexpr auto kRemoveExchangeWaitLimit = std::chrono::seconds(6);
 } // namespace
 
+// One print task: its thread and its requests. Quitting is a state: once set,
+// the task takes no new request and ends when its queue is empty; a print
+// posted after that goes to a new task.
 struct GenericLabelPrinter::Task {
-    struct Message {
-        UInt32 kind;
-        AsyncPrintRequest request;
+    struct Request {
+        AsyncPrintRequest print;
+        bool cancelled = false;
     };
+
     std::mutex mutex;
     std::condition_variable changed;
-    std::deque<Message> queue;
+    std::deque<Request> queue;
+    bool quitting = false;
     bool ended = false;
+    std::shared_ptr<Task> predecessor;  // read by this task's thread only
+    std::thread::id id;                 // set before the task is published
+    std::mutex joining;                 // one joiner at a time
     std::thread thread;
 
-    void post(Message m)
+    ~Task()
+    {
+        // The last reference can be the task's own, on its own thread.
+        if (thread.joinable()) {
+            if (OnIt())
+                thread.detach();
+            else
+                thread.join();
+        }
+    }
+
+    bool OnIt() const { return id == std::this_thread::get_id(); }
+
+    bool Post(const AsyncPrintRequest& request)
     {
         std::lock_guard lock(mutex);
-        queue.push_back(m);
+        if (quitting)
+            return false;
+        queue.push_back({request});
         changed.notify_all();
+        return true;
+    }
+
+    void Quit()
+    {
+        std::lock_guard lock(mutex);
+        quitting = true;
+        changed.notify_all();
+    }
+
+    // Quits at once: the requests still queued are dropped without callbacks.
+    SInt32 Drop()
+    {
+        std::lock_guard lock(mutex);
+        auto dropped = SInt32(queue.size());
+        queue.clear();
+        quitting = true;
+        changed.notify_all();
+        return dropped;
+    }
+
+    void CancelQueued()
+    {
+        std::lock_guard lock(mutex);
+        for (auto& r : queue)
+            r.cancelled = true;
+    }
+
+    bool Ended()
+    {
+        std::lock_guard lock(mutex);
+        return ended;
+    }
+
+    bool WaitEnded(std::chrono::steady_clock::time_point deadline)
+    {
+        std::unique_lock lock(mutex);
+        return changed.wait_until(lock, deadline, [&] { return ended; });
+    }
+
+    // Waits for the thread, unless called on it.
+    void Join()
+    {
+        if (OnIt())
+            return;
+        std::lock_guard lock(joining);
+        if (thread.joinable())
+            thread.join();
     }
 };
 
@@ -41,19 +116,15 @@ GenericLabelPrinter::GenericLabelPrinter() = default;
 
 GenericLabelPrinter::~GenericLabelPrinter()
 {
-    std::shared_ptr<Task> t;
+    std::vector<std::shared_ptr<Task>> tasks;
     {
         std::lock_guard lock(_state);
-        t = std::move(task);
+        tasks.swap(_tasks);
     }
-    if (t && t->thread.joinable()) {
-        // The task holds a reference to the printer, so the last one can be
-        // dropped on the task itself, which then must not wait for itself.
-        if (t->thread.get_id() == std::this_thread::get_id())
-            t->thread.detach();
-        else
-            t->thread.join();
-    }
+    for (const auto& t : tasks)
+        t->Quit();
+    for (const auto& t : tasks)
+        t->Join();
 }
 
 GenericLabelPrinter::Access::Access(GenericLabelPrinter& printer) : _semaphore(printer.Semaphore())
@@ -72,6 +143,12 @@ std::shared_ptr<std::binary_semaphore> GenericLabelPrinter::Semaphore()
 {
     std::lock_guard lock(_state);
     return access;
+}
+
+std::vector<std::shared_ptr<GenericLabelPrinter::Task>> GenericLabelPrinter::Tasks()
+{
+    std::lock_guard lock(_state);
+    return _tasks;
 }
 
 OSStatus GenericLabelPrinter::Initialize()
@@ -95,139 +172,166 @@ OSStatus GenericLabelPrinter::Open()
     if (!interface)
         return kKVXTRVErrNoInterface;
     OSStatus err = interface->Open();
-    if (!err) {
-        {
-            std::lock_guard lock(_state);
-            // A second open keeps the semaphore a running print may hold.
-            if (!access)
-                access = std::make_shared<std::binary_semaphore>(1);
-        }
-        err = RestoreDefaults();
+    {
+        std::lock_guard lock(_state);
+        // Even a failed open may hold the interface: Close gives it back.
+        _link = Link::Open;
+        // A second open keeps the semaphore a running print may hold.
+        if (!err && !access)
+            access = std::make_shared<std::binary_semaphore>(1);
     }
+    if (!err)
+        err = RestoreDefaults();
     pending = 0;
     return err;
+}
+
+// Closes the transport once: a second closer waits for the first and learns
+// that it is done. The exchange in progress, if any, is waited for first.
+OSStatus GenericLabelPrinter::CloseTransport(std::chrono::milliseconds bound)
+{
+    std::shared_ptr<std::binary_semaphore> semaphore;
+    {
+        std::unique_lock lock(_state);
+        _linkChanged.wait(lock, [&] { return _link != Link::Closing; });
+        if (_link == Link::Closed)
+            return 0;
+        _link = Link::Closing;
+        semaphore = access;
+    }
+    if (semaphore && !semaphore->try_acquire_for(bound)) {
+        std::lock_guard lock(_state);
+        _link = Link::Open;
+        _linkChanged.notify_all();
+        return kKVXTRVTimeoutErr;
+    }
+    OSStatus result = interface->Close();
+    {
+        std::lock_guard lock(_state);
+        access.reset();
+        _link = Link::Closed;
+        _linkChanged.notify_all();
+    }
+    if (semaphore)
+        semaphore->release();
+    return result;
 }
 
 OSStatus GenericLabelPrinter::Close()
 {
     if (!interface)
         return kKVXTRVErrNoInterface;
-    std::shared_ptr<Task> t;
-    {
-        std::lock_guard lock(_state);
-        t = task;
-    }
-    if (t) {
-        if (t->thread.get_id() == std::this_thread::get_id()) {
-            // Closed from a completion callback: the task ends when the
-            // callback returns; requests still queued are dropped.
-            {
-                std::lock_guard lock(t->mutex);
-                pending.fetch_sub(SInt32(std::count_if(t->queue.begin(), t->queue.end(),
-                    [](const Task::Message& m) { return m.kind == kAsyncPrintMessage; })));
-                t->queue.clear();
-                t->queue.push_back({kAsyncQuitMessage, {}});
-            }
-            t->thread.detach();
-        } else {
-            t->post({kAsyncQuitMessage, {}});
-            std::unique_lock lock(t->mutex);
-            if (!t->changed.wait_for(lock, std::chrono::milliseconds(kCloseWaitMs), [&] { return t->ended; })) {
-                // Still printing: it keeps the quit, the semaphore and the
-                // open transport, and ends after the prints queued before it.
+    std::vector<std::shared_ptr<Task>> tasks = Tasks();
+    auto own = std::find_if(tasks.begin(), tasks.end(), [](const auto& t) { return t->OnIt(); });
+    if (own != tasks.end()) {
+        // Closed from a completion callback: the task ends when the callback
+        // returns, and whoever waits for tasks next waits for it.
+        pending.fetch_sub((*own)->Drop());
+    } else if (!tasks.empty()) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kCloseWaitMs);
+        for (const auto& t : tasks)
+            t->Quit();
+        for (const auto& t : tasks) {
+            // Still printing: the printer stays open; the task ends after the
+            // prints queued before the close, and a later print starts another.
+            if (!t->WaitEnded(deadline))
                 return kKVXTRVTimeoutErr;
-            }
-            lock.unlock();
-            t->thread.join();
         }
+        for (const auto& t : tasks)
+            t->Join();
         std::lock_guard lock(_state);
-        task.reset();
+        std::erase_if(_tasks, [&](const auto& t) { return std::find(tasks.begin(), tasks.end(), t) != tasks.end(); });
     }
-    {
-        std::lock_guard lock(_state);
-        access.reset();
-    }
-    return interface->Close();
+    return CloseTransport(kExchangeWaitLimit);
 }
 
 void GenericLabelPrinter::Remove()
 {
-    removed = true;
+    std::vector<std::shared_ptr<Task>> tasks;
+    {
+        std::lock_guard lock(_state);
+        removed = true;
+        tasks.swap(_tasks);
+    }
+    // Prints still queued run at once and report the cancel to their callbacks.
+    for (const auto& t : tasks)
+        t->Quit();
     if (!interface)
         return;
     interface->Abort();
-    std::shared_ptr<Task> t;
-    {
-        std::lock_guard lock(_state);
-        t = std::move(task);
-    }
-    if (t) {
-        // Prints still queued run at once and report the cancel to their callbacks.
-        t->post({kAsyncQuitMessage, {}});
-        if (t->thread.get_id() == std::this_thread::get_id())
-            t->thread.detach();
-        else
-            t->thread.join();
-    }
-    {
-        std::lock_guard lock(_state);
-        access.reset();
-    }
-    interface->Close();
+    for (const auto& t : tasks)
+        t->Join();
+    CloseTransport(std::chrono::duration_cast<std::chrono::milliseconds>(kRemoveExchangeWaitLimit));
 }
 
 OSStatus GenericLabelPrinter::PrintAsync(BitMap* bitmap, KVXTRV_PrintCallback callback, long refCon)
 {
-    std::shared_ptr<Task> t, finished;
+    AsyncPrintRequest request{bitmap, callback, refCon};
+    std::vector<std::shared_ptr<Task>> finished;
+    OSStatus result = 0;
     {
         std::lock_guard lock(_state);
-        if (task) {
-            std::lock_guard taskLock(task->mutex);
-            if (task->ended) {
-                finished = std::move(task);
+        if (removed)
+            return kKVXTRVErrNotOpen;
+        // Tasks that have ended are waited for below, outside the lock.
+        for (auto it = _tasks.begin(); it != _tasks.end();) {
+            if ((*it)->Ended()) {
+                finished.push_back(*it);
+                it = _tasks.erase(it);
             } else {
-                // A quit left by a Close that timed out is taken back.
-                std::erase_if(task->queue, [](const Task::Message& m) { return m.kind == kAsyncQuitMessage; });
+                ++it;
             }
         }
-        if (!task) {
-            auto fresh = std::make_shared<Task>();
+        pending.fetch_add(1);
+        std::shared_ptr<Task> current = _tasks.empty() ? nullptr : _tasks.back();
+        if (!current || !current->Post(request)) {
             try {
+                auto fresh = std::make_shared<Task>();
+                fresh->predecessor = current;
+                std::lock_guard taskLock(fresh->mutex);
                 fresh->thread = std::thread(&GenericLabelPrinter::PrintAsyncTask, shared_from_this(), fresh);
+                fresh->id = fresh->thread.get_id();
+                fresh->queue.push_back({request});
+                _tasks.push_back(fresh);
             } catch (const std::exception&) {
-                return kKVXTRVMemFullErr;
+                pending.fetch_sub(1);
+                result = kKVXTRVMemFullErr;
             }
-            task = fresh;
         }
-        t = task;
     }
-    // A task that ended on a quit is joined outside the locks it may still need.
-    if (finished && finished->thread.joinable())
-        finished->thread.join();
-    pending.fetch_add(1);
-    t->post({kAsyncPrintMessage, {bitmap, callback, refCon}});
-    return 0;
+    for (const auto& t : finished)
+        t->Join();
+    return result;
 }
 
 void GenericLabelPrinter::PrintAsyncTask(std::shared_ptr<GenericLabelPrinter> printer, std::shared_ptr<Task> task)
 {
+    std::shared_ptr<Task> predecessor;
+    {
+        // Taken once the task is set up.
+        std::lock_guard lock(task->mutex);
+        predecessor = std::move(task->predecessor);
+    }
+    // Prints run in the order they were posted, across tasks too.
+    if (predecessor) {
+        predecessor->Join();
+        predecessor.reset();
+    }
     for (;;) {
-        Task::Message message;
+        Task::Request request;
         {
             std::unique_lock lock(task->mutex);
-            task->changed.wait(lock, [&] { return !task->queue.empty(); });
-            message = task->queue.front();
-            task->queue.pop_front();
-            if (message.kind == kAsyncQuitMessage) {
+            task->changed.wait(lock, [&] { return !task->queue.empty() || task->quitting; });
+            if (task->queue.empty()) {
                 task->ended = true;
                 task->changed.notify_all();
                 break;
             }
+            request = task->queue.front();
+            task->queue.pop_front();
         }
-        if (message.kind != kAsyncPrintMessage)
-            continue;
-        const AsyncPrintRequest& r = message.request;
-        OSStatus result = printer->Print(r.bitmap);
+        const AsyncPrintRequest& r = request.print;
+        OSStatus result = request.cancelled ? kKVXTRVUserCanceledErr : printer->Print(r.bitmap);
         printer->pending.fetch_sub(1);
         if (r.callback) {
             auto ref = reinterpret_cast<KVXTRV_LabelPrinterRef>(printer.get());
@@ -242,6 +346,14 @@ void GenericLabelPrinter::PrintAsyncTask(std::shared_ptr<GenericLabelPrinter> pr
 
 OSStatus GenericLabelPrinter::CancelAllAsync()
 {
+    std::vector<std::shared_ptr<Task>> tasks = Tasks();
+    // Every print queued now ends with the cancel; its callback still runs.
+    for (const auto& t : tasks)
+        t->CancelQueued();
+    // On the task itself (from a completion callback) no print is in flight,
+    // and the queued ones cannot run before this returns.
+    if (std::any_of(tasks.begin(), tasks.end(), [](const auto& t) { return t->OnIt(); }))
+        return 0;
     cancel = true;
     auto deadline = std::chrono::steady_clock::now() + kCancelWaitLimit;
     OSStatus result = 0;

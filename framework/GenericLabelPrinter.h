@@ -7,9 +7,12 @@
 #include "USBInterface.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <semaphore>
+#include <vector>
 
 class GenericLabelPrinter : public std::enable_shared_from_this<GenericLabelPrinter> {
 public:
@@ -56,11 +59,13 @@ public:
     OSStatus SendBuffer(const UInt8* bytes, unsigned long count);
 
     // The printer went away or the library is finalised: cancels every print,
-    // lets transfers in flight fail, ends the print task (joining it unless
-    // called on it) and closes the transport.
+    // ends the transfers in flight, waits for the print tasks (but the one it
+    // is called on) and closes the transport, unless a Close already did.
     void Remove();
 
     SInt32 Pending() const { return pending.load(); }
+    // A print in progress should stop: CancelAllAsync runs or the printer is gone.
+    bool Cancelled() const { return cancel.load() || removed.load(); }
 
 protected:
     // Holds the access semaphore for one exchange; error() is kKVXTRVErrNotOpen
@@ -77,9 +82,6 @@ protected:
         std::shared_ptr<std::binary_semaphore> _semaphore;
     };
 
-    // A print in progress should stop: CancelAllAsync runs or the printer is gone.
-    bool Cancelled() const { return cancel.load() || removed.load(); }
-
     USBInterface* interface = nullptr;
     UInt32 locationID = 0;
     bool usbOption = true;
@@ -90,10 +92,17 @@ protected:
 
 private:
     struct Task;
+    enum class Link { Closed, Open, Closing };
     static void PrintAsyncTask(std::shared_ptr<GenericLabelPrinter> printer, std::shared_ptr<Task> task);
     std::shared_ptr<std::binary_semaphore> Semaphore();
+    std::vector<std::shared_ptr<Task>> Tasks();
+    OSStatus CloseTransport(std::chrono::milliseconds bound);
 
-    mutable std::mutex _state;  // guards access and task
+    mutable std::mutex _state;  // guards access, _tasks and _link
+    std::condition_variable _linkChanged;
     std::shared_ptr<std::binary_semaphore> access;
-    std::shared_ptr<Task> task;
+    // Tasks not yet waited for, oldest first; only the last one takes new
+    // prints, and each starts printing once the one before it has ended.
+    std::vector<std::shared_ptr<Task>> _tasks;
+    Link _link = Link::Closed;
 };

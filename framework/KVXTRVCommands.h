@@ -20,3 +20,31 @@ enum : UInt8 {
     kCmdMarginDots = 0x16,     // d: left margin in dots (300-dpi models)
     kCmdFineMode203 = 0x17,    // b: 1 on, 0 off
 };
+
+// Parameter bytes after a command byte: a fixed number, -1 for a line (a
+// count, then that many bytes), -2 for a byte that is no command.
+inline int KVXTRVParameterCount(UInt8 code)
+{
+    switch (code) {
+    case kCmdStatusRequest:
+    case kCmdFirmwareQuery:
+    case kCmdFeedLine:
+    case kCmdFormFeed:
+    case kCmdReset:
+    case kCmdHardwareQuery:
+        return 0;
+    case kCmdMarginMM:
+    case kCmdSkipDots:
+    case kCmdFeedLines:
+    case kCmdFineMode300:
+    case kCmdDensity:
+    case kCmdMarginDots:
+    case kCmdFineMode203:
+        return 1;
+    case kCmdRawLine:
+    case kCmdCodedLine:
+        return -1;
+    default:
+        return -2;
+    }
+}

@@ -15,34 +15,6 @@ std::string Format(const char* format, unsigned a, unsigned long b = 0)
     return text;
 }
 
-// Parameter bytes of a command of fixed length; -1 for a counted line, -2 for
-// a byte that is no command.
-int FixedParameterCount(UInt8 code)
-{
-    switch (code) {
-    case kCmdStatusRequest:
-    case kCmdFirmwareQuery:
-    case kCmdFeedLine:
-    case kCmdFormFeed:
-    case kCmdReset:
-    case kCmdHardwareQuery:
-        return 0;
-    case kCmdMarginMM:
-    case kCmdSkipDots:
-    case kCmdFeedLines:
-    case kCmdFineMode300:
-    case kCmdDensity:
-    case kCmdMarginDots:
-    case kCmdFineMode203:
-        return 1;
-    case kCmdRawLine:
-    case kCmdCodedLine:
-        return -1;
-    default:
-        return -2;
-    }
-}
-
 } // namespace
 
 bool KVXTRVDecodedLabel::Dot(long x, long y) const
@@ -82,7 +54,7 @@ bool KVXTRVStreamDecoder::Feed(const UInt8* bytes, std::size_t count)
     bool ok = true;
     while (ok && at < mPending.size()) {
         const UInt8 code = mPending[at];
-        const int fixed = FixedParameterCount(code);
+        const int fixed = KVXTRVParameterCount(code);
         std::size_t length;
         if (fixed == -2) {
             ok = Fail(mOffset + at, Format("unknown command 0x%02X", code));

@@ -1,17 +1,10 @@
-// Fixed-width integer names and result codes shared by the printer library,
-// its encoder and the raster filter. Plain C so the flat interface can use it.
+// Result codes shared by the printer library, its encoder and the raster
+// filter, over the platform's integer types. Plain C so the flat interface
+// can use it.
 #ifndef KVXTRV_TYPES_H
 #define KVXTRV_TYPES_H
 
-#include <stdint.h>
-
-typedef uint8_t UInt8;
-typedef int8_t SInt8;
-typedef uint16_t UInt16;
-typedef int16_t SInt16;
-typedef uint32_t UInt32;
-typedef int32_t SInt32;
-typedef int32_t OSStatus;
+#include "QuickDrawTypes.h"
 
 enum {
     kKVXTRVNoErr = 0,

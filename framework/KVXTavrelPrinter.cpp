@@ -3,6 +3,7 @@
 // function per printer operation, each with its trace line.
 #include "KVXTavrelPrinter.h"
 
+#include "BusChoice.h"
 #include "KVXTRVModels.h"
 #include "KVXTRVTrace.h"
 #include "KovaroTRVLabelPrinter.h"
@@ -18,9 +19,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cerrno>
 #include <dlfcn.h>
-#include <fstream>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <iterator>
+#include <new>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -146,6 +151,42 @@ void busEvent(usb::BusEvent event, const std::shared_ptr<usb::Device>& device)
         interfaceRemoved(device);
 }
 
+// The whole file: -43 when it cannot be opened, -36 when it cannot be read
+// (a folder, a file the system refuses to read), -108 when it does not fit.
+OSStatus readWholeFile(const char* path, std::vector<UInt8>& data)
+{
+    int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return kKVXTRVFileNotFoundErr;
+    OSStatus result = 0;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode))
+        result = kIOErr;
+    try {
+        // Files of the system report no size: those are read to their end.
+        if (!result && S_ISREG(st.st_mode) && st.st_size > 0)
+            data.reserve(std::size_t(st.st_size));
+        UInt8 block[65536];
+        while (!result) {
+            ssize_t n = ::read(fd, block, sizeof block);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                result = kIOErr;
+            else if (n == 0)
+                break;
+            else
+                data.insert(data.end(), block, block + n);
+        }
+    } catch (const std::bad_alloc&) {
+        result = kKVXTRVMemFullErr;
+    }
+    ::close(fd);
+    if (result)
+        data.clear();
+    return result;
+}
+
 void atexitLPFFinalize()
 {
     KVXTRV_Finalize();
@@ -181,6 +222,19 @@ void traceBitmap(const char* prototype, KVXTRV_LabelPrinterRef ref, BitMap* bitm
     trv::traceLine(line.substr(0, line.size() - 1).c_str(), {}, result);
 }
 
+// No exception crosses the C interface: it becomes a result code.
+template <typename Operation>
+OSStatus guarded(Operation operation)
+{
+    try {
+        return operation();
+    } catch (const std::bad_alloc&) {
+        return kKVXTRVMemFullErr;
+    } catch (...) {
+        return kKVXTRVCoreFoundationUnknownErr;
+    }
+}
+
 template <typename... Values>
 OSStatus traced(const char* prototype, OSStatus result, Values... values)
 {
@@ -197,7 +251,7 @@ OSStatus forward(const char* prototype, KVXTRV_LabelPrinterRef ref, Operation op
     PrinterPtr p;
     OSStatus result = resolve(ref, p);
     if (!result)
-        result = operation(*p);
+        result = guarded([&] { return operation(*p); });
     return traced(prototype, result, static_cast<const void*>(ref), values...);
 }
 
@@ -210,7 +264,7 @@ OSStatus forwardValue(const char* prototype, KVXTRV_LabelPrinterRef ref, T* out,
     OSStatus result = resolve(ref, p);
     T value{};
     if (!result)
-        result = out ? operation(*p, value) : kKVXTRVParamErr;
+        result = out ? guarded([&] { return operation(*p, value); }) : kKVXTRVParamErr;
     if (!result)
         *out = value;
     return traced(prototype, result, static_cast<const void*>(ref), (long)value);
@@ -390,7 +444,7 @@ KVXTRV_EXPORT OSStatus KVXTRV_Print(KVXTRV_LabelPrinterRef ref, BitMap* bitmap)
     PrinterPtr p;
     OSStatus result = resolve(ref, p);
     if (!result)
-        result = p->Print(bitmap);
+        result = guarded([&] { return p->Print(bitmap); });
     if (trv::tracing())
         traceBitmap("OSStatus KVXTRV_Print(KVXTRV_LabelPrinterRef, BitMap*)", ref, bitmap, {}, result);
     return result;
@@ -402,7 +456,7 @@ KVXTRV_EXPORT OSStatus KVXTRV_PrintAsync(KVXTRV_LabelPrinterRef ref, BitMap* bit
     PrinterPtr p;
     OSStatus result = resolve(ref, p);
     if (!result)
-        result = p->PrintAsync(bitmap, callback, refCon);
+        result = guarded([&] { return p->PrintAsync(bitmap, callback, refCon); });
     if (trv::tracing())
         traceBitmap("OSStatus KVXTRV_PrintAsync(KVXTRV_LabelPrinterRef, BitMap*, void (*)(KVXTRV_LabelPrinterRef, "
                     "OSStatus, long int), long int)",
@@ -433,16 +487,10 @@ KVXTRV_EXPORT OSStatus KVXTRV_SendFile(KVXTRV_LabelPrinterRef ref, char* path)
 {
     OSStatus result = 0;
     std::vector<UInt8> data;
-    if (!ref || !path) {
+    if (!ref || !path)
         result = kKVXTRVParamErr;
-    } else if (std::ifstream in(path, std::ios::binary); !in) {
-        result = kKVXTRVFileNotFoundErr;
-    } else {
-        data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        // What was read is sent, and only that; a read that broke off is an error.
-        if (in.bad())
-            result = kIOErr;
-    }
+    else
+        result = readWholeFile(path, data);
     if (!result)
         result = KVXTRV_SendBuffer(ref, data.data(), data.size());
     return traced("OSStatus KVXTRV_SendFile(KVXTRV_LabelPrinterRef, char*)", result, static_cast<const void*>(ref),
@@ -463,14 +511,15 @@ KVXTRV_EXPORT OSStatus KVXTRV_GetLabelTypes(const void** labelTypes)
         return traced(prototype, kKVXTRVParamErr);
     *labelTypes = nullptr;
     std::string folder = shareFolder();
-    std::ifstream in(folder + "/Labels.KVX", std::ios::binary);
-    if (folder.empty() || !in)
+    std::vector<UInt8> data;
+    OSStatus read = folder.empty() ? kKVXTRVFileNotFoundErr : readWholeFile((folder + "/Labels.KVX").c_str(), data);
+    if (read == kKVXTRVFileNotFoundErr || (!read && data.empty()))
         return traced(prototype, kKVXTRVFileNotFoundErr);
-    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad() || data.empty())
-        return traced(prototype, kKVXTRVFileNotFoundErr);
+    // A resource that cannot be read is as bad as a damaged one.
+    if (read)
+        return traced(prototype, kKVXTRVCoreFoundationUnknownErr);
     plist_t list = nullptr;
-    plist_from_memory(data.data(), uint32_t(data.size()), &list);
+    plist_from_memory(reinterpret_cast<const char*>(data.data()), uint32_t(data.size()), &list);
     // A damaged list is an error, not an empty success.
     if (!list)
         return traced(prototype, kKVXTRVCoreFoundationUnknownErr);

@@ -6,7 +6,7 @@
 
 #include <stddef.h>
 
-#include "BitMap.h"
+#include "QuickDrawTypes.h"
 #include "KVXTRVTypes.h"
 
 #if defined(KVXTRV_BUILDING_LIBRARY)

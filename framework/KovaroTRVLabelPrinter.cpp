@@ -38,7 +38,7 @@ OSStatus statusError(KVXTRV_Status status)
 } // namespace
 
 KovaroTRVLabelPrinter::KovaroTRVLabelPrinter(std::shared_ptr<usb::Device> service)
-    : _transport(std::move(service), true, 64)
+    : _transport(std::move(service), true, kPipeWriteSize)
 {
     interface = &_transport;
 }
@@ -234,8 +234,10 @@ OSStatus KovaroTRVLabelPrinter::GetFirmwareVersion(char* buffer, unsigned long s
     return 0;
 }
 
-// Asks until the printer is not busy; every pause checks for a cancel.
-OSStatus KovaroTRVLabelPrinter::WaitWhileBusy(KVXTRV_Status& status)
+// Asks until the printer is not busy. Before a label every pause checks for
+// a cancel; once the label is sent whole only the printer's removal stops the
+// wait, for the label's result is then the printer's.
+OSStatus KovaroTRVLabelPrinter::WaitWhileBusy(KVXTRV_Status& status, bool labelSent)
 {
     auto deadline = Clock::now() + kBusyLimit;
     for (;;) {
@@ -243,18 +245,25 @@ OSStatus KovaroTRVLabelPrinter::WaitWhileBusy(KVXTRV_Status& status)
             return err;
         if (status != kKVXTRVStatusBusy)
             return 0;
-        if (Cancelled())
-            return kKVXTRVUserCanceledErr;
+        if (OSStatus err = Stopped(labelSent))
+            return err;
         if (Clock::now() > deadline)
             return 0;
         pause(kBusyPollMs);
     }
 }
 
+OSStatus KovaroTRVLabelPrinter::Stopped(bool labelSent) const
+{
+    if (labelSent)
+        return removed.load() ? OSStatus(usb::kErrAborted) : 0;
+    return Cancelled() ? kKVXTRVUserCanceledErr : 0;
+}
+
 OSStatus KovaroTRVLabelPrinter::WaitUntilReady(OSStatus remembered)
 {
     KVXTRV_Status status = kKVXTRVStatusUnknown;
-    if (OSStatus err = WaitWhileBusy(status))
+    if (OSStatus err = WaitWhileBusy(status, true))
         return remembered ? remembered : err;
     if (status == kKVXTRVStatusReady)
         return remembered;
@@ -267,8 +276,8 @@ OSStatus KovaroTRVLabelPrinter::WaitForEndOfLabel(const KVXTRVModel& model, OSSt
         return WaitUntilReady(remembered);
     auto deadline = Clock::now() + kBusyLimit;
     for (int stray = 0; stray < kMaxStrayBytes;) {
-        if (Cancelled())
-            return kKVXTRVUserCanceledErr;
+        if (OSStatus err = Stopped(true))
+            return err;
         if (Clock::now() > deadline)
             return statusError(kKVXTRVStatusBusy);
         UInt8 byte = 0;
@@ -311,7 +320,7 @@ OSStatus KovaroTRVLabelPrinter::Print(BitMap* bitmap)
 
     // Wait for ready.
     KVXTRV_Status status = kKVXTRVStatusUnknown;
-    if (OSStatus err = WaitWhileBusy(status))
+    if (OSStatus err = WaitWhileBusy(status, false))
         return err;
     if (status != kKVXTRVStatusReady) {
         pause(kRepeatAskMs);
@@ -328,11 +337,12 @@ OSStatus KovaroTRVLabelPrinter::Print(BitMap* bitmap)
     model = KVXTRVFindModel(product);
 
     const UInt8* stream = encoder.GetProcessedBytes();
-    unsigned long left = encoder.GetProcessedBytesSize();
+    const unsigned long size = encoder.GetProcessedBytesSize();
+    unsigned long sent = 0;
     OSStatus remembered = 0;
-    while (left > 0) {
-        unsigned long n = std::min(left, kChunkSize);
-        OSStatus err = _transport.Write(stream, n);
+    while (sent < size) {
+        unsigned long n = std::min(size - sent, kChunkSize);
+        OSStatus err = _transport.Write(stream + sent, n);
         if (err == usb::kErrTransactionTimeout) {
             // The printer may still print what it got: wait for it, then report.
             remembered = err;
@@ -340,10 +350,78 @@ OSStatus KovaroTRVLabelPrinter::Print(BitMap* bitmap)
         }
         if (err)
             return err;
-        stream += n;
-        left -= n;
-        if (Cancelled())
+        sent += n;
+        // Once the last byte is out the label is the printer's: no cancel.
+        if (sent < size && Cancelled()) {
+            EndLabelAt(stream, size, sent);
+            Resync(*model, !removed.load());
             return kKVXTRVUserCanceledErr;
+        }
     }
     return WaitForEndOfLabel(*model, remembered);
+}
+
+// A label cut after `sent` bytes leaves the printer inside a command: it would
+// take the next status request as line data. The rest of that command (with
+// the coded line a skip belongs to) and a form feed end the label cleanly.
+void KovaroTRVLabelPrinter::EndLabelAt(const UInt8* stream, unsigned long size, unsigned long sent)
+{
+    unsigned long end = 0;
+    bool skip = false;
+    while (end < size && (end < sent || skip)) {
+        UInt8 code = stream[end];
+        int fixed = KVXTRVParameterCount(code);
+        unsigned long length = 1;
+        if (fixed >= 0)
+            length += unsigned(fixed);
+        else if (fixed == -1)
+            length += end + 1 < size ? 1ul + stream[end + 1] : 1ul;
+        skip = code == kCmdSkipDots;
+        end = std::min(size, end + length);
+    }
+    _owed.assign(stream + sent, stream + std::max(end, sent));
+    _owed.push_back(kCmdFormFeed);
+    _drain = true;
+}
+
+// Sends what a cut label still owes the printer, then waits for the printer
+// to finish it. What fails is tried again at the next open.
+OSStatus KovaroTRVLabelPrinter::Resync(const KVXTRVModel& model, bool exchange)
+{
+    // One pipe write at a time, so that what failed is exactly what is still owed.
+    while (!_owed.empty()) {
+        std::size_t n = std::min<std::size_t>(_owed.size(), kPipeWriteSize);
+        if (OSStatus err = _transport.Write(_owed.data(), n))
+            return err;
+        _owed.erase(_owed.begin(), _owed.begin() + long(n));
+    }
+    if (!_drain || !exchange)
+        return 0;
+    OSStatus result = model.dotsPerInch == 300 ? WaitForEndOfLabel(model, 0) : WaitUntilReady(0);
+    // A status other than ready is the printer's news, not a lost exchange.
+    if (result >= kKVXTRVStatusErrorBase && result <= kKVXTRVStatusErrorBase + kKVXTRVStatusUnknown)
+        result = 0;
+    if (!result)
+        _drain = false;
+    return result;
+}
+
+OSStatus KovaroTRVLabelPrinter::RestoreDefaults()
+{
+    if (_owed.empty() && !_drain)
+        return 0;
+    const KVXTRVModel* model = nullptr;
+    if (OSStatus err = Model(model))
+        return err;
+    Access a(*this);
+    if (OSStatus err = a.error())
+        return err;
+    if (OSStatus err = Resync(*model, false))
+        return err;
+    // The printer's own end-of-label bytes may be gone after an open: ask instead.
+    KVXTRV_Status status = kKVXTRVStatusUnknown;
+    if (OSStatus err = WaitWhileBusy(status, true))
+        return err;
+    _drain = false;
+    return 0;
 }

@@ -4,11 +4,14 @@
 
 #include "GenericLabelPrinter.h"
 
+#include <vector>
+
 struct KVXTRVModel;
 
 class KovaroTRVLabelPrinter final : public GenericLabelPrinter {
 public:
     static constexpr unsigned long kChunkSize = 128;
+    static constexpr UInt8 kPipeWriteSize = 64;  // the transport's write capacity
     static constexpr int kBusyPollMs = 50;
     static constexpr int kRepeatAskMs = 100;
 
@@ -17,7 +20,8 @@ public:
 
     OSStatus Initialize() override;
     OSStatus GetTextDescription(char* buffer, unsigned long size) override;
-    OSStatus RestoreDefaults() override { return 0; }
+    // Finishes a label a cancel cut short, if one was.
+    OSStatus RestoreDefaults() override;
     OSStatus GetStatus(KVXTRV_Status& status) override;
     OSStatus Print(BitMap* bitmap) override;
     OSStatus TopOfForm() override;
@@ -38,10 +42,17 @@ public:
 private:
     OSStatus Model(const KVXTRVModel*& model);
     OSStatus Send(std::initializer_list<UInt8> bytes);
-    OSStatus WaitWhileBusy(KVXTRV_Status& status);
+    OSStatus WaitWhileBusy(KVXTRV_Status& status, bool labelSent);
+    OSStatus Stopped(bool labelSent) const;
+    void EndLabelAt(const UInt8* stream, unsigned long size, unsigned long sent);
+    OSStatus Resync(const KVXTRVModel& model, bool exchange);
     OSStatus WaitUntilReady(OSStatus remembered);
     OSStatus WaitForEndOfLabel(const KVXTRVModel& model, OSStatus remembered);
     OSStatus ReadVersion(UInt8 command, bool (*last)(UInt8), UInt8& value);
 
     SerialOverUSBBulk _transport;
+    // Bytes a cut label still owes the printer, and whether its end is still
+    // to be waited for; kept from one open to the next. Under the semaphore.
+    std::vector<UInt8> _owed;
+    bool _drain = false;
 };

@@ -1,5 +1,6 @@
 #include "TRDocumentView.h"
 
+#include "LocalizedStrings.h"
 #include "NotificationCenter.h"
 #include "TRDocument.h"
 #include "TRLabelItem.h"
@@ -26,11 +27,6 @@
 namespace {
 
 TRItemInspector* gInspector = nullptr;
-
-QString undoString(const char* key)
-{
-    return QCoreApplication::translate("UndoStrings", key);
-}
 
 const QColor kBandColor(0x4f, 0x8c, 0xf0); // the knobs' colour
 
@@ -229,7 +225,7 @@ void TRDocumentView::selectLabelItem(const std::shared_ptr<TRLabelItem>& item)
             if (self)
                 self->deselectLabelItem(item.get());
         });
-        u->setActionName(undoString("Selection Change"));
+        u->setActionName(fnd::localizedString("UndoStrings", "Selection Change"));
     }
     _selectedLabelItems.push_back(item);
     invalidateLabelItem(item.get());
@@ -255,7 +251,7 @@ void TRDocumentView::deselectLabelItem(const TRLabelItem* item)
             if (self)
                 self->selectLabelItem(kept);
         });
-        u->setActionName(undoString("Selection Change"));
+        u->setActionName(fnd::localizedString("UndoStrings", "Selection Change"));
     }
     _selectedLabelItems.erase(it);
     invalidateLabelItem(kept.get());
@@ -284,7 +280,7 @@ void TRDocumentView::clearSelection()
         hideButtonPalette();
     }
     if (u)
-        u->setActionName(undoString("Selection Change"));
+        u->setActionName(fnd::localizedString("UndoStrings", "Selection Change"));
     _selectedLabelItems.clear();
     resetCascadeDelta();
     fnd::NotificationCenter::defaultCenter().post(TRDocumentViewSelectionDidChangeNotification, fnd::objectVariant(this));
@@ -332,8 +328,12 @@ void TRDocumentView::invalidateLabelItem(TRLabelItem* item)
             update(_buttonView->geometry());
         updateButtonPalette();
     }
-    if (_document && _document->indexOfLabelItem(item) < 0)
+    if (_document && _document->indexOfLabelItem(item) < 0) {
+        // An item that left the label (undo, delete, cut) is no longer edited.
+        if (item == _editingLabelItem.get())
+            endEditing();
         deselectLabelItem(item);
+    }
 }
 
 void TRDocumentView::invalidateLabelItems(const TRLabelItemList& items)
@@ -366,7 +366,7 @@ void TRDocumentView::startEditingLabelItem(const std::shared_ptr<TRLabelItem>& i
 
 void TRDocumentView::setEditingLabelItem(TRLabelItem* item, QWidget* editorView)
 {
-    _editingLabelItem = item;
+    _editingLabelItem = item ? item->weak_from_this().lock() : nullptr;
     _editorView = editorView;
 }
 
@@ -374,11 +374,11 @@ void TRDocumentView::endEditing()
 {
     if (!_editingLabelItem)
         return;
-    TRLabelItem* item = _editingLabelItem;
+    const std::shared_ptr<TRLabelItem> item = _editingLabelItem;
     item->endEditingInView(*this);
-    _editingLabelItem = nullptr;
+    _editingLabelItem.reset();
     _editorView = nullptr;
-    invalidateLabelItem(item);
+    invalidateLabelItem(item.get());
 }
 
 void TRDocumentView::selectAndEditFirstTextItem()
@@ -401,8 +401,8 @@ void TRDocumentView::openInspector(const std::shared_ptr<TRLabelItem>& item)
             return;
         self->invalidateLabelItem(item.get());
         if (fnd::UndoManager* u = self->undo()) {
-            QString name = QCoreApplication::translate("GraphicClassNames", item->className().toUtf8().constData());
-            u->setActionName(undoString("Modify %@").replace(QStringLiteral("%@"), name));
+            QString name = fnd::localizedString("GraphicClassNames", item->className());
+            u->setActionName(fnd::localizedString("UndoStrings", "Modify %@").replace(QStringLiteral("%@"), name));
         }
     });
 }
@@ -462,7 +462,7 @@ void TRDocumentView::mouseDown(QMouseEvent* event, fnd::Point p, int clickCount)
     setFocus(Qt::MouseFocusReason);
     beginGesture();
     std::shared_ptr<TRLabelItem> hit = labelItemUnderPoint(p);
-    if (hit.get() != _editingLabelItem) {
+    if (hit != _editingLabelItem) {
         if (_editingLabelItem)
             endEditing();
         if (hit) {
@@ -589,7 +589,7 @@ void TRDocumentView::mouseUp(fnd::Point p)
     case Tracking::Knob:
         _trackedItem->stopBoundsManipulation();
         if (u)
-            u->setActionName(undoString("Resize"));
+            u->setActionName(fnd::localizedString("UndoStrings", "Resize"));
         break;
     case Tracking::Move:
         if (_moveStarted) {
@@ -600,7 +600,7 @@ void TRDocumentView::mouseUp(fnd::Point p)
             for (const auto& item : moving)
                 invalidateLabelItem(item.get());
             if (_moved && u)
-                u->setActionName(undoString("Move"));
+                u->setActionName(fnd::localizedString("UndoStrings", "Move"));
         }
         break;
     case Tracking::Band: {
@@ -681,7 +681,7 @@ void TRDocumentView::moveSelectedLabelItemsByPoint(fnd::Point delta)
     for (const auto& item : moving)
         item->moveBy(delta);
     if (u) {
-        u->setActionName(undoString("Nudge"));
+        u->setActionName(fnd::localizedString("UndoStrings", "Nudge"));
         u->endUndoGrouping();
     }
 }
@@ -746,7 +746,7 @@ bool TRDocumentView::eventFilter(QObject* watched, QEvent* event)
 
 bool TRDocumentView::drawsSelected(const TRLabelItem* item) const
 {
-    if (_docViewFlags.knobsHidden || item == _editingLabelItem || labelDocumentEditMode() > TREditModeNormal)
+    if (_docViewFlags.knobsHidden || item == _editingLabelItem.get() || labelDocumentEditMode() > TREditModeNormal)
         return false;
     bool selected = labelItemIsSelected(item);
     if (!(_rubberbandRect == fnd::Rect{})) {

@@ -113,7 +113,7 @@ public:
     // ---- Editing in place and the inspector
     void startEditingLabelItem(const std::shared_ptr<TRLabelItem>& item, QMouseEvent* event);
     void setEditingLabelItem(TRLabelItem* item, QWidget* editorView) override;
-    TRLabelItem* editingLabelItem() const override { return _editingLabelItem; }
+    TRLabelItem* editingLabelItem() const override { return _editingLabelItem.get(); }
     QWidget* editorView() const override { return _editorView; }
     void endEditing();
     void selectAndEditFirstTextItem();
@@ -250,7 +250,9 @@ private:
     TRLabelItemList _selectedLabelItems;
     fnd::Rect _rubberbandRect;
     TRLabelItemList _rubberbandLabelItems;
-    TRLabelItem* _editingLabelItem = nullptr;
+    // Shared, so that an item leaving the label mid-edit is still whole
+    // when its editing ends.
+    std::shared_ptr<TRLabelItem> _editingLabelItem;
     QPointer<QWidget> _editorView;
     QString _newFontFamily;
     int _newFontSize = 0;

@@ -4,6 +4,7 @@
 // menu validation.
 #include "TRDocumentView.h"
 
+#include "LocalizedStrings.h"
 #include "NotificationCenter.h"
 #include "TRAddressItem.h"
 #include "TRBarcodeItem.h"
@@ -18,7 +19,6 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QClipboard>
-#include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFontDatabase>
@@ -33,11 +33,6 @@
 #include <map>
 
 namespace {
-
-QString undoString(const char* key)
-{
-    return QCoreApplication::translate("UndoStrings", key);
-}
 
 // One command, one undo step with its name.
 class UndoStep {
@@ -72,15 +67,17 @@ std::shared_ptr<TRLabelItem> makeItem(const fnd::Rect& bounds)
     return std::make_shared<T>(bounds);
 }
 
+// The class names are also the keys of the "GraphicClassNames" table, whose
+// entries are the names users read ("Create Frame").
 ItemFactory itemFactory(const QString& className)
 {
     static const std::map<QString, ItemFactory> factories = {
-        {QStringLiteral("TRTextItem"), &makeItem<TRTextItem>},
-        {QStringLiteral("TRReturnAddressItem"), &makeItem<TRReturnAddressItem>},
-        {QStringLiteral("TRBarcodeItem"), &makeItem<TRBarcodeItem>},
-        {QStringLiteral("TRAddressItem"), &makeItem<TRAddressItem>},
-        {QStringLiteral("TRFrameItem"), &makeItem<TRFrameItem>},
-        {QStringLiteral("TRImageItem"), &makeItem<TRImageItem>},
+        {QStringLiteral(QT_TRANSLATE_NOOP("GraphicClassNames", "TRTextItem")), &makeItem<TRTextItem>},
+        {QStringLiteral(QT_TRANSLATE_NOOP("GraphicClassNames", "TRReturnAddressItem")), &makeItem<TRReturnAddressItem>},
+        {QStringLiteral(QT_TRANSLATE_NOOP("GraphicClassNames", "TRBarcodeItem")), &makeItem<TRBarcodeItem>},
+        {QStringLiteral(QT_TRANSLATE_NOOP("GraphicClassNames", "TRAddressItem")), &makeItem<TRAddressItem>},
+        {QStringLiteral(QT_TRANSLATE_NOOP("GraphicClassNames", "TRFrameItem")), &makeItem<TRFrameItem>},
+        {QStringLiteral(QT_TRANSLATE_NOOP("GraphicClassNames", "TRImageItem")), &makeItem<TRImageItem>},
     };
     auto it = factories.find(className);
     return it == factories.end() ? nullptr : it->second;
@@ -88,7 +85,7 @@ ItemFactory itemFactory(const QString& className)
 
 QString graphicClassName(const TRLabelItem& item)
 {
-    return QCoreApplication::translate("GraphicClassNames", item.className().toUtf8().constData());
+    return fnd::localizedString("GraphicClassNames", item.className());
 }
 
 // Double-precision centre rounded to a float, as the comparison expects.
@@ -136,7 +133,8 @@ void TRDocumentView::addLabelItem(const std::shared_ptr<TRLabelItem>& item)
 {
     if (!_document || !item)
         return;
-    UndoStep step(undo(), undoString("Create %@").replace(QStringLiteral("%@"), graphicClassName(*item)));
+    UndoStep step(undo(),
+                  fnd::localizedString("UndoStrings", "Create %@").replace(QStringLiteral("%@"), graphicClassName(*item)));
     clearSelection();
     _document->insertLabelItem(item, 0);
     selectLabelItem(item);
@@ -162,7 +160,7 @@ void TRDocumentView::deleteSelection()
 {
     if (_selectedLabelItems.empty() || !_document)
         return;
-    UndoStep step(undo(), undoString("Delete"));
+    UndoStep step(undo(), fnd::localizedString("UndoStrings", "Delete"));
     TRLabelItemList doomed = _selectedLabelItems;
     for (const auto& item : doomed)
         _document->removeLabelItem(item.get());
@@ -172,7 +170,7 @@ void TRDocumentView::cut()
 {
     if (_selectedLabelItems.empty())
         return;
-    UndoStep step(undo(), undoString("Cut"));
+    UndoStep step(undo(), fnd::localizedString("UndoStrings", "Cut"));
     // Items that did not reach the clipboard stay on the label.
     if (copy())
         deleteSelection();
@@ -186,7 +184,7 @@ bool TRDocumentView::copy()
     QByteArray data = _document->dataFromLabelItems(orderedSelectedLabelItems(), &error);
     if (data.isEmpty()) {
         fnd::NotificationCenter::defaultCenter().post(
-            TRErrorNotification, QCoreApplication::translate("Canvas", "The items could not be copied."),
+            TRErrorNotification, fnd::localizedString("Localizable", "The items could not be copied."),
             {{QStringLiteral("Details"), error}});
         return false;
     }
@@ -210,7 +208,7 @@ void TRDocumentView::paste()
     TRLabelItemList items = _document->labelItemsFromData(mime->data(TRLabelDocumentPboardType), &error);
     if (!error.isEmpty()) {
         fnd::NotificationCenter::defaultCenter().post(
-            TRErrorNotification, QCoreApplication::translate("Canvas", "The clipboard's items could not be pasted."),
+            TRErrorNotification, fnd::localizedString("Localizable", "The clipboard's items could not be pasted."),
             {{QStringLiteral("Details"), error}});
         return;
     }
@@ -222,7 +220,7 @@ void TRDocumentView::paste()
     }
     if (items.empty())
         return;
-    UndoStep step(undo(), undoString("Paste"));
+    UndoStep step(undo(), fnd::localizedString("UndoStrings", "Paste"));
     const fnd::Point d = _pasteCascadeDelta; // the selection changes below reset it
     clearSelection();
     for (auto it = items.rbegin(); it != items.rend(); ++it) {
@@ -242,7 +240,7 @@ void TRDocumentView::bringToFront()
     TRLabelItemList ordered = orderedSelectedLabelItems();
     if (ordered.empty() || !_document)
         return;
-    UndoStep step(undo(), undoString("Bring To Front"));
+    UndoStep step(undo(), fnd::localizedString("UndoStrings", "Bring To Front"));
     for (auto it = ordered.rbegin(); it != ordered.rend(); ++it)
         _document->moveLabelItem(*it, 0);
 }
@@ -252,7 +250,7 @@ void TRDocumentView::sendToBack()
     TRLabelItemList ordered = orderedSelectedLabelItems();
     if (ordered.empty() || !_document)
         return;
-    UndoStep step(undo(), undoString("Send To Back"));
+    UndoStep step(undo(), fnd::localizedString("UndoStrings", "Send To Back"));
     const int count = int(_document->labelItems().size());
     for (const auto& item : ordered)
         _document->moveLabelItem(item, count);
@@ -277,13 +275,15 @@ void TRDocumentView::alignSelection(const QString& actionName, float (*compared)
 
 void TRDocumentView::alignLeftEdges()
 {
-    alignSelection(undoString("Align Left Edges"), [](const fnd::Rect& r) { return r.origin.x; },
+    alignSelection(fnd::localizedString("UndoStrings", "Align Left Edges"),
+                   [](const fnd::Rect& r) { return r.origin.x; },
                    [](const fnd::Rect& b, const fnd::Rect& r) { return fnd::makeRect(r.origin.x, b.origin.y, b.size.width, b.size.height); });
 }
 
 void TRDocumentView::alignRightEdges()
 {
-    alignSelection(undoString("Align Right Edges"), [](const fnd::Rect& r) { return r.origin.x + r.size.width; },
+    alignSelection(fnd::localizedString("UndoStrings", "Align Right Edges"),
+                   [](const fnd::Rect& r) { return r.origin.x + r.size.width; },
                    [](const fnd::Rect& b, const fnd::Rect& r) {
                        return fnd::makeRect((r.origin.x + r.size.width) - b.size.width, b.origin.y, b.size.width, b.size.height);
                    });
@@ -291,13 +291,15 @@ void TRDocumentView::alignRightEdges()
 
 void TRDocumentView::alignTopEdges()
 {
-    alignSelection(undoString("Align Top Edges"), [](const fnd::Rect& r) { return r.origin.y; },
+    alignSelection(fnd::localizedString("UndoStrings", "Align Top Edges"),
+                   [](const fnd::Rect& r) { return r.origin.y; },
                    [](const fnd::Rect& b, const fnd::Rect& r) { return fnd::makeRect(b.origin.x, r.origin.y, b.size.width, b.size.height); });
 }
 
 void TRDocumentView::alignBottomEdges()
 {
-    alignSelection(undoString("Align Bottom Edges"), [](const fnd::Rect& r) { return r.origin.y + r.size.height; },
+    alignSelection(fnd::localizedString("UndoStrings", "Align Bottom Edges"),
+                   [](const fnd::Rect& r) { return r.origin.y + r.size.height; },
                    [](const fnd::Rect& b, const fnd::Rect& r) {
                        return fnd::makeRect(b.origin.x, (r.origin.y + r.size.height) - b.size.height, b.size.width, b.size.height);
                    });
@@ -305,27 +307,31 @@ void TRDocumentView::alignBottomEdges()
 
 void TRDocumentView::alignHorizontalCenters()
 {
-    alignSelection(undoString("Align Horizontal Centers"), &horizontalCenter, [](const fnd::Rect& b, const fnd::Rect& r) {
-        return fnd::makeRect(float(double(horizontalCenter(r)) - double(b.size.width) * 0.5), b.origin.y, b.size.width, b.size.height);
-    });
+    alignSelection(fnd::localizedString("UndoStrings", "Align Horizontal Centers"), &horizontalCenter,
+                   [](const fnd::Rect& b, const fnd::Rect& r) {
+                       return fnd::makeRect(float(double(horizontalCenter(r)) - double(b.size.width) * 0.5), b.origin.y, b.size.width, b.size.height);
+                   });
 }
 
 void TRDocumentView::alignVerticalCenters()
 {
-    alignSelection(undoString("Align Vertical Centers"), &verticalCenter, [](const fnd::Rect& b, const fnd::Rect& r) {
-        return fnd::makeRect(b.origin.x, float(double(verticalCenter(r)) - double(b.size.height) * 0.5), b.size.width, b.size.height);
-    });
+    alignSelection(fnd::localizedString("UndoStrings", "Align Vertical Centers"), &verticalCenter,
+                   [](const fnd::Rect& b, const fnd::Rect& r) {
+                       return fnd::makeRect(b.origin.x, float(double(verticalCenter(r)) - double(b.size.height) * 0.5), b.size.width, b.size.height);
+                   });
 }
 
 void TRDocumentView::makeSameWidth()
 {
-    alignSelection(undoString("Make Same Width"), [](const fnd::Rect& r) { return r.size.width; },
+    alignSelection(fnd::localizedString("UndoStrings", "Make Same Width"),
+                   [](const fnd::Rect& r) { return r.size.width; },
                    [](const fnd::Rect& b, const fnd::Rect& r) { return fnd::makeRect(b.origin.x, b.origin.y, r.size.width, b.size.height); });
 }
 
 void TRDocumentView::makeSameHeight()
 {
-    alignSelection(undoString("Make Same Height"), [](const fnd::Rect& r) { return r.size.height; },
+    alignSelection(fnd::localizedString("UndoStrings", "Make Same Height"),
+                   [](const fnd::Rect& r) { return r.size.height; },
                    [](const fnd::Rect& b, const fnd::Rect& r) { return fnd::makeRect(b.origin.x, b.origin.y, b.size.width, r.size.height); });
 }
 
@@ -333,7 +339,7 @@ void TRDocumentView::makeNaturalSize()
 {
     if (_selectedLabelItems.empty())
         return;
-    UndoStep step(undo(), undoString("Make Natural Size"));
+    UndoStep step(undo(), fnd::localizedString("UndoStrings", "Make Natural Size"));
     TRLabelItemList items = _selectedLabelItems;
     for (const auto& item : items)
         item->makeNaturalSize();
@@ -346,7 +352,7 @@ void TRDocumentView::performOnTextItems(F f)
 {
     // While a text is edited in place its editor takes the command, once.
     TRTextEditorService* editor = TRTextEditorService::shared();
-    if (auto* edited = dynamic_cast<TRTextItem*>(_editingLabelItem); edited && editor && editor->sharedEditorInUse()) {
+    if (auto* edited = dynamic_cast<TRTextItem*>(_editingLabelItem.get()); edited && editor && editor->sharedEditorInUse()) {
         f(*edited);
         return;
     }

@@ -1,7 +1,7 @@
 #include "SCCenteringClipView.h"
 
 #include "DisplayUnits.h"
-
+#include "LocalizedStrings.h"
 #include "TRDocument.h"
 #include "TRLabelView.h"
 #include "UserDefaults.h"
@@ -58,6 +58,7 @@ void SCCenteringClipView::placeDocumentView()
     if (_documentView)
         _documentView->move(int(-_scroll.x), int(-_scroll.y));
     update();
+    emit boundsChanged();
 }
 
 fnd::Point SCCenteringClipView::centeredScrollPoint(const fnd::Rect& df, const fnd::Rect& cb)
@@ -140,9 +141,9 @@ void TRDocumentClipView::setDocument(std::shared_ptr<TRDocument> document)
 QString TRDocumentClipView::sizeCaption(fnd::Size inches, int displayUnits)
 {
     if (displayUnits == 1)
-        return QString::asprintf(qPrintable(QCoreApplication::translate("Localizable", "%.2f x %.2f in")),
+        return QString::asprintf(qPrintable(fnd::localizedString("Localizable", "%.2f x %.2f in")),
                                  double(inches.width), double(inches.height));
-    return QString::asprintf(qPrintable(QCoreApplication::translate("Localizable", "%.0f x %.0f mm")),
+    return QString::asprintf(qPrintable(fnd::localizedString("Localizable", "%.0f x %.0f mm")),
                              double(inches.width) * 25.4, double(inches.height) * 25.4);
 }
 

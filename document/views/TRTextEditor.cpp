@@ -13,6 +13,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -338,11 +339,51 @@ void TRTextView::changeAttributes(const std::function<TextAttributes(const TextA
     first.setPosition(1);
     const TextAttributes original = attributesAt(first);
     const TextAttributes converted = convert(original);
-    QTextCursor target = selection;
-    if (!original.alignment || !converted.alignment || *original.alignment != *converted.alignment)
-        target.select(QTextCursor::Document);
-    target.setCharFormat(formatFor(converted));
-    applyAlignment(target, converted.alignment);
+    // A changed paragraph style reaches every paragraph. A text without one
+    // keeps none, which is no change: it must not cost the runs their faces.
+    if (original.alignment != converted.alignment) {
+        QTextCursor whole = selection;
+        whole.select(QTextCursor::Document);
+        whole.setCharFormat(formatFor(converted));
+        applyAlignment(whole, converted.alignment);
+        setTextCursor(selection);
+        return;
+    }
+    if (!selection.hasSelection()) {
+        setCurrentCharFormat(formatFor(convert(attributesAt(selection))));
+        return;
+    }
+    // Each run of the selection converts its own attributes: a size change
+    // keeps every run's family and style.
+    const int start = selection.selectionStart(), end = selection.selectionEnd();
+    struct Piece {
+        int from, to;
+        TextAttributes attributes;
+    };
+    std::vector<Piece> pieces;
+    for (QTextBlock block = doc->findBlock(start); block.isValid() && block.position() < end; block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const int from = std::max(start, fragment.position());
+            const int to = std::min(end, fragment.position() + fragment.length());
+            if (from >= to)
+                continue;
+            QTextCursor at(doc);
+            at.setPosition(from + 1);
+            pieces.push_back({from, to, attributesAt(at)});
+        }
+    }
+    QTextCursor edit(doc);
+    edit.beginEditBlock();
+    for (const Piece& piece : pieces) {
+        const TextAttributes runConverted = convert(piece.attributes);
+        edit.setPosition(piece.from);
+        edit.setPosition(piece.to, QTextCursor::KeepAnchor);
+        edit.setCharFormat(formatFor(runConverted));
+        if (runConverted.alignment != piece.attributes.alignment)
+            applyAlignment(edit, runConverted.alignment);
+    }
+    edit.endEditBlock();
     setTextCursor(selection);
 }
 

@@ -16,7 +16,8 @@ public:
     explicit TRTextView(QWidget* parent = nullptr);
     // An alignment change reaches every paragraph: when the converted
     // attributes of the first character carry another paragraph style, they
-    // replace the attributes of the whole text; else the selection changes.
+    // replace the attributes of the whole text; else each run of the
+    // selection converts its own attributes.
     void changeAttributes(const std::function<TextAttributes(const TextAttributes&)>& convert);
     void changeFont(const std::function<QFont(const QFont&)>& convert);
     void underline();

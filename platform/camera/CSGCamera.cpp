@@ -1,6 +1,7 @@
 #include "CSGCamera.h"
 
-#include <QCoreApplication>
+#include "LocalizedStrings.h"
+
 #include <QDateTime>
 #include <QPainter>
 #include <QTimer>
@@ -25,7 +26,7 @@ QString step(const char* format, cam::OSErr error)
 QString acquisitionFailure(const char* format, cam::OSErr error)
 {
     if (error == cam::couldntGetRequiredComponent)
-        return QCoreApplication::translate("Localizable", "The camera is already in use.");
+        return fnd::localizedString("Localizable", "The camera is already in use.");
     return step(format, error);
 }
 

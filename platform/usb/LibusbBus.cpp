@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -24,6 +25,19 @@ Status statusFromLibusb(int rc)
     case LIBUSB_ERROR_ACCESS: return kErrNotPrivileged;
     case LIBUSB_ERROR_NOT_FOUND: return kErrNotFound;
     case LIBUSB_ERROR_INTERRUPTED: return kErrAborted;
+    default: return kErrGeneral;
+    }
+}
+
+Status statusFromTransfer(int transferStatus)
+{
+    switch (transferStatus) {
+    case LIBUSB_TRANSFER_COMPLETED: return kSuccess;
+    case LIBUSB_TRANSFER_TIMED_OUT: return kErrTransactionTimeout;
+    case LIBUSB_TRANSFER_STALL: return kErrPipeStalled;
+    case LIBUSB_TRANSFER_NO_DEVICE: return kErrNoDevice;
+    case LIBUSB_TRANSFER_CANCELLED: return kErrAborted;
+    case LIBUSB_TRANSFER_ERROR: return kErrNotResponding;
     default: return kErrGeneral;
     }
 }
@@ -85,6 +99,7 @@ public:
 
     Status open() override
     {
+        std::lock_guard lock(_transferMutex);
         if (_handle)
             return kSuccess;
         libusb_device_handle* h = nullptr;
@@ -98,11 +113,17 @@ public:
             return statusFromLibusb(rc);
         }
         _handle = h;
+        _aborted = false;
         return kSuccess;
     }
 
     Status close() override
     {
+        std::unique_lock lock(_transferMutex);
+        // A transfer of another thread still in flight is taken back first.
+        for (auto* t : _inFlight)
+            libusb_cancel_transfer(t);
+        _idle.wait(lock, [&] { return _inFlight.empty(); });
         if (!_handle)
             return kSuccess;
         int rc = libusb_release_interface(_handle, _interface);
@@ -122,13 +143,13 @@ public:
                      std::size_t& transferred) override
     {
         transferred = 0;
-        if (!_handle)
-            return kErrNotOpen;
-        int rc = libusb_control_transfer(_handle, requestType, request, value, index, data, length, timeoutMs);
-        if (rc < 0)
-            return statusFromLibusb(rc);
-        transferred = std::size_t(rc);
-        return kSuccess;
+        std::vector<unsigned char> buffer(LIBUSB_CONTROL_SETUP_SIZE + length);
+        libusb_fill_control_setup(buffer.data(), requestType, request, value, index, length);
+        Status s = run([&](libusb_transfer* t, libusb_device_handle* h) {
+            libusb_fill_control_transfer(t, h, buffer.data(), &LibusbDevice::completed, nullptr, timeoutMs);
+        }, transferred);
+        std::copy_n(buffer.begin() + LIBUSB_CONTROL_SETUP_SIZE, transferred, data);
+        return s;
     }
 
     Status bulkWrite(std::uint8_t endpoint, const std::uint8_t* data, std::size_t length, unsigned timeoutMs,
@@ -145,29 +166,86 @@ public:
 
     Status clearStall(std::uint8_t endpoint) override
     {
+        std::lock_guard lock(_transferMutex);
         return _handle ? statusFromLibusb(libusb_clear_halt(_handle, endpoint)) : kErrNotOpen;
     }
 
-    // Synchronous transfers cannot be taken back; one in flight ends at its time-out.
-    Status abort(std::uint8_t) override { return kSuccess; }
+    // Takes back the transfers in flight at once (they end with kErrAborted),
+    // and every later one until the next open, so that a printer being
+    // removed does not wait out a time-out.
+    Status abort(std::uint8_t) override
+    {
+        std::lock_guard lock(_transferMutex);
+        _aborted = true;
+        for (auto* t : _inFlight)
+            libusb_cancel_transfer(t);
+        return kSuccess;
+    }
 
 private:
+    static void LIBUSB_CALL completed(libusb_transfer* t)
+    {
+        *static_cast<int*>(t->user_data) = 1;
+    }
+
     Status bulk(std::uint8_t endpoint, std::uint8_t* data, std::size_t length, unsigned timeoutMs,
                 std::size_t& transferred)
     {
+        return run([&](libusb_transfer* t, libusb_device_handle* h) {
+            libusb_fill_bulk_transfer(t, h, endpoint, data, int(length), &LibusbDevice::completed, nullptr,
+                                      timeoutMs);
+        }, transferred);
+    }
+
+    // Submits one transfer and handles events until it completes, as libusb's
+    // own synchronous calls do, but where abort() can reach it.
+    template <typename Fill>
+    Status run(Fill fill, std::size_t& transferred)
+    {
         transferred = 0;
-        if (!_handle)
-            return kErrNotOpen;
+        libusb_transfer* t = libusb_alloc_transfer(0);
+        if (!t)
+            return kErrGeneral;
         int done = 0;
-        int rc = libusb_bulk_transfer(_handle, endpoint, data, int(length), &done, timeoutMs);
-        transferred = std::size_t(std::max(done, 0));
-        return statusFromLibusb(rc);
+        {
+            std::lock_guard lock(_transferMutex);
+            Status refused = !_handle ? kErrNotOpen : _aborted ? kErrAborted : kSuccess;
+            if (!refused) {
+                fill(t, _handle);
+                t->user_data = &done;
+                if (int rc = libusb_submit_transfer(t); rc != 0)
+                    refused = statusFromLibusb(rc);
+                else
+                    _inFlight.push_back(t);
+            }
+            if (refused) {
+                libusb_free_transfer(t);
+                return refused;
+            }
+        }
+        while (!done) {
+            int rc = libusb_handle_events_completed(_context->ctx, &done);
+            if (rc < 0 && rc != LIBUSB_ERROR_INTERRUPTED) {
+                std::lock_guard lock(_transferMutex);
+                libusb_cancel_transfer(t);
+            }
+        }
+        Status s = statusFromTransfer(t->status);
+        transferred = std::size_t(std::max(t->actual_length, 0));
+        {
+            std::lock_guard lock(_transferMutex);
+            _inFlight.erase(std::find(_inFlight.begin(), _inFlight.end(), t));
+            _idle.notify_all();
+        }
+        libusb_free_transfer(t);
+        return s;
     }
 
     Status stringDescriptor(std::uint8_t index, std::string& out)
     {
         if (index == 0)
             return kErrNotFound;
+        std::lock_guard lock(_transferMutex);
         libusb_device_handle* h = _handle;
         if (!h) {
             if (int rc = libusb_open(_device, &h); rc != 0)
@@ -217,7 +295,11 @@ private:
 
     std::shared_ptr<Context> _context;
     libusb_device* _device;
+    std::mutex _transferMutex;  // guards _handle, _aborted and _inFlight
+    std::condition_variable _idle;
     libusb_device_handle* _handle = nullptr;
+    bool _aborted = false;
+    std::vector<libusb_transfer*> _inFlight;
     std::uint16_t _vendor = 0, _product = 0;
     std::uint8_t _serialIndex = 0, _productIndex = 0;
     std::uint32_t _location = 0;

@@ -1,6 +1,7 @@
 // The USB layer the printer library talks through: one Device per printer
 // interface, and a Bus that lists devices and reports arrivals and removals.
-// Two backends: libusb-1.0 (real printers) and a simulated bus (tests, demos).
+// The libusb-1.0 backend is here; the simulated bus, which speaks the
+// printers' command stream, and the choice of backend sit above this layer.
 #pragma once
 
 #include <cstddef>
@@ -82,14 +83,10 @@ public:
     virtual void unwatch() = 0;
 };
 
-// The bus the printer library uses: the one set by setBusOverride(), else the
-// simulated bus that TRV_SIMULATED_USB describes, else libusb (an empty bus
-// when libusb cannot start, as on a machine without USB).
-std::shared_ptr<Bus> openBus();
-void setBusOverride(std::shared_ptr<Bus> bus);
-
 std::shared_ptr<Bus> openLibusbBus();
 // A libusb result as one of the codes above.
 Status statusFromLibusb(int libusbResult);
+// How a libusb transfer ended, as one of the codes above.
+Status statusFromTransfer(int transferStatus);
 
 } // namespace usb

@@ -66,15 +66,6 @@ inline void turnSixteenBlocks(const unsigned char* in, size_t stride, unsigned c
 
 } // namespace
 
-bool BitMapIsValid(const BitMap& bitmap)
-{
-    const int width = BitMapWidth(bitmap);
-    const int height = BitMapHeight(bitmap);
-    if (!dimensionsFit(width, height, bitmap.rowBytes))
-        return false;
-    return bitmap.baseAddr != nullptr || long(height) * bitmap.rowBytes == 0;
-}
-
 Boolean BitMapCreate(BitMap& bitmap, char* data, long rowBytes, Rect& bounds)
 {
     bitmap = kEmptyBitMap;

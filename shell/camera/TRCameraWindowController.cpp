@@ -1,9 +1,9 @@
 #include "TRCameraWindowController.h"
 
-#include "UserDefaults.h"
+#include "LocalizedStrings.h"
 #include "ui_TRCameraWindow.h"
+#include "UserDefaults.h"
 
-#include <QCoreApplication>
 #include <QDialog>
 #include <QMessageBox>
 #include <QPixmap>
@@ -74,6 +74,17 @@ void TRCameraWindowController::awakeFromNib()
     connect(_ui->_cancelButton, &QPushButton::clicked, this, [this] { handleControl(_ui->_cancelButton); });
     // Escape and the close box end the sheet as Cancel does.
     connect(_window.data(), &QDialog::finished, this, &TRCameraWindowController::sheetDidEnd);
+    // The document window takes the sheet down with it when it goes.
+    connect(_window.data(), &QObject::destroyed, this, &TRCameraWindowController::windowWasDestroyed);
+}
+
+void TRCameraWindowController::windowWasDestroyed()
+{
+    // No frame may reach the gone preview, and the caller went with its window.
+    _camera->stop();
+    _camera->setDelegate(nullptr);
+    _didEnd = nullptr;
+    _ui.reset();
 }
 
 void TRCameraWindowController::runModalForWindow(QWidget* window, DidEndHandler didEnd)
@@ -119,6 +130,8 @@ void TRCameraWindowController::runModalForWindow(QWidget* window, DidEndHandler 
 
 void TRCameraWindowController::handleControl(QObject* sender)
 {
+    if (!_ui)
+        return;
     if (sender == _ui->_cameraMenu) {
         const int index = _ui->_cameraMenu->currentIndex();
         if (index < 0 || index >= _cameraList.size())
@@ -151,6 +164,8 @@ void TRCameraWindowController::sheetDidEnd(int returnCode)
 
 void TRCameraWindowController::cameraDidReceiveFrame(CSGCamera&, const CSGImage& image)
 {
+    if (!_ui)
+        return;
     _image = image;
     _ui->_view->setPixmap(QPixmap::fromImage(image.image()));
 }
@@ -164,6 +179,6 @@ void TRCameraWindowController::windowWillClose()
 void TRCameraWindowController::showCameraAlert(const CSGCameraException& error)
 {
     alertPresenter()(_window ? _window->parentWidget() : nullptr,
-                     QCoreApplication::translate("Localizable", "Could not connect to your video camera."),
+                     fnd::localizedString("Localizable", "Could not connect to your video camera."),
                      error.reason());
 }

@@ -55,6 +55,7 @@ private:
     void loadWindow();
     void awakeFromNib();
     void sheetDidEnd(int returnCode);
+    void windowWasDestroyed();
     void showCameraAlert(const CSGCameraException& error);
 
     // Lent to the document window while the sheet shows; rebuilt if that window took it down.

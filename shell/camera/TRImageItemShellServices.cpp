@@ -1,12 +1,12 @@
 #include "TRImageItemShellServices.h"
 
 #include "CSGCamera.h"
+#include "LocalizedStrings.h"
 #include "TRCameraWindowController.h"
 #include "TRView.h"
 
 #include <QApplication>
 #include <QClipboard>
-#include <QCoreApplication>
 #include <QFileDialog>
 #include <QWidget>
 
@@ -25,7 +25,7 @@ std::optional<QString> runFileDialog(QWidget* parent, const QStringList& fileTyp
     QStringList patterns;
     for (const QString& type : fileTypes)
         patterns << QStringLiteral("*.") + type;
-    const QString filter = QCoreApplication::translate("Localizable", "Pictures") + QStringLiteral(" (")
+    const QString filter = fnd::localizedString("Localizable", "Pictures") + QStringLiteral(" (")
                            + patterns.join(QLatin1Char(' ')) + QStringLiteral(")");
     const QString path = QFileDialog::getOpenFileName(parent, QString(), QString(), filter);
     if (path.isEmpty())

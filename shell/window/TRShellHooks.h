@@ -20,6 +20,7 @@ class QDialog;
 class QMainWindow;
 class QWidget;
 class TRDocument;
+class TRDocumentView;
 
 // The application controller's documents (TRApplicationController), as the
 // document window reaches them. One document is open at a time; every call
@@ -39,6 +40,31 @@ public:
 
     static TRDocumentController* shared();
     static void setShared(TRDocumentController* controller);
+};
+
+// The one document window (TRWindowController), as the application
+// controller drives it. It is made once, through TRDocument's window-controller
+// factory (TRInstallDocumentWindow installs the factory), and then shows each
+// document in turn; it never closes with a document.
+class TRDocumentWindow {
+public:
+    virtual ~TRDocumentWindow() = default;
+    // The document the window shows from now on (null: none). Call it after
+    // the document's makeWindowControllers, then show window().
+    virtual void setDocument(const std::shared_ptr<TRDocument>& document) = 0;
+    virtual std::shared_ptr<TRDocument> document() const = 0;
+    virtual QMainWindow* window() = 0;
+    virtual TRDocumentView* documentView() const = 0;
+    // Tab 1, the records tab, is selected (printing takes the records then).
+    virtual bool recordsTabSelected() const = 0;
+    // A menu command by name ("printDocument:", "runPageLayout:", "showHelp:"),
+    // performed when the focused widget and the window do not take it. A
+    // command without a handler is disabled; validate may disable it too.
+    virtual void setCommandHandler(const QString& command, std::function<void()> perform,
+                                   std::function<bool()> validate = {}) = 0;
+
+    static TRDocumentWindow* shared();
+    static void setShared(TRDocumentWindow* window);
 };
 
 // The label setup sheet (TREditLabelWindowController). Sizes and margins in

@@ -101,6 +101,44 @@ TEST_F(BarcodeItemTest, NewItemTakesTheBarcodeDefaults)
     EXPECT_FALSE(item.needsButton(3));
 }
 
+// The stored type and dimension as the next run starts with them: the class
+// starts once per process, so each run is a process of its own.
+TEST(BarcodeStartUpDeathTest, StoredTypeAndDimensionStayOneValidChoice)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct Row {
+        int type;
+        bool is2D;
+        const char* next; // what a new item of the next run is
+    };
+    const Row rows[] = {
+        {TRBarcode2DTypePDF417, true, "type 2 2D 1 error 0"},      // the last item made was a PDF417
+        {TRBarcode2DTypeMaxiCode, true, "type 5 2D 1 error 0"},
+        {TRBarcodeTypeCodabar, false, "type 16 2D 0 error 0"},
+        {TRBarcodeTypeCode128 + 1, true, "type 8 2D 0 error 0"},  // no such 2D symbology
+        {TRBarcodeTypeCodabar + 1, false, "type 8 2D 0 error 0"}, // no such linear one
+    };
+    for (const Row& row : rows) {
+        const QString settings =
+            QStringLiteral(TRV_BINARY_DIR "/test-config/barcode-start-up-%1-%2.ini").arg(row.type).arg(row.is2D);
+        fnd::UserDefaults::setStandardSettingsPath(settings);
+        fnd::UserDefaults::standard().setInteger("TRBarcodeItemDefaultBarcodeType", row.type);
+        fnd::UserDefaults::standard().setBool("TRBarcodeItemDefaultBarcodeIs2D", row.is2D);
+        fnd::UserDefaults::standard().synchronize();
+        EXPECT_EXIT(
+            {
+                TRBarcodeItem::setFontAlert({});
+                TRBarcodeItem item;
+                std::fprintf(stderr, "type %d 2D %d error %d\n", item.barcodeType(), int(item.is2D()),
+                             item.encodingError());
+                std::fflush(stderr);
+                std::_Exit(0);
+            },
+            ::testing::ExitedWithCode(0), row.next)
+            << row.type << " " << row.is2D;
+    }
+}
+
 TEST_F(BarcodeItemTest, EveryChangeValidatesAndUndoValidatesBack)
 {
     auto item = inserted<TRBarcodeItem>(fnd::makeRect(0, 0, 200, 60));

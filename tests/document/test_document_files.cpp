@@ -5,6 +5,7 @@
 #include "TRDocument.h"
 #include "TRLabelItem.h"
 #include "TRNotifications.h"
+#include "ServiceScope.h"
 #include "TRPrintInfo.h"
 #include "TRAddressItem.h"
 #include "TRBarcodeItem.h"
@@ -66,8 +67,8 @@ protected:
         b->setScaleFactor(0.75f);
         doc->insertLabelItem(a, 0);
         doc->insertLabelItem(b, 1);
-        doc->records().push_back({{"Name", "Ann Smith"}, {"__TRLABELDATAUUID", "A-1"}, {"__TRLABELDATAPRINT", true}});
-        doc->records().push_back({{"Name", "Bo \"Lee\" <x>"}, {"__TRLABELDATAUUID", "B-2"}, {"__TRLABELDATAPRINT", false}});
+        doc->setLabelData({{{"Name", "Ann Smith"}, {"__TRLABELDATAUUID", "A-1"}, {"__TRLABELDATAPRINT", true}},
+                           {{"Name", "Bo \"Lee\" <x>"}, {"__TRLABELDATAUUID", "B-2"}, {"__TRLABELDATAPRINT", false}}});
         auto info = std::make_shared<TRPrintInfo>();
         info->setPaperSize(fnd::makeSize(288, 144));
         info->setOrientation(TRPrintInfo::Landscape);
@@ -116,17 +117,17 @@ TEST_F(DocumentFilesTest, LabelRoundTripsAndTemplateIsXmlWithoutRecords)
     EXPECT_EQ(back.documentMarginsInPoints(), doc->documentMarginsInPoints());
     EXPECT_EQ(back.options(), doc->options());
     expectSameItems(*doc, back);
-    EXPECT_EQ(back.records(), doc->records());
+    EXPECT_EQ(back.labelData(), doc->labelData());
     EXPECT_EQ(*back.printInfo(), *doc->printInfo());
     EXPECT_EQ(back.fileName(), path("a.trvLabel"));
     EXPECT_FALSE(back.undoManager().canUndo());
     EXPECT_FALSE(back.isDocumentEdited());
 
     TRDocument fromTemplate(fnd::makeSize(1, 1), fnd::makeSize(0, 0), 0);
-    fromTemplate.records().push_back({{"Kept", "yes"}});
+    fromTemplate.setLabelData({{{"Kept", "yes"}}});
     ASSERT_TRUE(fromTemplate.readFromFile(path("a.trvTemplate"), "Template", error));
     expectSameItems(*doc, fromTemplate);
-    EXPECT_EQ(fromTemplate.records().size(), 1u); // no trLabelData: the list stays
+    EXPECT_EQ(fromTemplate.labelData().size(), 1u); // no trLabelData: the list stays
     EXPECT_TRUE(fromTemplate.fileName().isEmpty());
     EXPECT_EQ(fromTemplate.fileType(), "Label");
     EXPECT_EQ(fromTemplate.templateName(), path("a.trvTemplate"));
@@ -173,7 +174,7 @@ TEST_F(DocumentFilesTest, EveryItemClassRoundTripsThroughALabel)
     ASSERT_EQ(back.labelItems().size(), doc->labelItems().size());
     for (size_t i = 0; i < doc->labelItems().size(); ++i)
         EXPECT_EQ(back.labelItems()[i]->className(), doc->labelItems()[i]->className());
-    EXPECT_EQ(back.records(), doc->records());
+    EXPECT_EQ(back.labelData(), doc->labelData());
     auto* backImage = dynamic_cast<TRImageItem*>(back.labelItems()[5].get());
     ASSERT_TRUE(backImage && backImage->image());
     EXPECT_EQ(backImage->image()->bitmap().convertToFormat(QImage::Format_RGB32), picture);
@@ -272,7 +273,7 @@ TEST_F(DocumentFilesTest, BadFilesFailWithAMessageAndChangeNothing)
         EXPECT_FALSE(error.contains(QLatin1Char(0x0a)));
         EXPECT_EQ(doc->labelItems(), before);
         EXPECT_EQ(doc->documentSizeInPoints(), fnd::makeSize(288, 144));
-        EXPECT_EQ(doc->records().size(), 2u);
+        EXPECT_EQ(doc->labelData().size(), 2u);
         EXPECT_TRUE(doc->fileName().isEmpty());
     }
     QString error;
@@ -296,7 +297,7 @@ TEST_F(DocumentFilesTest, BadFilesFailWithAMessageAndChangeNothing)
     f.close();
     EXPECT_TRUE(doc->readFromFile(path("good.trvLabel"), "Label", error)) << error.toStdString();
     EXPECT_TRUE(doc->labelItems().empty());
-    EXPECT_EQ(doc->records().size(), 2u);
+    EXPECT_EQ(doc->labelData().size(), 2u);
     ASSERT_EQ(posts.seen.size(), 1u);
     EXPECT_EQ(posts.seen[0].name, TRLabelDocumentOpenedNotification);
     EXPECT_EQ(posts.seen[0].userInfo.value("Type").toString(), "Label");
@@ -361,7 +362,7 @@ TEST_F(DocumentFilesTest, PasteboardArchiveCarriesItemsAlone)
 TEST_F(DocumentFilesTest, SaveSheetRoutesUntitledSavesAndReportsFailures)
 {
     FakeSaveSheet sheet;
-    TRDocument::setSaveSheet(&sheet);
+    trv::test::ServiceScope saveSheet(&TRDocument::setSaveSheet, &sheet);
     auto doc = sampleDocument();
     Posts posts;
     std::vector<bool> results;
@@ -399,7 +400,6 @@ TEST_F(DocumentFilesTest, SaveSheetRoutesUntitledSavesAndReportsFailures)
     doc->saveDocumentWithDelegate(callback);
     EXPECT_FALSE(sheet.pending);
     EXPECT_EQ(results, (std::vector<bool>{false, true}));
-    TRDocument::setSaveSheet(nullptr);
 }
 
 } // namespace

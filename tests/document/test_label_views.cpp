@@ -206,3 +206,68 @@ TEST_F(LabelViews, AlignmentChangeInTheEditorReachesEveryParagraph)
     EXPECT_NE(item->contents().attributesAt(0).font->pointSizeF(), 20);
     item->endEditingInView(view);
 }
+
+// A size or family chosen for a selection converts each run's own attributes:
+// the runs keep their other faces, and the text outside the selection stays.
+// Font and underline are read at the editor's selection start meanwhile.
+TEST_F(LabelViews, AttributeChangeInTheEditorConvertsEachRunOfTheSelection)
+{
+    auto item = addText(QStringLiteral("Bold then serif"), fnd::makeRect(0, 0, 250, 60));
+    QFont bold("DejaVu Sans");
+    bold.setPointSizeF(12);
+    bold.setBold(true);
+    QFont serif("DejaVu Serif");
+    serif.setPointSizeF(9);
+    TextAttributes first;
+    first.font = bold;
+    TextAttributes second;
+    second.font = serif;
+    second.underline = 1;
+    item->contents().setAttributes(first, 0, 10);  // "Bold then "
+    item->contents().setAttributes(second, 10, 5); // "serif"
+    item->startEditingWithEvent(nullptr, view);
+    TRTextView* editor = TRTextEditorFor(*item);
+    ASSERT_TRUE(editor);
+    auto select = [&](int from, int to) {
+        QTextCursor c = editor->textCursor();
+        c.setPosition(from);
+        c.setPosition(to, QTextCursor::KeepAnchor);
+        editor->setTextCursor(c);
+    };
+    const auto size = [](float points) {
+        return [points](const TextAttributes& a) {
+            TextAttributes out = a;
+            if (out.font)
+                out.font->setPointSizeF(points);
+            return out;
+        };
+    };
+
+    select(10, 15);
+    EXPECT_EQ(item->font()->family(), "DejaVu Serif");
+    EXPECT_TRUE(item->isUnderlined());
+    item->changeAttributes(size(14));
+    const TextAttributes word = item->contents().attributesAt(12);
+    EXPECT_EQ(word.font->family(), "DejaVu Serif");
+    EXPECT_EQ(word.font->pointSizeF(), 14);
+    EXPECT_FALSE(word.font->bold());
+    EXPECT_EQ(word.underline, 1);
+    EXPECT_EQ(item->contents().attributesAt(0).font->pointSizeF(), 12) << "outside the selection";
+
+    // Across two runs, each keeps its face.
+    select(5, 13);
+    item->changeAttributes(size(20));
+    EXPECT_EQ(item->contents().attributesAt(3).font->pointSizeF(), 12);
+    EXPECT_EQ(item->contents().attributesAt(6).font->family(), "DejaVu Sans");
+    EXPECT_TRUE(item->contents().attributesAt(6).font->bold());
+    EXPECT_EQ(item->contents().attributesAt(6).font->pointSizeF(), 20);
+    EXPECT_EQ(item->contents().attributesAt(11).font->family(), "DejaVu Serif");
+    EXPECT_EQ(item->contents().attributesAt(11).font->pointSizeF(), 20);
+    EXPECT_EQ(item->contents().attributesAt(14).font->pointSizeF(), 14);
+
+    select(2, 4);
+    EXPECT_FALSE(item->isUnderlined());
+    EXPECT_TRUE(item->font()->bold());
+    item->endEditingInView(view);
+    EXPECT_FALSE(item->isUnderlined()) << "the first character once editing ends";
+}

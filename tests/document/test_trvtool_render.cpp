@@ -37,8 +37,56 @@ protected:
         return view ? view->pixelSize() : QSize();
     }
 
+    // The label drawn here as the tool should: through the print view, turned by
+    // the view itself when flipped.
+    QImage renderHere(int dpi, int record, bool flipped)
+    {
+        TRDocument doc;
+        QString error;
+        EXPECT_TRUE(doc.readFromFile(kFixture, "Label", error)) << error.toStdString();
+        auto view = doc.openAndInitializePrintView(false, float(dpi) / 72.0f, dpi, flipped);
+        if (!view || !doc.setCurrentRecordIndex(record))
+            return {};
+        view->setShouldAntiAlias(false);
+        doc.serializeBarcodes();
+        const QImage image = view->render().convertToFormat(QImage::Format_Mono, Qt::MonoOnly | Qt::ThresholdDither);
+        doc.closePrintView(std::move(view));
+        return image;
+    }
+
     QTemporaryDir dir;
 };
+
+bool black(const QImage& image, int x, int y)
+{
+    return x >= 0 && y >= 0 && x < image.width() && y < image.height() && qGray(image.pixel(x, y)) < 128;
+}
+
+// Black dots of a that have no black dot of b within one dot: a turn drawn by
+// the painter may fall one dot off the same turn made on the finished pixels.
+int dotsAwayFrom(const QImage& a, const QImage& b)
+{
+    int away = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (black(a, x, y)) {
+                bool near = false;
+                for (int dy = -1; dy <= 1 && !near; ++dy)
+                    for (int dx = -1; dx <= 1 && !near; ++dx)
+                        near = black(b, x + dx, y + dy);
+                away += !near;
+            }
+    return away;
+}
+
+int blackDots(const QImage& image)
+{
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            n += black(image, x, y);
+    return n;
+}
 
 bool onlyBlackAndWhite(const QImage& image)
 {
@@ -63,14 +111,32 @@ TEST_F(TrvtoolRender, WritesThePrintViewAtEachResolution)
     }
 }
 
-TEST_F(TrvtoolRender, FlipTurnsThePictureHalfATurnAndRecordsDiffer)
+TEST_F(TrvtoolRender, FlipDrawsThroughThePrintViewsTurnAndRecordsDiffer)
 {
     const QString up = dir.filePath("up.png"), turned = dir.filePath("turned.png"), other = dir.filePath("other.png");
     ASSERT_EQ(run({kFixture, "--dpi", "203", "--record", "0", "--out", up}), 0);
     ASSERT_EQ(run({kFixture, "--dpi", "203", "--record", "0", "--flip", "--out", turned}), 0);
     ASSERT_EQ(run({kFixture, "--dpi", "203", "--record", "1", "--out", other}), 0);
     const QImage a(up), b(turned), c(other);
-    EXPECT_EQ(b.convertToFormat(QImage::Format_RGB32), a.mirrored(true, true).convertToFormat(QImage::Format_RGB32));
+    ASSERT_FALSE(a.isNull());
+    ASSERT_FALSE(b.isNull());
+
+    // The tool's flipped picture is the print view's own turn, dot for dot.
+    EXPECT_EQ(b.convertToFormat(QImage::Format_RGB32),
+              renderHere(203, 0, true).convertToFormat(QImage::Format_RGB32));
+
+    // And that turn is the upright label turned half a turn: the same dots,
+    // each where the turn puts it, give or take the one dot a painter's
+    // rounding moves an edge.
+    const QImage byHand = a.mirrored(true, true);
+    ASSERT_EQ(b.size(), byHand.size());
+    const int dots = blackDots(byHand);
+    ASSERT_GT(dots, 1000);
+    EXPECT_NEAR(blackDots(b), dots, dots / 50);
+    EXPECT_EQ(dotsAwayFrom(b, byHand), 0);
+    EXPECT_EQ(dotsAwayFrom(byHand, b), 0);
+    EXPECT_NE(b.convertToFormat(QImage::Format_RGB32), a.convertToFormat(QImage::Format_RGB32));
+
     EXPECT_NE(a, c);
 }
 

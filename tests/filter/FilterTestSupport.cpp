@@ -61,7 +61,7 @@ void WriteRaster(const std::string& path, const std::vector<RasterPage>& pages, 
         h.cupsWidth = p.width;
         h.cupsHeight = p.height;
         h.NumCopies = p.copies;
-        h.cupsBitsPerColor = p.bitsPerPixel == 1 ? 1 : 8;
+        h.cupsBitsPerColor = p.bitsPerColor ? p.bitsPerColor : p.bitsPerPixel == 1 ? 1 : 8;
         h.cupsBitsPerPixel = p.bitsPerPixel;
         h.cupsBytesPerLine = p.RowBytes();
         h.cupsColorSpace = p.colorSpace;

@@ -14,6 +14,7 @@ struct RasterPage {
     unsigned height = 0;   // cupsHeight: across the head
     unsigned copies = 1;
     unsigned bitsPerPixel = 1;
+    unsigned bitsPerColor = 0;  // 0: 1 for 1-bit pixels, else 8
     cups_cspace_t colorSpace = CUPS_CSPACE_K;
     unsigned bytesPerLine = 0;  // 0: (width + 7) / 8
     unsigned rowsWritten = ~0u; // fewer rows than height make a truncated page

@@ -1,6 +1,7 @@
 // Item commands: clipboard and paste cascade, z-order, alignment and size,
 // zoom to fit, drags, menu validation, creating items and drawing.
 #include "CanvasTestSupport.h"
+#include "ServiceScope.h"
 
 #include "KeyedArchiver.h"
 #include "NotificationCenter.h"
@@ -340,22 +341,38 @@ public:
 TEST_F(CanvasTest, NewItemIsCutToTheUsableAreaAndUnlocksTheItems)
 {
     RecordingInspector inspector;
-    TRItemInspector::setShared(&inspector);
+    trv::test::ServiceScope sharedInspector(&TRItemInspector::setShared, &inspector);
     document->setItemsLocked(true);
     EXPECT_FALSE(view->newItem("TRNoSuchItem"));
     ASSERT_TRUE(view->newItem("TRFrameItem"));
     ASSERT_TRUE(inspector.item);
     EXPECT_TRUE(inspector.isNew);
     inspector.didEnd(1);
-    TRItemInspector::setShared(nullptr);
     ASSERT_EQ(document->labelItems().size(), 1u);
     // The usable area is 126 points high.
     EXPECT_EQ(document->labelItems().front()->bounds(), fnd::makeRect(0, 0, 100, 100));
     EXPECT_FALSE(document->itemsLocked());
     EXPECT_EQ(selection(), std::vector<TRLabelItem*>{inspector.item.get()});
-    EXPECT_EQ(undo().undoActionName(), "Create TRFrameItem");
+    EXPECT_EQ(undo().undoActionName(), "Create Frame");
     undo().undo();
     EXPECT_TRUE(document->labelItems().empty());
+}
+
+// Undo names carry the class's name as users know it, from the strings tables.
+TEST_F(CanvasTest, CreatedItemsAreNamedFromTheGraphicClassNames)
+{
+    RecordingInspector inspector;
+    trv::test::ServiceScope sharedInspector(&TRItemInspector::setShared, &inspector);
+    const std::pair<const char*, const char*> names[] = {
+        {"TRTextItem", "Create Text"},       {"TRReturnAddressItem", "Create Return Address"},
+        {"TRAddressItem", "Create Address"}, {"TRBarcodeItem", "Create Barcode"},
+        {"TRFrameItem", "Create Frame"},     {"TRImageItem", "Create Image"},
+    };
+    for (const auto& [className, actionName] : names) {
+        ASSERT_TRUE(view->newItem(className)) << className;
+        inspector.didEnd(1);
+        EXPECT_EQ(undo().undoActionName(), actionName);
+    }
 }
 
 TEST_F(CanvasTest, NewItemTallerThanTheUsableAreaIsCutFromItsOrigin)
@@ -363,13 +380,12 @@ TEST_F(CanvasTest, NewItemTallerThanTheUsableAreaIsCutFromItsOrigin)
     document = std::make_unique<TRDocument>(fnd::Size{4, 1.5f}, fnd::Size{0.125f, 0.125f}, 0); // usable 90 high
     view->setDocument(document.get());
     RecordingInspector inspector;
-    TRItemInspector::setShared(&inspector);
+    trv::test::ServiceScope sharedInspector(&TRItemInspector::setShared, &inspector);
     ASSERT_TRUE(view->newItem("TRFrameItem"));
     inspector.item->setBounds(fnd::makeRect(0, 10, 100, 100));
     inspector.didEnd(1);
     ASSERT_TRUE(view->newItem("TRFrameItem"));
     inspector.didEnd(0); // cancelled: nothing added
-    TRItemInspector::setShared(nullptr);
     ASSERT_EQ(document->labelItems().size(), 1u);
     EXPECT_EQ(document->labelItems().front()->bounds(), fnd::makeRect(0, 10, 100, 80));
 }

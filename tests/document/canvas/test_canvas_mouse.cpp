@@ -1,5 +1,6 @@
 // Selection, mouse gestures as undo steps, bands, nudges and hot spots.
 #include "CanvasTestSupport.h"
+#include "ServiceScope.h"
 
 #include "NotificationCenter.h"
 #include "TRFrameItem.h"
@@ -364,7 +365,7 @@ TEST_F(CanvasTest, DoubleClickEditsTextInPlaceAndOpensTheInspectorForOtherItems)
     auto frame = std::make_shared<TRFrameItem>(fnd::makeRect(120, 10, 60, 60));
     addItems(text, frame);
     RecordingInspector inspector;
-    TRItemInspector::setShared(&inspector);
+    trv::test::ServiceScope sharedInspector(&TRItemInspector::setShared, &inspector);
 
     QTest::mouseDClick(view, Qt::LeftButton, {}, at({30, 20}));
     EXPECT_EQ(view->editingLabelItem(), text.get());
@@ -377,7 +378,7 @@ TEST_F(CanvasTest, DoubleClickEditsTextInPlaceAndOpensTheInspectorForOtherItems)
     ASSERT_EQ(inspector.item, frame);
     frame->setFrameLineWidth(frame->frameLineWidth() + 1); // what the sheet changes
     inspector.didEnd(1);
-    EXPECT_EQ(undo().undoActionName(), "Modify TRFrameItem");
+    EXPECT_EQ(undo().undoActionName(), "Modify Frame");
 
     view->clearSelection();
     view->selectAndEditFirstTextItem();
@@ -392,7 +393,6 @@ TEST_F(CanvasTest, DoubleClickEditsTextInPlaceAndOpensTheInspectorForOtherItems)
     EXPECT_EQ(inspector.item, nullptr);
     EXPECT_EQ(view->editingLabelItem(), nullptr);
     document->endPreviewMode();
-    TRItemInspector::setShared(nullptr);
 }
 
 TEST_F(CanvasTest, LockButtonFollowsTheScrollViewsLeftEdge)

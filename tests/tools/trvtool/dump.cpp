@@ -121,7 +121,7 @@ int dump(int argc, char** argv)
     for (const auto& item : doc.labelItems())
         items.append(jsonObject(*item, 0));
     QJsonArray records;
-    for (const QVariantMap& record : doc.records())
+    for (const QVariantMap& record : doc.labelData())
         records.append(QJsonObject::fromVariantMap(record));
     QJsonObject out{
         {"type", type},

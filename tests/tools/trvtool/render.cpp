@@ -1,6 +1,8 @@
 // trvtool render FILE --dpi N [--record K] [--flip] --out PNG: the label's
 // print view as the direct printing road renders it (printer resolution, no
-// antialiasing, 1-bit), for a merge record when one is given.
+// antialiasing, 1-bit), for a merge record when one is given. --flip draws it
+// through the print view's own half turn, as a flipped label prints through
+// the system's print service.
 #include "commands.h"
 
 #include "TRDocument.h"
@@ -72,7 +74,7 @@ int render(int argc, char** argv)
                                                                                  : QStringLiteral("Label");
     if (!doc.readFromFile(file, type, error))
         return fail("cannot open the label", error);
-    std::unique_ptr<TRPrintView> view = doc.openAndInitializePrintView(false, float(dpi) / 72.0f, dpi, false);
+    std::unique_ptr<TRPrintView> view = doc.openAndInitializePrintView(false, float(dpi) / 72.0f, dpi, flip);
     if (!view)
         return fail("the label has no print view");
     if (record >= 0 && !doc.setCurrentRecordIndex(record)) {
@@ -83,8 +85,6 @@ int render(int argc, char** argv)
     doc.serializeBarcodes();
     QImage image = view->render().convertToFormat(QImage::Format_Mono, Qt::MonoOnly | Qt::ThresholdDither);
     doc.closePrintView(std::move(view));
-    if (flip)
-        image = image.mirrored(true, true);
     if (!image.save(out, "PNG"))
         return fail("cannot write the picture", out);
     std::printf("%dx%d\n", image.width(), image.height());

@@ -1,0 +1,561 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en">
+<context>
+    <name>AddressBookImport</name>
+    <message>
+        <source>Import from Address Book</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Tick the people to import. Ticks stay when you choose another group.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Select All</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Select None</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>FileImport</name>
+    <message>
+        <source>Import</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Choose the label field for each column of the file. Columns set to none are not imported.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Field</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Value</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&lt;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&gt;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>GraphicClassNames</name>
+    <message>
+        <source>TRTextItem</source>
+        <translation>Text</translation>
+    </message>
+    <message>
+        <source>TRReturnAddressItem</source>
+        <translation>Return Address</translation>
+    </message>
+    <message>
+        <source>TRBarcodeItem</source>
+        <translation>Barcode</translation>
+    </message>
+    <message>
+        <source>TRAddressItem</source>
+        <translation>Address</translation>
+    </message>
+    <message>
+        <source>TRFrameItem</source>
+        <translation>Frame</translation>
+    </message>
+    <message>
+        <source>TRImageItem</source>
+        <translation>Image</translation>
+    </message>
+</context>
+<context>
+    <name>Localizable</name>
+    <message>
+        <source>Untitled</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Title</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>FirstName</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>MiddleName</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>LastName</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Occupation</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Company</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Address</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>City</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>State</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>ZIP</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Country</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Description</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Date</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>There was a problem loading the barcode fonts.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>You may not be able to create some types and/or sizes of barcodes.  </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Error: UPC-A barcodes must be 11 or 12 digits long.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Error: UPC-E barcodes must be 6 or 7 digits long.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Error: EAN-13 barcodes must be 12 or 13 digits long.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Error: Incorrect data length for this type of barcode.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Error: Invalid barcode type.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Error: Incorrect barcode parameters.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Error: Code 39 barcodes can only contain numbers and uppercase letters.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Error: UPC barcodes can only contain numbers.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Error: EAN-13 barcodes can only contain numbers.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Error: Codabar barcodes can only contain numbers and $ : / . + -.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Error: This type of barcode cannot represent some of the characters you typed.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Error: Invalid embedded code.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Barcode requires ZIP+4</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Barcode</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The label cannot be saved.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Please make sure that you have enough disk space and permission to write files to the Tavrel Printer folder in your Documents folder.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cannot find an item on the label to hold the text you imported.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Please create an address item or text item on this label, then try using the Tavrel Printer text service again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The picture could not be opened.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>There is no picture on the pasteboard.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Copy a picture in another application first.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No picture was taken.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The camera had not sent a picture yet.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Type text here</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The items could not be copied.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The clipboard&apos;s items could not be pasted.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%.2f x %.2f in</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%.0f x %.0f mm</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The camera is already in use.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Could not connect to your video camera.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Pictures</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Tavrel Printer cannot find any label printers attached to your computer.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>You must have a Tavrel Printer attached to your computer in order to print labels.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Only labels (.trvLabel) and templates (.trvTemplate) can be opened.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The file does not exist.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>It is not a regular file.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The document &quot;%1&quot; could not be opened.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>TRV Documentation</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>https://www.kovaro.com/labels</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Error: Nothing to add to your label.  Please select some text and try again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Labels and templates</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Do you want to save the changes you made in the document &quot;%1&quot;?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Your changes will be lost if you don&apos;t save them.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Don&apos;t Save</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The label cannot be printed.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The selected printer cannot be found.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Tavrel Printer</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>none</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%d of %d</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The file is too large.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The file does not hold text.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No address cards were found.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Import</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Person</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The address book cannot be read.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>All</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No data records could be read from the file.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Files must contain data separated by tab characters.  The first line should contain the names of the data fields, and subsequent lines should hold the data, one record per line.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The file is too large to import.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>TRCameraWindow</name>
+    <message>
+        <source>Camera</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Brightness:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Contrast:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Camera:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>TRDocumentView</name>
+    <message>
+        <source>Align Left</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Center</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Align Right</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Top</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Middle</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Bottom</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Bold</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Italic</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Underline</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Font</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>UndoStrings</name>
+    <message>
+        <source>Selection Change</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Modify %@</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Resize</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Move</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Nudge</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Create %@</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cut</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Paste</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Bring To Front</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Send To Back</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Align Left Edges</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Align Right Edges</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Align Top Edges</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Align Bottom Edges</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Align Horizontal Centers</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Align Vertical Centers</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Make Same Width</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Make Same Height</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Make Natural Size</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+</TS>

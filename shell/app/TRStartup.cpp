@@ -1,0 +1,57 @@
+#include "TRStartup.h"
+
+#include "KVXTavrelPrinter.h"
+#include "LocalizedStrings.h"
+#include "TRApplicationController.h"
+#include "TRBarcodeSymbol.h"
+#include "TRDocument.h"
+#include "TRImageItemShellServices.h"
+#include "TRModifierKeys.h"
+#include "TRTextEditor.h"
+#include "TRWindowController.h"
+
+#include <QApplication>
+#include <QTimer>
+
+void TRSetApplicationIdentity()
+{
+    QCoreApplication::setOrganizationName(QStringLiteral("Tavrel Printer"));
+    QCoreApplication::setApplicationName(QStringLiteral("TavrelDesigner"));
+}
+
+void TRInstallShellServices()
+{
+    static bool installed = false;
+    if (installed)
+        return;
+    installed = true;
+
+    // The one document window, made when the first document is shown.
+    TRInstallDocumentWindow();
+    TRInstallTextEditor();
+    TRImageItemShellServices::install();
+    // Barcodes on screen follow the selected printer's resolution.
+    setSelectedPrinterResolutionProvider([] {
+        TRApplicationController* controller = TRApplicationController::existingController();
+        return controller ? controller->printerDPI(controller->selectedPrinterID()) : 0;
+    });
+    // The barcode font alert keeps its own default: it posts an error report.
+}
+
+TRApplicationController* TRStartApplication(const QStringList& paths)
+{
+    TRSetApplicationIdentity();
+    fnd::loadStringsTables();
+    TRApplicationController::initializeClass();
+    if (TRTraceKeysHeld(GetCurrentKeyModifiers()))
+        KVXTRV_SetTraceLevel(1);
+    TRInstallShellServices();
+    // Quitting goes through the controller, which asks about an edited label first.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    TRApplicationController* controller = TRApplicationController::sharedController();
+    controller->openLaunchDocument(paths);
+    QTimer::singleShot(0, controller, &TRApplicationController::applicationDidFinishLaunching);
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, controller, &TRApplicationController::applicationWillTerminate);
+    return controller;
+}

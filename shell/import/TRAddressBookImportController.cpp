@@ -1,0 +1,267 @@
+#include "TRAddressBookImportController.h"
+
+#include "FieldSubstitution.h"
+#include "LocalizedStrings.h"
+#include "NotificationCenter.h"
+#include "TRNotifications.h"
+#include "ui_AddressBookImport.h"
+
+#include <QAbstractTableModel>
+#include <QDir>
+#include <QHeaderView>
+
+namespace {
+
+TRAddressBookImportController* gShared = nullptr;
+
+// The people of the chosen group, with a tick each.
+class AddressModel : public QAbstractTableModel {
+public:
+    AddressModel(TRAddressBookImportController& owner, QObject* parent) : QAbstractTableModel(parent), _owner(owner) {}
+
+    int rowCount(const QModelIndex& parent) const override
+    {
+        return parent.isValid() ? 0 : int(_owner.shownPeople().size());
+    }
+    int columnCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : 2; }
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (!index.isValid() || index.row() >= _owner.shownPeople().size())
+            return {};
+        const ABPerson& person = _owner.shownPeople()[index.row()];
+        if (index.column() == 0 && role == Qt::CheckStateRole)
+            return _owner.importSet().contains(person.uniqueId) ? Qt::Checked : Qt::Unchecked;
+        if (index.column() == 1 && role == Qt::DisplayRole)
+            return TRAddressBookImportController::displayName(person);
+        return {};
+    }
+
+    bool setData(const QModelIndex& index, const QVariant&, int role) override
+    {
+        // A click changes the tick, whatever value comes with it.
+        if (!index.isValid() || index.column() != 0 || role != Qt::CheckStateRole
+            || index.row() >= _owner.shownPeople().size())
+            return false;
+        _owner.toggle(_owner.shownPeople()[index.row()].uniqueId);
+        return true;
+    }
+
+    Qt::ItemFlags flags(const QModelIndex& index) const override
+    {
+        Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+        if (index.column() == 0)
+            flags |= Qt::ItemIsUserCheckable;
+        return flags;
+    }
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+            return {};
+        return section == 0 ? fnd::localizedString("Localizable", "Import")
+                            : fnd::localizedString("Localizable", "Person");
+    }
+
+    void reset()
+    {
+        beginResetModel();
+        endResetModel();
+    }
+    void ticksChanged()
+    {
+        if (rowCount({}) > 0)
+            emit dataChanged(index(0, 0), index(rowCount({}) - 1, 0), {Qt::CheckStateRole});
+    }
+
+private:
+    TRAddressBookImportController& _owner;
+};
+
+AddressModel* model(QAbstractTableModel* m) { return static_cast<AddressModel*>(m); }
+
+QString sortKey(const ABPerson& person)
+{
+    if (!person.firstName.isEmpty())
+        return person.firstName;
+    if (!person.lastName.isEmpty())
+        return person.lastName;
+    return person.organization;
+}
+
+} // namespace
+
+TRAddressBookImportController& TRAddressBookImportController::sharedController()
+{
+    if (!gShared) {
+        gShared = new TRAddressBookImportController;
+        qAddPostRoutine([] {
+            delete gShared;
+            gShared = nullptr;
+        });
+    }
+    return *gShared;
+}
+
+TRAddressBookImportController::TRAddressBookImportController()
+{
+    _addressModel = new AddressModel(*this, this);
+    loadWindow();
+}
+
+TRAddressBookImportController::~TRAddressBookImportController()
+{
+    delete _window.data();
+}
+
+void TRAddressBookImportController::loadWindow()
+{
+    _window = new QDialog;
+    _ui = std::make_unique<Ui::AddressBookImport>();
+    _ui->setupUi(_window);
+    _window->setObjectName(windowNibName());
+    _ui->_addressList->setModel(_addressModel);
+    _ui->_addressList->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    connect(_ui->_okButton, &QPushButton::clicked, this, [this] { dialogFinished(1); });
+    connect(_ui->_cancelButton, &QPushButton::clicked, this, [this] { dialogFinished(0); });
+    connect(_ui->_allButton, &QPushButton::clicked, this, &TRAddressBookImportController::selectAll);
+    connect(_ui->_noneButton, &QPushButton::clicked, this, &TRAddressBookImportController::selectNone);
+    connect(_ui->_addressList, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
+        if (index.column() != 0) // a double click on the tick box itself is two clicks on it
+            toggleSelection();
+    });
+    connect(_ui->_groupList, &QListWidget::currentRowChanged, this,
+            &TRAddressBookImportController::groupSelectionChanged);
+    reloadGroups();
+}
+
+QDialog* TRAddressBookImportController::window()
+{
+    if (!_window)
+        loadWindow();
+    return _window;
+}
+
+bool TRAddressBookImportController::showSheet()
+{
+    window();
+    _importSet.clear();
+    const ABAddressBook& book = ABAddressBook::sharedAddressBook();
+    if (const auto& error = book.readError())
+        fnd::NotificationCenter::defaultCenter().post(
+            TRErrorNotification, fnd::localizedString("Localizable", "The address book cannot be read."),
+            {{"Details", QDir::toNativeSeparators(error->path) + QStringLiteral("\n") + error->reason}});
+    reloadGroups();
+    return true;
+}
+
+void TRAddressBookImportController::reloadGroups()
+{
+    _groupCache = ABAddressBook::sharedAddressBook().groups();
+    const int row = std::max(_ui->_groupList->currentRow(), 0);
+    {
+        const QSignalBlocker block(_ui->_groupList);
+        _ui->_groupList->clear();
+        _ui->_groupList->addItem(fnd::localizedString("Localizable", "All"));
+        for (const ABGroup& group : _groupCache)
+            _ui->_groupList->addItem(group.name);
+        _ui->_groupList->setCurrentRow(row < _ui->_groupList->count() ? row : 0);
+    }
+    groupSelectionChanged();
+}
+
+void TRAddressBookImportController::groupSelectionChanged()
+{
+    const int row = _ui->_groupList->currentRow();
+    if (row <= 0)
+        _addressCache = sortedMembers(nullptr);
+    else
+        _addressCache = row - 1 < _groupCache.size() ? sortedMembers(&_groupCache[row - 1]) : QList<ABPerson>();
+    model(_addressModel)->reset();
+}
+
+QList<ABPerson> TRAddressBookImportController::sortedMembers(const ABGroup* group)
+{
+    const ABAddressBook& book = ABAddressBook::sharedAddressBook();
+    QList<ABPerson> people = group ? book.members(*group) : book.people();
+    std::stable_sort(people.begin(), people.end(), [](const ABPerson& a, const ABPerson& b) {
+        const QString ka = sortKey(a), kb = sortKey(b);
+        if (ka.isEmpty() || kb.isEmpty())
+            return !ka.isEmpty() && kb.isEmpty();
+        return ka.compare(kb, Qt::CaseInsensitive) < 0;
+    });
+    return people;
+}
+
+QString TRAddressBookImportController::displayName(const ABPerson& person)
+{
+    QStringList names;
+    if (!person.firstName.isEmpty())
+        names << person.firstName;
+    if (!person.lastName.isEmpty())
+        names << person.lastName;
+    return names.isEmpty() ? person.organization : names.join(u' ');
+}
+
+QVariantMap TRAddressBookImportController::dictionaryForAddressBookRecord(const ABPerson& person)
+{
+    QVariantMap record;
+    auto set = [&](const char* field, const QString& value) {
+        if (!value.isEmpty())
+            record.insert(merge::localizedNameForFieldName(QString::fromLatin1(field)), value);
+    };
+    set("Title", person.title);
+    set("FirstName", person.firstName);
+    set("MiddleName", person.middleName);
+    set("LastName", person.lastName);
+    set("Occupation", person.jobTitle);
+    set("Company", person.organization);
+    if (const ABAddress* address = person.primaryAddress()) {
+        set("Address", address->street);
+        set("City", address->city);
+        set("State", address->state);
+        set("ZIP", address->zip);
+        set("Country", address->country);
+    }
+    return record;
+}
+
+QList<QVariantMap> TRAddressBookImportController::importedRecords()
+{
+    QList<QVariantMap> records;
+    if (_importSet.isEmpty())
+        return records;
+    for (const ABPerson& person : ABAddressBook::sharedAddressBook().people())
+        if (_importSet.contains(person.uniqueId))
+            records.push_back(dictionaryForAddressBookRecord(person));
+    return records;
+}
+
+void TRAddressBookImportController::selectAll()
+{
+    for (const ABPerson& person : _addressCache)
+        _importSet.insert(person.uniqueId);
+    model(_addressModel)->ticksChanged();
+}
+
+void TRAddressBookImportController::selectNone()
+{
+    for (const ABPerson& person : _addressCache)
+        _importSet.remove(person.uniqueId);
+    model(_addressModel)->ticksChanged();
+}
+
+void TRAddressBookImportController::toggleSelection()
+{
+    const QModelIndexList rows = _ui->_addressList->selectionModel()->selectedRows();
+    if (rows.isEmpty() || rows.front().row() >= _addressCache.size())
+        return;
+    toggle(_addressCache[rows.front().row()].uniqueId);
+}
+
+void TRAddressBookImportController::toggle(const QString& uniqueId)
+{
+    if (!_importSet.remove(uniqueId))
+        _importSet.insert(uniqueId);
+    model(_addressModel)->ticksChanged();
+}

@@ -1,0 +1,39 @@
+#pragma once
+// The text-file importer's model, without widgets: a tab-separated text split
+// into a header row and data rows, the header's column names matched to the
+// label's field names, and the rows turned into merge records. "none" marks
+// a column that is not imported.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+namespace fileimport {
+
+// The localized "none" of the main strings table.
+QString noneName();
+
+// Lines split at CR LF, else at CR, else at LF (one kind per file); each
+// line's cells at tabs, nothing trimmed or unquoted.
+QList<QStringList> splitLines(const QString& text);
+
+struct Table {
+    QStringList fields;          // one name per column, padded with "none"
+    QList<QStringList> records;  // data rows, cells in column order
+    qsizetype maxFields = 0;     // the largest cell count of any row
+};
+
+// The first line that is not blank is the header; blank lines are skipped.
+Table parseTable(const QString& text);
+
+// Matches header names to fieldNames (the label's, sorted): exact names
+// first, then trimmed and ignoring case, then without blanks; an unmatched
+// column takes the next free field, then "none". Of several columns with
+// one name only the last keeps it (it is the one whose value lands).
+QStringList mapFields(const QStringList& header, const QStringList& fieldNames);
+
+// One record per row, also an empty one when no column is assigned.
+QList<QVariantMap> buildRecords(const QStringList& fields, const QList<QStringList>& records);
+
+} // namespace fileimport

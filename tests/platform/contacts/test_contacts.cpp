@@ -1,0 +1,185 @@
+#include "ABAddressBook.h"
+
+#include "UserDefaults.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString fixturePath(const QString& name)
+{
+    return QStringLiteral(TRV_FIXTURES_DIR "/contacts/") + name;
+}
+
+ABCardSet readFixture(const QString& name)
+{
+    QFile file(fixturePath(name));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << qPrintable(name);
+    return readVCards(QString::fromUtf8(file.readAll()), name);
+}
+
+const ABPerson* find(const ABCardSet& set, const QString& uid)
+{
+    for (const ABPerson& p : set.people)
+        if (p.uniqueId == uid)
+            return &p;
+    return nullptr;
+}
+
+TEST(VCardReader, FoldingEscapesAndStructuredValues)
+{
+    const ABCardSet set = readFixture("folding.vcf");
+    ASSERT_EQ(set.people.size(), 2);
+    const ABPerson& ann = set.people[0];
+    EXPECT_EQ(ann.uniqueId, "fold-1");
+    EXPECT_EQ(ann.title, "Dr. Prof.");
+    EXPECT_EQ(ann.firstName, "Ann");
+    EXPECT_EQ(ann.middleName, "Marie");
+    EXPECT_EQ(ann.lastName, "Lee");
+    EXPECT_EQ(ann.organization, "Lee and Sons, Ltd");
+    EXPECT_EQ(ann.jobTitle, "Head of Labels; East");
+    ASSERT_NE(ann.primaryAddress(), nullptr);
+    EXPECT_EQ(ann.primaryAddress()->street, "Flat 2\n1 Long Street\nBack Gate");
+    EXPECT_EQ(ann.primaryAddress()->city, "Springfield");
+    EXPECT_EQ(ann.primaryAddress()->state, "IL");
+    EXPECT_EQ(ann.primaryAddress()->zip, "62701");
+    EXPECT_EQ(ann.primaryAddress()->country, "USA");
+    EXPECT_EQ(ann.categories, (QStringList{"Friends", "Work,Old"}));
+
+    const ABPerson& bob = set.people[1];
+    EXPECT_EQ(bob.uniqueId, "fold-2");
+    EXPECT_EQ(bob.firstName, "Bob");
+    EXPECT_EQ(bob.middleName, "");
+    ASSERT_NE(bob.primaryAddress(), nullptr);
+    EXPECT_EQ(bob.primaryAddress()->street, "PO Box 5");
+    EXPECT_EQ(bob.primaryAddress()->city, "Town");
+    EXPECT_EQ(bob.primaryAddress()->state, "");
+    EXPECT_EQ(bob.primaryAddress()->zip, "12345");
+}
+
+TEST(VCardReader, PrimaryAddress)
+{
+    const ABCardSet set = readFixture("pref.vcf");
+    const struct {
+        const char* uid;
+        const char* street;
+    } cases[] = {{"pref-type", "2 Home Rd"}, {"pref-number", "2 Second St"}, {"pref-none", "First St"}};
+    for (const auto& c : cases) {
+        const ABPerson* p = find(set, c.uid);
+        ASSERT_NE(p, nullptr) << c.uid;
+        ASSERT_NE(p->primaryAddress(), nullptr) << c.uid;
+        EXPECT_EQ(p->primaryAddress()->street, c.street) << c.uid;
+    }
+}
+
+TEST(VCardReader, GroupsFromCategoriesAndGroupCards)
+{
+    const ABCardSet set = readFixture("groups.vcf");
+    ASSERT_EQ(set.people.size(), 3); // the group card is no person
+    ASSERT_EQ(set.groups.size(), 3);
+    EXPECT_EQ(set.groups[0].name, "Work");
+    EXPECT_EQ(set.groups[0].memberIds, (QStringList{"g-ann", "g-bob"}));
+    EXPECT_EQ(set.groups[1].name, "Team");
+    EXPECT_EQ(set.groups[1].memberIds, (QStringList{"g-ann", "g-cy"}));
+    EXPECT_EQ(set.groups[2].name, "Friends");
+    EXPECT_EQ(set.groups[2].memberIds, (QStringList{"g-bob", "g-cy"}));
+}
+
+TEST(VCardReader, UidsAndSkippedCards)
+{
+    const ABCardSet set = readFixture("uids.vcf");
+    QStringList ids;
+    for (const ABPerson& p : set.people)
+        ids << p.uniqueId;
+    EXPECT_EQ(ids, (QStringList{"uids.vcf#1", "dup", "uids.vcf#7"}));
+    EXPECT_EQ(find(set, "dup")->firstName, "Kept");
+}
+
+class AddressBookSource : public ::testing::Test {
+protected:
+    ~AddressBookSource() override { fnd::UserDefaults::standard().synchronize(); }
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        fnd::UserDefaults::setStandardSettingsPath(dir.filePath("defaults.ini"));
+    }
+    void usePath(const QString& path) { fnd::UserDefaults::standard().setString(kAddressBookPathKey, path); }
+    void write(const QString& path, const QByteArray& text)
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    }
+    static QByteArray card(const char* uid, const char* first)
+    {
+        return QByteArray("BEGIN:VCARD\nVERSION:3.0\nUID:") + uid + "\nN:;" + first + ";;;\nEND:VCARD\n";
+    }
+    QTemporaryDir dir;
+};
+
+TEST_F(AddressBookSource, ReadsAgainWhenTheFileChanges)
+{
+    const QString path = dir.filePath("book.vcf");
+    write(path, card("a", "Ann"));
+    usePath(path);
+    ABAddressBook& book = ABAddressBook::sharedAddressBook();
+    ASSERT_EQ(book.people().size(), 1);
+    EXPECT_FALSE(book.readError());
+
+    write(path, card("a", "Ann") + card("b", "Bob"));
+    ABAddressBook::sharedAddressBook();
+    ASSERT_EQ(book.people().size(), 2);
+    EXPECT_EQ(book.recordForUniqueId("b")->firstName, "Bob");
+
+    fnd::UserDefaults::standard().setString(kAddressBookMeKey, "b");
+    ASSERT_TRUE(book.me());
+    EXPECT_EQ(book.me()->firstName, "Bob");
+    fnd::UserDefaults::standard().setString(kAddressBookMeKey, "nobody");
+    EXPECT_FALSE(book.me());
+}
+
+TEST_F(AddressBookSource, AFolderOfCardsFirstUidWins)
+{
+    QDir(dir.path()).mkdir("cards");
+    write(dir.filePath("cards/1.vcf"), card("a", "Ann"));
+    write(dir.filePath("cards/2.vcf"), card("a", "Other") + card("c", "Cy"));
+    write(dir.filePath("cards/notes.txt"), "not a card");
+    usePath(dir.filePath("cards"));
+    const ABAddressBook& book = ABAddressBook::sharedAddressBook();
+    ASSERT_EQ(book.people().size(), 2);
+    EXPECT_EQ(book.people()[0].firstName, "Ann");
+    EXPECT_EQ(book.people()[1].firstName, "Cy");
+}
+
+TEST_F(AddressBookSource, UnreadableBooksSayWhy)
+{
+    write(dir.filePath("nocards.vcf"), "just text\n");
+    write(dir.filePath("binary.vcf"), QByteArray("BEGIN\0VCARD", 11));
+    const QString missing = dir.filePath("missing.vcf");
+    for (const QString& path : {dir.filePath("nocards.vcf"), dir.filePath("binary.vcf"), missing}) {
+        usePath(path);
+        const ABAddressBook& book = ABAddressBook::sharedAddressBook();
+        EXPECT_TRUE(book.people().isEmpty()) << qPrintable(path);
+        ASSERT_TRUE(book.readError()) << qPrintable(path);
+        EXPECT_EQ(book.readError()->path, path);
+        EXPECT_FALSE(book.readError()->reason.isEmpty());
+    }
+}
+
+TEST_F(AddressBookSource, DefaultPathUnderTheDataFolder)
+{
+    const QByteArray old = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", dir.path().toUtf8());
+    EXPECT_EQ(ABAddressBook::sourcePath(), dir.path() + "/tavrel/AddressBook.vcf");
+    usePath("/elsewhere/book.vcf");
+    EXPECT_EQ(ABAddressBook::sourcePath(), "/elsewhere/book.vcf");
+    qputenv("XDG_DATA_HOME", old);
+}
+
+} // namespace

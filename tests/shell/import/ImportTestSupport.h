@@ -1,0 +1,80 @@
+// Shared pieces of the import and record tests: private settings, a label
+// with field tokens behind a stand-in document controller, and the error
+// reports posted meanwhile.
+#pragma once
+
+#include "NotificationCenter.h"
+#include "TRDocument.h"
+#include "TRNotifications.h"
+#include "TRShellHooks.h"
+#include "TRTextItem.h"
+#include "UserDefaults.h"
+
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+class TestDocumentController : public TRDocumentController {
+public:
+    std::shared_ptr<TRDocument> currentDocument() const override { return document; }
+    void newDocument() override {}
+    void openDocument() override {}
+    bool openDocumentWithContentsOfFile(const QString&) override { return false; }
+    bool shouldCloseDocument() override { return true; }
+    void terminateApplication() override {}
+    std::shared_ptr<TRDocument> document;
+};
+
+struct PostedError {
+    QString message;
+    QString details;
+};
+
+class ImportTest : public ::testing::Test {
+protected:
+    // The defaults are written out while their folder is still there.
+    ~ImportTest() override
+    {
+        fnd::UserDefaults::standard().synchronize();
+        TRDocumentController::setShared(nullptr);
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        fnd::UserDefaults::setStandardSettingsPath(dir.filePath("defaults.ini"));
+        fnd::UserDefaults::standard().setString("TRTextItemDefaultFont", "DejaVu Sans");
+        documents.document = std::make_shared<TRDocument>(fnd::Size{3, 2}, fnd::Size{0, 0}, 0);
+        TRDocumentController::setShared(&documents);
+        errorObserver = fnd::ScopedObserver(
+            fnd::NotificationCenter::defaultCenter(),
+            fnd::NotificationCenter::defaultCenter().addObserver(TRErrorNotification, [this](const fnd::Notification& n) {
+                errors.push_back({n.object.toString(), n.userInfo.value("Details").toString()});
+            }));
+    }
+
+    TRDocument& doc() { return *documents.document; }
+
+    // A text item holding the text, tokens and all.
+    void addText(const QString& text)
+    {
+        auto item = std::make_shared<TRTextItem>(fnd::makeRect(0, 0, 100, 40));
+        doc().insertLabelItem(item, int(doc().labelItems().size()));
+        item->setContents(text);
+    }
+
+    QString writeFile(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = dir.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return path;
+    }
+
+    QTemporaryDir dir;
+    TestDocumentController documents;
+    fnd::ScopedObserver errorObserver;
+    std::vector<PostedError> errors;
+    QWidget parent;
+};
