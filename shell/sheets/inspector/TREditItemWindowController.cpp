@@ -333,10 +333,8 @@ void TREditItemWindowController::restoreItemDefaults()
 
 void TREditItemWindowController::getSettingsFromItem(TRLabelItem& item)
 {
-    const bool reading = std::exchange(_readingSettings, true);
     if (isSerialKind())
         getSerialSettings(item);
-    _readingSettings = reading;
     if (isTextKind())
         getTextSettings(item);
     else if (_nibName == QLatin1String("TRBarcodeItem"))
