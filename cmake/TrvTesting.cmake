@@ -1,15 +1,34 @@
-# trv_add_gtest(NAME LABEL <subsystem label> [TSAN] SOURCES ... LIBS ...)
+# trv_add_gtest(NAME LABEL <subsystem label> [GUI | WIDGETS] [TSAN] SOURCES ... LIBS ...)
 # One GoogleTest executable, registered with CTest under a subsystem label.
+# GUI links the main that makes a QGuiApplication, WIDGETS the one that makes
+# a QApplication (tests/support; both read the strings tables); otherwise
+# GoogleTest's own main runs the tests.
 # TSAN marks threaded tests: test.sh builds them (target tsan_tests) and runs
 # them (label "tsan") once more with ThreadSanitizer.
 # Tests find their fixtures through TRV_FIXTURES_DIR and the build's tree
 # through TRV_BINARY_DIR, never through a relative path.
 # Settings that tests and the tools they run write (item defaults) go to the
 # build tree, never to the user's own configuration.
+#
+# Naming: a test source is test_<subject>.cpp, its subject (the class or unit
+# it tests) in lower case with underscores; helpers that several test sources
+# share are <Area>TestSupport.h/.cpp. An executable is named
+# <folder>_<subject>_tests, folder being its path under tests/ with "_" for
+# "/" (tests/platform/foundation: platform_foundation_undo_tests).
 function(trv_add_gtest name)
-  cmake_parse_arguments(T "TSAN" "LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "TSAN;GUI;WIDGETS" "LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  if(T_WIDGETS)
+    set(test_main trv_test_main_widgets)
+  elseif(T_GUI)
+    set(test_main trv_test_main_gui)
+  else()
+    set(test_main GTest::gtest_main)
+  endif()
+  target_link_libraries(${name} PRIVATE ${T_LIBS} trv_test_support GTest::gtest GTest::gmock ${test_main} Threads::Threads)
+  if(T_GUI OR T_WIDGETS)
+    add_dependencies(${name} trv_strings)
+  endif()
   target_compile_definitions(${name} PRIVATE
     TRV_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures"
     TRV_SOURCE_DIR="${PROJECT_SOURCE_DIR}"

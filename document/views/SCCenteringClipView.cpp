@@ -1,5 +1,6 @@
 #include "SCCenteringClipView.h"
 
+#include "DisplayUnits.h"
 #include "LocalizedStrings.h"
 #include "TRDocument.h"
 #include "TRLabelView.h"
@@ -57,6 +58,7 @@ void SCCenteringClipView::placeDocumentView()
     if (_documentView)
         _documentView->move(int(-_scroll.x), int(-_scroll.y));
     update();
+    emit boundsChanged();
 }
 
 fnd::Point SCCenteringClipView::centeredScrollPoint(const fnd::Rect& df, const fnd::Rect& cb)
@@ -111,12 +113,7 @@ bool SCCenteringClipView::eventFilter(QObject* watched, QEvent* event)
 
 TRDocumentClipView::TRDocumentClipView(QWidget* parent)
     : SCCenteringClipView(parent)
-    , _units([] {
-        return fnd::UserDefaults::standard().stringForKey(QStringLiteral("AppleMeasurementUnits"))
-                       == QLatin1String("Inches")
-                   ? 1
-                   : 2;
-    })
+    , _units(&GetDisplayUnits)
 {
     setAutoFillBackground(true);
 }

@@ -37,6 +37,11 @@ public:
     // The document view's frame in its own units (its position is always 0, 0).
     fnd::Rect documentFrame() const;
 
+signals:
+    // After every scroll, centring pass included: the enclosing scroll view
+    // follows the scroll point and the scroller flags.
+    void boundsChanged();
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;

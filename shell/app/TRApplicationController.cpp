@@ -1,8 +1,10 @@
 #include "TRApplicationController.h"
 
 #include "KVXTavrelPrinter.h"
+#include "LocalizedStrings.h"
 #include "NotificationCenter.h"
 #include "TRDocument.h"
+#include "TRDocumentView.h"
 #include "TRNotifications.h"
 #include "TRTemplateInstall.h"
 #include "TRTextService.h"
@@ -29,11 +31,6 @@ TRApplicationController* gShared = nullptr;
 
 const QString kLabelType = QStringLiteral("Label");
 const QString kTemplateType = QStringLiteral("Template");
-
-QString localized(const char* text)
-{
-    return QCoreApplication::translate("Localizable", text);
-}
 
 fnd::UserDefaults& defaults()
 {
@@ -168,7 +165,8 @@ TRApplicationController* TRApplicationController::existingController()
     return gShared;
 }
 
-TRApplicationController::TRApplicationController(std::unique_ptr<TRApplicationPanels> panels) : _panels(std::move(panels))
+TRApplicationController::TRApplicationController(std::unique_ptr<TRApplicationPanels> panels)
+    : _panels(panels ? std::move(panels) : TRApplicationPanels::makeStandard())
 {
     initializeClass();
     if (!gShared) {
@@ -275,8 +273,8 @@ void TRApplicationController::applicationDidFinishLaunching()
 {
     rebuildPrinterList();
     if (_printers.isEmpty() && defaults().integerForKey(QStringLiteral("UseDirectPrinting")) != 0)
-        postError(localized("Tavrel Printer cannot find any label printers attached to your computer."),
-                  localized("You must have a Tavrel Printer attached to your computer in order to print labels."));
+        postError(fnd::localizedString("Localizable", "Tavrel Printer cannot find any label printers attached to your computer."),
+                  fnd::localizedString("Localizable", "You must have a Tavrel Printer attached to your computer in order to print labels."));
     if (gShared == this && !TRTextService::registered())
         TRTextService::registerService([](const QString& text) {
             TRApplicationController* controller = TRApplicationController::existingController();
@@ -325,16 +323,16 @@ std::shared_ptr<TRDocument> TRApplicationController::readDocument(const QString&
     const QString type = typeForPath(path);
     QFileInfo info(path);
     if (type.isEmpty()) {
-        error = localized("Only labels (.trvLabel) and templates (.trvTemplate) can be opened.");
+        error = fnd::localizedString("Localizable", "Only labels (.trvLabel) and templates (.trvTemplate) can be opened.");
         return nullptr;
     }
     if (!info.exists()) {
-        error = localized("The file does not exist.");
+        error = fnd::localizedString("Localizable", "The file does not exist.");
         return nullptr;
     }
     // A FIFO or a device would stall the read.
     if (!info.isFile()) {
-        error = localized("It is not a regular file.");
+        error = fnd::localizedString("Localizable", "It is not a regular file.");
         return nullptr;
     }
     auto document = std::make_shared<TRDocument>(defaultLabelSize(), defaultLabelMargins(), defaultLabelOptions());
@@ -345,7 +343,7 @@ std::shared_ptr<TRDocument> TRApplicationController::readDocument(const QString&
 
 void TRApplicationController::reportOpenFailure(const QString& path, const QString& reason) const
 {
-    postError(localized("The document \"%1\" could not be opened.").arg(QFileInfo(path).fileName()), reason);
+    postError(fnd::localizedString("Localizable", "The document \"%1\" could not be opened.").arg(QFileInfo(path).fileName()), reason);
 }
 
 void TRApplicationController::addDocument(const std::shared_ptr<TRDocument>& document)
@@ -357,12 +355,26 @@ void TRApplicationController::addDocument(const std::shared_ptr<TRDocument>& doc
     for (const auto& controller : document->windowControllers())
         if (auto* window = dynamic_cast<TRDocumentWindow*>(controller.get())) {
             window->setDocument(document);
+            installWindowCommands(*window);
             if (QMainWindow* w = window->window()) {
                 w->show();
                 w->raise();
             }
         }
     old.reset();
+}
+
+// The window outlives any one controller: its commands find the controller when they run.
+void TRApplicationController::installWindowCommands(TRDocumentWindow& window)
+{
+    window.setCommandHandler(QStringLiteral("showHelp:"), [] {
+        if (TRApplicationController* controller = existingController())
+            controller->showHelp();
+    });
+    window.setCommandHandler(QStringLiteral("buyLabels:"), [] {
+        if (TRApplicationController* controller = existingController())
+            controller->buyLabels();
+    });
 }
 
 QMainWindow* TRApplicationController::documentWindow() const
@@ -475,22 +487,25 @@ bool TRApplicationController::openDocumentWithContentsOfFile(const QString& path
 
 void TRApplicationController::showHelp()
 {
-    QString path = shareFolder() + QLatin1Char('/') + localized("TRV Documentation") + QStringLiteral(".pdf");
+    QString path = shareFolder() + QLatin1Char('/') + fnd::localizedString("Localizable", "TRV Documentation") + QStringLiteral(".pdf");
     if (QFileInfo(path).isFile())
         _panels->openURL(QUrl::fromLocalFile(path));
 }
 
 void TRApplicationController::buyLabels()
 {
-    _panels->openURL(QUrl(localized("https://www.kovaro.com/labels")));
+    _panels->openURL(QUrl(fnd::localizedString("Localizable", "https://www.kovaro.com/labels")));
 }
 
 QString TRApplicationController::labelService(const QString& text)
 {
     if (text.isEmpty())
-        return localized("Error: Nothing to add to your label.  Please select some text and try again.");
+        return fnd::localizedString("Localizable", "Error: Nothing to add to your label.  Please select some text and try again.");
     if (!_document)
         addDocument(makeUntitledDocumentOfType(kTemplateType));
+    // The text replaces what an in-place editor holds; the editor would write its old text back.
+    if (TRDocumentWindow* window = TRDocumentWindow::shared(); window && window->documentView())
+        window->documentView()->endEditing();
     _document->insertTextIntoLabel(text);
     if (QMainWindow* window = documentWindow()) {
         window->show();

@@ -10,7 +10,6 @@
 
 namespace {
 
-
 class StandardPanels final : public TRApplicationPanels {
 public:
     std::optional<QString> runOpenPanel(QWidget* window, const QStringList& extensions) override

@@ -3,6 +3,7 @@
 // or goes; the selection, the printer settings and the queue facade.
 #include "TRApplicationController.h"
 
+#include "LocalizedStrings.h"
 #include "NotificationCenter.h"
 #include "TRNotifications.h"
 #include "TRPrintingNotifications.h"
@@ -189,8 +190,8 @@ bool TRApplicationController::addToQueue(const QVariantMap& entry, const QString
     TRPrintQueueInterface* queue = selectedQueue();
     if (!queue) {
         fnd::NotificationCenter::defaultCenter().post(
-            TRErrorNotification, QCoreApplication::translate("Localizable", "The label cannot be printed."),
-            {{QStringLiteral("Details"), QCoreApplication::translate("Localizable", "The selected printer cannot be found.")}});
+            TRErrorNotification, fnd::localizedString("Localizable", "The label cannot be printed."),
+            {{QStringLiteral("Details"), fnd::localizedString("Localizable", "The selected printer cannot be found.")}});
         return false;
     }
     return queue->addToQueue(entry, reference);

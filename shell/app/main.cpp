@@ -6,7 +6,11 @@
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    QStringList paths = QCoreApplication::arguments().mid(1);
+    // Files to open; options the toolkit did not take are not files.
+    QStringList paths;
+    for (const QString& argument : QCoreApplication::arguments().mid(1))
+        if (!argument.startsWith(QLatin1Char('-')))
+            paths << argument;
     TRStartApplication(paths);
     return app.exec();
 }

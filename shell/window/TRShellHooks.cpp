@@ -4,6 +4,7 @@
 
 namespace {
 TRDocumentController* gDocumentController = nullptr;
+TRDocumentWindow* gDocumentWindow = nullptr;
 TRLabelSetupSheet* gLabelSetupSheet = nullptr;
 std::map<int, TRImporter*> gImporters;
 TRRecordEntrySheet* gRecordEntrySheet = nullptr;
@@ -16,6 +17,9 @@ TRPrintQueueFactory gPrintQueueFactory;
 
 TRDocumentController* TRDocumentController::shared() { return gDocumentController; }
 void TRDocumentController::setShared(TRDocumentController* controller) { gDocumentController = controller; }
+
+TRDocumentWindow* TRDocumentWindow::shared() { return gDocumentWindow; }
+void TRDocumentWindow::setShared(TRDocumentWindow* window) { gDocumentWindow = window; }
 
 TRLabelSetupSheet* TRLabelSetupSheet::shared() { return gLabelSetupSheet; }
 void TRLabelSetupSheet::setShared(TRLabelSetupSheet* sheet) { gLabelSetupSheet = sheet; }

@@ -20,6 +20,7 @@ class QDialog;
 class QMainWindow;
 class QWidget;
 class TRDocument;
+class TRDocumentView;
 
 // The application controller's documents (TRApplicationController), as the
 // document window reaches them. One document is open at a time; every call
@@ -41,15 +42,33 @@ public:
     static void setShared(TRDocumentController* controller);
 };
 
-// The document window (TRWindowController) as the application controller
-// drives it; the window controller that TRDocument's factory makes
-// implements this too. One window for the whole run.
+// The one document window (TRWindowController), as the application
+// controller drives it. It is made once, through TRDocument's window-controller
+// factory (TRInstallDocumentWindow installs the factory), and then shows each
+// document in turn; it never closes with a document.
 class TRDocumentWindow {
 public:
     virtual ~TRDocumentWindow() = default;
-    // Shows the document; a document that replaces another keeps the window.
+    // The document the window shows from now on (null: none). Call it after
+    // the document's makeWindowControllers, then show window().
     virtual void setDocument(const std::shared_ptr<TRDocument>& document) = 0;
     virtual QMainWindow* window() = 0;
+    // What the printing commands need of the window; a plain window without
+    // tabs or commands keeps the answers below.
+    virtual std::shared_ptr<TRDocument> document() const { return nullptr; }
+    virtual TRDocumentView* documentView() const { return nullptr; }
+    // Tab 1, the records tab, is selected (printing takes the records then).
+    virtual bool recordsTabSelected() const { return false; }
+    // A menu command by name ("printDocument:", "runPageLayout:", "showHelp:"),
+    // performed when the focused widget and the window do not take it. A
+    // command without a handler is disabled; validate may disable it too.
+    virtual void setCommandHandler(const QString& command, std::function<void()> perform,
+                                   std::function<bool()> validate = {})
+    {
+    }
+
+    static TRDocumentWindow* shared();
+    static void setShared(TRDocumentWindow* window);
 };
 
 // The label setup sheet (TREditLabelWindowController). Sizes and margins in
@@ -144,6 +163,8 @@ public:
     // Expands a collapsed folder item, collapses an expanded one.
     virtual void toggleExpanded(const QString& path) = 0;
     virtual void setDoubleAction(std::function<void()> action) = 0;
+    // Sent when the selection settles on a file (not a folder, not nothing).
+    virtual void setAction(std::function<void()> action) {}
 
     using Factory = std::function<std::unique_ptr<TRFolderList>(QWidget* parent)>;
     static void setFactory(Factory factory);

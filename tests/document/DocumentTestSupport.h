@@ -1,5 +1,5 @@
-// Shared pieces of the document tests: an application object (unless
-// test_main_gui.cpp makes one), private settings, a view at a given zoom and a window controller that records.
+// Shared pieces of the document tests (which run under the GUI test main):
+// private settings, a view at a given zoom and a window controller that records.
 #pragma once
 
 #include "DocumentBase.h"
@@ -8,7 +8,6 @@
 #include "UserDefaults.h"
 
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -72,16 +71,6 @@ protected:
     // The defaults are written out while their folder is still there: a
     // write at exit would make the removed folder again.
     ~DocumentTest() override { fnd::UserDefaults::standard().synchronize(); }
-    // Test programs without test_main_gui.cpp get their application here.
-    static void SetUpTestSuite()
-    {
-        if (QCoreApplication::instance())
-            return;
-        static int argc = 1;
-        static char name[] = "test_document";
-        static char* argv[] = {name, nullptr};
-        static QGuiApplication app(argc, argv);
-    }
     void SetUp() override { fnd::UserDefaults::setStandardSettingsPath(settingsDir.filePath("defaults.ini")); }
     static void nextPass() { QCoreApplication::processEvents(); }
 

@@ -1,5 +1,6 @@
 // A barcode item's symbol: validation messages, placement in the box, printing and the placeholder.
 #include "BarcodeGeometry.h"
+#include "ServiceScope.h"
 #include "TRBarcodeSymbol.h"
 
 #define ZX_USE_UTF8 1
@@ -16,7 +17,7 @@ using namespace barcode;
 
 namespace {
 
-TRBarcodeSettings specFor(bool is2D, int type, const QString& data, fnd::Rect bounds = fnd::makeRect(10, 10, 288, 72))
+TRBarcodeSettings settingsFor(bool is2D, int type, const QString& data, fnd::Rect bounds = fnd::makeRect(10, 10, 288, 72))
 {
     TRBarcodeSettings s;
     s.is2D = is2D;
@@ -83,12 +84,12 @@ TEST(BarcodeValidation, ErrorCodesAndMessagesOfEverySymbology)
     };
     for (const auto& c : cases) {
         QString message = "unset";
-        const int error = validateBarcode(specFor(c.is2D, c.type, c.data), &message);
+        const int error = validateBarcode(settingsFor(c.is2D, c.type, c.data), &message);
         EXPECT_EQ(error, c.error) << c.type << " " << c.data.left(20).toStdString();
         EXPECT_EQ(message.toStdString(), c.message) << c.type << " " << c.data.left(20).toStdString();
     }
     // A wide-to-narrow ratio outside the symbology's range.
-    auto s = specFor(false, TRBarcodeTypeCode39, "RATIO");
+    auto s = settingsFor(false, TRBarcodeTypeCode39, "RATIO");
     s.barWidthRatio = 3.5f;
     QString message;
     EXPECT_EQ(validateBarcode(s, &message), 3);
@@ -97,7 +98,7 @@ TEST(BarcodeValidation, ErrorCodesAndMessagesOfEverySymbology)
 
 TEST(BarcodeBlocks, FilledFromTheItem)
 {
-    auto s = specFor(false, TRBarcodeTypePostnet, "123456789");
+    auto s = settingsFor(false, TRBarcodeTypePostnet, "123456789");
     s.addCheckDigit = false;
     s.textLocation = 1;
     LinearParameters b = linearBlock(s);
@@ -109,14 +110,14 @@ TEST(BarcodeBlocks, FilledFromTheItem)
     s.data = "12345";
     EXPECT_EQ(linearBlock(s).symbology, TRBarcodeTypePostnet);
 
-    s = specFor(false, TRBarcodeTypeUPCA, "01234567890");
+    s = settingsFor(false, TRBarcodeTypeUPCA, "01234567890");
     s.barWidthRatio = 2.5f;
     b = linearBlock(s);
     EXPECT_EQ(b.ratio, 25);
     EXPECT_TRUE(b.quietZone);
-    EXPECT_FALSE(linearBlock(specFor(false, TRBarcodeTypeCode39, "A")).quietZone);
+    EXPECT_FALSE(linearBlock(settingsFor(false, TRBarcodeTypeCode39, "A")).quietZone);
 
-    const MatrixParameters m = matrixBlock(specFor(true, TRBarcode2DTypeMaxiCode, QString::fromLatin1("a\nb\xe9")));
+    const MatrixParameters m = matrixBlock(settingsFor(true, TRBarcode2DTypeMaxiCode, QString::fromLatin1("a\nb\xe9")));
     EXPECT_EQ(m.mode, 4);
     EXPECT_EQ(m.data, "a\rb\xe9");
 }
@@ -214,7 +215,7 @@ TEST(BarcodePrinting, SymbolsDecodeToTheDataWithWholeDotBarsInTheRatio)
             for (float ratio : {2.0f, 2.5f, 3.0f}) {
                 if ((c.is2D || !isTwoWidthType(c.type)) && ratio != 2.0f)
                     continue;
-                auto settings = specFor(c.is2D, c.type, c.data);
+                auto settings = settingsFor(c.is2D, c.type, c.data);
                 settings.barWidthRatio = ratio;
                 const Printed p = print(settings, dpi);
                 EXPECT_EQ(decode(p.image), c.decoded) << c.type << " at " << dpi << " ratio " << ratio;
@@ -237,17 +238,18 @@ TEST(BarcodePrinting, SymbolsDecodeToTheDataWithWholeDotBarsInTheRatio)
 
 TEST(BarcodePrinting, InvalidDataAndZip5PrintNothingButShowAPlaceholder)
 {
-    for (const auto& settings : {specFor(false, TRBarcodeTypeCode39, "lower case"), specFor(false, TRBarcodeTypeCode39, ""),
-                             specFor(false, TRBarcodeTypePostnet, "12345"),
-                             specFor(false, TRBarcodeTypeCode39, "A VERY LONG CODE 39 SYMBOL IN A SMALL BOX",
-                                     fnd::makeRect(10, 10, 30, 72))}) {
+    for (const auto& settings : {settingsFor(false, TRBarcodeTypeCode39, "lower case"),
+                                 settingsFor(false, TRBarcodeTypeCode39, ""),
+                                 settingsFor(false, TRBarcodeTypePostnet, "12345"),
+                                 settingsFor(false, TRBarcodeTypeCode39, "A VERY LONG CODE 39 SYMBOL IN A SMALL BOX",
+                                             fnd::makeRect(10, 10, 30, 72))}) {
         EXPECT_TRUE(blank(print(settings, 203).image)) << settings.data.toStdString();
         EXPECT_FALSE(blank(print(settings, 203, 308, 92, false).image)) << settings.data.toStdString();
     }
-    EXPECT_EQ(placeBarcode(specFor(false, TRBarcodeTypeCode39, "TOO LONG FOR THE BOX", fnd::makeRect(0, 0, 30, 72)), 300).kind,
+    EXPECT_EQ(placeBarcode(settingsFor(false, TRBarcodeTypeCode39, "TOO LONG FOR THE BOX", fnd::makeRect(0, 0, 30, 72)), 300).kind,
               TRBarcodePlacement::PlaceholderNotched);
-    EXPECT_EQ(placeBarcode(specFor(false, TRBarcodeTypePostnet, "12345"), 300).kind, TRBarcodePlacement::PlaceholderRectangle);
-    auto invalid = specFor(false, TRBarcodeTypeCode39, "bad");
+    EXPECT_EQ(placeBarcode(settingsFor(false, TRBarcodeTypePostnet, "12345"), 300).kind, TRBarcodePlacement::PlaceholderRectangle);
+    auto invalid = settingsFor(false, TRBarcodeTypeCode39, "bad");
     invalid.encodingError = 4;
     EXPECT_EQ(placeBarcode(invalid, 300).kind, TRBarcodePlacement::PlaceholderRectangle);
 }
@@ -257,7 +259,7 @@ TEST(BarcodePrinting, InvalidDataAndZip5PrintNothingButShowAPlaceholder)
 TEST(BarcodePlacement, AlignmentMovesTheSymbolOnWholeDots)
 {
     for (int dpi : {203, 300}) {
-        auto settings = specFor(false, TRBarcodeTypeCode39, "ABC");
+        auto settings = settingsFor(false, TRBarcodeTypeCode39, "ABC");
         settings.alignment = 0;
         const auto left = placeBarcode(settings, dpi);
         settings.alignment = 2;
@@ -276,7 +278,7 @@ TEST(BarcodePlacement, AlignmentMovesTheSymbolOnWholeDots)
 
 TEST(BarcodePlacement, TallBoxIsCutToBarsAndTextBottomBeforeMiddle)
 {
-    auto settings = specFor(false, TRBarcodeTypeCode39, "ABC", fnd::makeRect(0, 0, 288, 144));
+    auto settings = settingsFor(false, TRBarcodeTypeCode39, "ABC", fnd::makeRect(0, 0, 288, 144));
     settings.font.setPointSizeF(36);
     settings.formatting = TRBarcodeFormatTop;
     const auto top = placeBarcode(settings, 300);
@@ -297,7 +299,7 @@ TEST(BarcodePlacement, TallBoxIsCutToBarsAndTextBottomBeforeMiddle)
 
 TEST(BarcodePlacement, MatrixSymbolWithBottomFormattingSitsOnTheBottomEdge)
 {
-    auto settings = specFor(true, TRBarcode2DTypeDataMatrix, "DM", fnd::makeRect(0, 0, 144, 288));
+    auto settings = settingsFor(true, TRBarcode2DTypeDataMatrix, "DM", fnd::makeRect(0, 0, 144, 288));
     settings.formatting = TRBarcodeFormatBottom;
     const auto p = placeBarcode(settings, 203);
     ASSERT_EQ(p.kind, TRBarcodePlacement::Symbol);
@@ -351,10 +353,10 @@ TEST(BarcodeResolution, ScreenDrawsAtTheSelectedPrintersResolutionOr300)
 {
     EXPECT_EQ(screenBarcodeResolution(), 300);
     for (auto [answer, dpi] : std::vector<std::pair<int, int>>{{203, 203}, {300, 300}, {0, 300}, {-1, 300}}) {
-        setSelectedPrinterResolutionProvider([answer = answer] { return answer; });
+        trv::test::ServiceScope provider(&setSelectedPrinterResolutionProvider,
+                                         std::function<int()>([answer = answer] { return answer; }));
         EXPECT_EQ(screenBarcodeResolution(), dpi) << answer;
     }
-    setSelectedPrinterResolutionProvider(nullptr);
 }
 
 } // namespace
@@ -369,7 +371,7 @@ TEST(BarcodePlacement, NoFontFitsNoLineIsDrawn)
         warnings << m;
     });
     // DejaVu Sans is wide enough that no whole point size fits under one character.
-    auto narrow = specFor(false, TRBarcodeTypeCode39, "1", fnd::makeRect(0, 0, 20, 72));
+    auto narrow = settingsFor(false, TRBarcodeTypeCode39, "1", fnd::makeRect(0, 0, 20, 72));
     narrow.font = QFont("DejaVu Sans");
     narrow.font.setPointSizeF(36);
     const auto placed = placeBarcode(narrow, 300);
@@ -388,7 +390,7 @@ TEST(BarcodePlacement, NoFontFitsNoLineIsDrawn)
     EXPECT_NE(print(wide, 300, 100, 92).image, print([&] { auto w = wide; w.textLocation = 1; return w; }(), 300, 100, 92).image);
 
     // Far too long for its box: the placeholder, on screen and in print, asks for no font either.
-    const auto tooLong = specFor(false, TRBarcodeTypeCode39, "A VERY LONG CODE 39 SYMBOL", fnd::makeRect(0, 0, 30, 72));
+    const auto tooLong = settingsFor(false, TRBarcodeTypeCode39, "A VERY LONG CODE 39 SYMBOL", fnd::makeRect(0, 0, 30, 72));
     print(tooLong, 300, 40, 92, false);
     print(tooLong, 300, 40, 92, true);
     qInstallMessageHandler(previous);

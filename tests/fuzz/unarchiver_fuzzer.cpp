@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the keyed unarchiver the way the document reads a
 // file: every top-level key as a value, then items of a registered class.
-#include "ArchiveTestClasses.h"
+#include "ArchiveTestSupport.h"
 
 #include <cmath>
 #include <cstddef>

@@ -1,6 +1,7 @@
 // Item commands: clipboard and paste cascade, z-order, alignment and size,
 // zoom to fit, drags, menu validation, creating items and drawing.
 #include "CanvasTestSupport.h"
+#include "ServiceScope.h"
 
 #include "KeyedArchiver.h"
 #include "NotificationCenter.h"
@@ -340,14 +341,13 @@ public:
 TEST_F(CanvasTest, NewItemIsCutToTheUsableAreaAndUnlocksTheItems)
 {
     RecordingInspector inspector;
-    TRItemInspector::setShared(&inspector);
+    trv::test::ServiceScope sharedInspector(&TRItemInspector::setShared, &inspector);
     document->setItemsLocked(true);
     EXPECT_FALSE(view->newItem("TRNoSuchItem"));
     ASSERT_TRUE(view->newItem("TRFrameItem"));
     ASSERT_TRUE(inspector.item);
     EXPECT_TRUE(inspector.isNew);
     inspector.didEnd(1);
-    TRItemInspector::setShared(nullptr);
     ASSERT_EQ(document->labelItems().size(), 1u);
     // The usable area is 126 points high.
     EXPECT_EQ(document->labelItems().front()->bounds(), fnd::makeRect(0, 0, 100, 100));
@@ -362,7 +362,7 @@ TEST_F(CanvasTest, NewItemIsCutToTheUsableAreaAndUnlocksTheItems)
 TEST_F(CanvasTest, CreatedItemsAreNamedFromTheGraphicClassNames)
 {
     RecordingInspector inspector;
-    TRItemInspector::setShared(&inspector);
+    trv::test::ServiceScope sharedInspector(&TRItemInspector::setShared, &inspector);
     const std::pair<const char*, const char*> names[] = {
         {"TRTextItem", "Create Text"},       {"TRReturnAddressItem", "Create Return Address"},
         {"TRAddressItem", "Create Address"}, {"TRBarcodeItem", "Create Barcode"},
@@ -373,7 +373,6 @@ TEST_F(CanvasTest, CreatedItemsAreNamedFromTheGraphicClassNames)
         inspector.didEnd(1);
         EXPECT_EQ(undo().undoActionName(), actionName);
     }
-    TRItemInspector::setShared(nullptr);
 }
 
 TEST_F(CanvasTest, NewItemTallerThanTheUsableAreaIsCutFromItsOrigin)
@@ -381,13 +380,12 @@ TEST_F(CanvasTest, NewItemTallerThanTheUsableAreaIsCutFromItsOrigin)
     document = std::make_unique<TRDocument>(fnd::Size{4, 1.5f}, fnd::Size{0.125f, 0.125f}, 0); // usable 90 high
     view->setDocument(document.get());
     RecordingInspector inspector;
-    TRItemInspector::setShared(&inspector);
+    trv::test::ServiceScope sharedInspector(&TRItemInspector::setShared, &inspector);
     ASSERT_TRUE(view->newItem("TRFrameItem"));
     inspector.item->setBounds(fnd::makeRect(0, 10, 100, 100));
     inspector.didEnd(1);
     ASSERT_TRUE(view->newItem("TRFrameItem"));
     inspector.didEnd(0); // cancelled: nothing added
-    TRItemInspector::setShared(nullptr);
     ASSERT_EQ(document->labelItems().size(), 1u);
     EXPECT_EQ(document->labelItems().front()->bounds(), fnd::makeRect(0, 10, 100, 80));
 }
@@ -432,6 +430,16 @@ TEST_F(CanvasTest, RoundLabelWiderThanHighIsARoundedBand)
     EXPECT_EQ(image.pixelColor(1, 1), window) << "a corner";
     EXPECT_NE(image.pixelColor(3, 72), window) << "the middle of the left edge is on the label";
     EXPECT_NE(image.pixelColor(144, 3), window) << "the middle of the top edge is on the label";
+}
+
+TEST_F(CanvasTest, AZoomOfPartPixelsPaintsTheWholeWidget)
+{
+    view->setScalePercent(133); // 288 x 144 points: 383.04 x 191.52 pixels in a 384 x 192 widget
+    ASSERT_EQ(view->size(), QSize(384, 192));
+    const QImage image = view->grab().toImage();
+    const QColor window = view->palette().window().color();
+    EXPECT_EQ(image.pixelColor(383, 96), window) << "the last column";
+    EXPECT_EQ(image.pixelColor(192, 191), window) << "the last row";
 }
 
 } // namespace

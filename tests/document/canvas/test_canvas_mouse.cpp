@@ -1,5 +1,6 @@
 // Selection, mouse gestures as undo steps, bands, nudges and hot spots.
 #include "CanvasTestSupport.h"
+#include "ServiceScope.h"
 
 #include "NotificationCenter.h"
 #include "TRFrameItem.h"
@@ -364,7 +365,7 @@ TEST_F(CanvasTest, DoubleClickEditsTextInPlaceAndOpensTheInspectorForOtherItems)
     auto frame = std::make_shared<TRFrameItem>(fnd::makeRect(120, 10, 60, 60));
     addItems(text, frame);
     RecordingInspector inspector;
-    TRItemInspector::setShared(&inspector);
+    trv::test::ServiceScope sharedInspector(&TRItemInspector::setShared, &inspector);
 
     QTest::mouseDClick(view, Qt::LeftButton, {}, at({30, 20}));
     EXPECT_EQ(view->editingLabelItem(), text.get());
@@ -392,7 +393,6 @@ TEST_F(CanvasTest, DoubleClickEditsTextInPlaceAndOpensTheInspectorForOtherItems)
     EXPECT_EQ(inspector.item, nullptr);
     EXPECT_EQ(view->editingLabelItem(), nullptr);
     document->endPreviewMode();
-    TRItemInspector::setShared(nullptr);
 }
 
 TEST_F(CanvasTest, LockButtonFollowsTheScrollViewsLeftEdge)
@@ -411,7 +411,7 @@ TEST_F(CanvasTest, LockButtonFollowsTheScrollViewsLeftEdge)
     window.resize(950, 600);
     scrollView->move(120, 20);
     EXPECT_EQ(lock->pos(), QPoint(120, 540));
-    clip.setParent(nullptr); // the fixture owns it
+    clip.setParent(&this->window); // back where the fixture keeps it
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "ArchiveTestClasses.h"
+#include "ArchiveTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <plist/plist.h>

@@ -1,7 +1,7 @@
 #include "MainThreadNotificationCategory.h"
 #include "NotificationCenter.h"
 
-#include "CoreApplication.h"
+#include "FoundationTestSupport.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

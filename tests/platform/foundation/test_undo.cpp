@@ -1,7 +1,7 @@
 #include "NotificationCenter.h"
 #include "UndoManager.h"
 
-#include "CoreApplication.h"
+#include "FoundationTestSupport.h"
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>

@@ -1,0 +1,218 @@
+// Menu commands and their receivers, the tabs, the sheets on the window, the
+// frame kept between runs.
+#include "WindowTestSupport.h"
+
+#include "TRTextEditor.h"
+#include "TRWindowFrame.h"
+#include "UserDefaults.h"
+
+#include <QScreen>
+#include <QTabBar>
+#include <QTabWidget>
+
+namespace {
+
+class FakePreferences : public TRPreferencesSheet {
+public:
+    void beginSheet(QWidget*) override { ++shown; }
+    QString meCardAddress() override { return address; }
+    QString address;
+    int shown = 0;
+};
+
+void clickTab(QTabWidget* tabs, int index)
+{
+    QTabBar* bar = tabs->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
+}
+
+} // namespace
+
+TEST_F(WindowTest, CommandsGoToTheFocusedCanvasFirstThenTheWindowThenTheirHandlers)
+{
+    auto item = addFieldItem(document);
+    TRDocumentView* canvas = window->documentView();
+    canvas->setFocus();
+    EXPECT_FALSE(window->validateCommand("copy:")) << "nothing selected";
+    canvas->selectLabelItem(item);
+    EXPECT_TRUE(window->validateCommand("copy:"));
+    EXPECT_TRUE(window->validateCommand("delete:")) << "the canvas takes Delete while it has the focus";
+    EXPECT_TRUE(window->performCommand("delete:", window->commandAction("delete:")));
+    EXPECT_TRUE(document->labelItems().empty());
+    EXPECT_TRUE(window->validateCommand("undo:"));
+
+    // With a folder list focused, Delete is the list's and the canvas is not asked.
+    canvas->selectAll();
+    templateList()->view()->setFocus();
+    EXPECT_FALSE(window->validateCommand("delete:"));
+    EXPECT_FALSE(window->validateCommand("copy:"));
+    EXPECT_TRUE(window->validateCommand("newItem:")) << "new items go onto the canvas from anywhere";
+
+    // Printing commands are disabled until a handler is registered.
+    EXPECT_FALSE(window->validateCommand("printDocument:"));
+    int printed = 0;
+    window->setCommandHandler("printDocument:", [&] { ++printed; });
+    window->applicationDidUpdate();
+    QAction* print = window->commandAction("printDocument:");
+    ASSERT_TRUE(print->isEnabled());
+    print->trigger();
+    EXPECT_EQ(printed, 1);
+    bool allowed = false;
+    window->setCommandHandler("printDocument:", [&] { ++printed; }, [&] { return allowed; });
+    EXPECT_FALSE(window->performCommand("printDocument:"));
+    EXPECT_EQ(printed, 1);
+
+    // Page Setup only for printing through the system.
+    int pageSetups = 0;
+    window->setCommandHandler("runPageLayout:", [&] { ++pageSetups; });
+    EXPECT_FALSE(window->validateCommand("runPageLayout:")) << "direct printing is on";
+    fnd::UserDefaults::standard().setString("UseDirectPrinting", "0");
+    EXPECT_TRUE(window->performCommand("runPageLayout:"));
+    EXPECT_EQ(pageSetups, 1);
+    window->setCommandHandler("printDocument:", {});
+    window->setCommandHandler("runPageLayout:", {});
+    EXPECT_FALSE(window->validateCommand("printDocument:"));
+}
+
+TEST_F(WindowTest, TheInPlaceEditorTakesTheTextCommandsBeforeTheCanvas)
+{
+    auto text = addFieldItem(document);
+    nextPass();
+    window->documentView()->selectAndEditFirstTextItem();
+    TRTextView* editor = TRTextEditorFor(*text);
+    ASSERT_TRUE(editor);
+    ASSERT_TRUE(window->performCommand("selectAll:"));
+    EXPECT_TRUE(editor->textCursor().hasSelection());
+    EXPECT_TRUE(window->documentView()->selectedLabelItems().empty()) << "Select All is the editor's, not the canvas's";
+    EXPECT_TRUE(window->validateCommand("copy:"));
+    EXPECT_TRUE(window->validateCommand("newItem:"));
+}
+
+TEST_F(WindowTest, TheRecordsTabPreviewsWithTheDrawerAndNeedsAField)
+{
+    RecordingPresenter presenter;
+    TRAlertPresenter::setShared(&presenter);
+    QTabWidget* tabs = window->tabView();
+    clickTab(tabs, 1);
+    ASSERT_EQ(presenter.shown.size(), 1u);
+    EXPECT_EQ(presenter.shown[0].alert.message, "Your label contains no custom fields.");
+    EXPECT_FALSE(presenter.shown[0].asSheet);
+    EXPECT_TRUE(presenter.shown[0].alert.informativeText.contains("\"<<FieldName>>\".  FieldName can be any word"));
+    EXPECT_EQ(tabs->currentIndex(), 0);
+    EXPECT_NE(document->editMode(), TREditModePreview);
+
+    // A label with records opens on the records tab, previewing, drawer open, lock off.
+    auto merged = makeDocument();
+    addFieldItem(merged);
+    merged->addLabelDataRecord(QVariantMap{{"Name", "Ada"}});
+    openInWindow(merged);
+    EXPECT_TRUE(window->isVisible()) << "a new document keeps the window";
+    EXPECT_EQ(tabs->currentIndex(), 1);
+    EXPECT_EQ(merged->editMode(), TREditModePreview);
+    EXPECT_TRUE(drawer->open);
+    EXPECT_EQ(drawer->document, merged);
+    EXPECT_FALSE(window->lockFieldsButton()->isEnabled());
+    EXPECT_TRUE(window->documentView()->isVisible()) << "the canvas shows on the records tab";
+
+    clickTab(tabs, 0);
+    EXPECT_NE(merged->editMode(), TREditModePreview);
+    EXPECT_FALSE(drawer->open);
+    EXPECT_TRUE(window->lockFieldsButton()->isEnabled());
+
+    // A second label with records while the records tab is up previews too.
+    clickTab(tabs, 1);
+    auto next = makeDocument();
+    addFieldItem(next);
+    next->addLabelDataRecord(QVariantMap{{"Name", "Grace"}});
+    openInWindow(next);
+    EXPECT_EQ(next->editMode(), TREditModePreview);
+}
+
+TEST_F(WindowTest, LabelSetupAppliesAnyChangeAndLeavesAnUnchangedLabelAlone)
+{
+    addFieldItem(document);
+    nextPass();
+    document->updateChangeCount(ChangeCleared);
+    ASSERT_TRUE(window->performCommand("editDocument:"));
+    EXPECT_EQ(setup.shownOn, window.get());
+    EXPECT_EQ(setup.size, document->documentSize());
+    setup.didEnd(1);
+    EXPECT_EQ(setup.closed, 1);
+    EXPECT_FALSE(document->isDocumentEdited());
+
+    window->performCommand("editDocument:");
+    setup.margins = {0.25f, 0.2f};
+    setup.didEnd(1);
+    EXPECT_EQ(document->documentMargins(), (fnd::Size{0.25f, 0.2f}));
+    EXPECT_TRUE(document->isDocumentEdited()) << "a new stock is asked about on closing";
+    EXPECT_EQ(setup.closed, 2);
+
+    window->performCommand("editDocument:");
+    setup.options = TRLabelOptionRound;
+    setup.didEnd(0);
+    EXPECT_EQ(document->options(), 0) << "Cancel";
+    EXPECT_EQ(setup.closed, 3);
+}
+
+TEST_F(WindowTest, ImportedRecordsArriveAsOneUndoStep)
+{
+    addFieldItem(document);
+    nextPass();
+    importer.records = {{{"Name", "Ada"}}, {{"Name", "Grace"}}};
+    ASSERT_TRUE(window->validateCommand("import:", window->commandAction("import:", 1)));
+    EXPECT_FALSE(window->validateCommand("import:", window->commandAction("import:", 2))) << "no importer for tag 2";
+    window->commandAction("import:", 1)->trigger();
+    QDialog* sheet = importer.window();
+    ASSERT_TRUE(sheet->isVisible());
+    EXPECT_EQ(sheet->parentWidget(), window.get());
+    EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+    sheet->done(1);
+    EXPECT_EQ(document->labelData().size(), 2);
+    EXPECT_EQ(drawer->reloads, 1);
+    nextPass();
+    document->undoManager().undo();
+    EXPECT_EQ(document->labelData().size(), 0);
+
+    window->commandAction("import:", 1)->trigger();
+    sheet->done(0);
+    EXPECT_EQ(document->labelData().size(), 0) << "Cancel adds nothing";
+}
+
+TEST_F(WindowTest, TheFrameComesBackUnlessItIsBadOrOffScreen)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    auto& defaults = fnd::UserDefaults::standard();
+    const QString key = "NSWindow Frame TRWindowController";
+    const QRect kept(screen.x() + 20, screen.y() + 30, 700, 480);
+    defaults.setString(key, TRWindowFrameString(kept, screen));
+    {
+        TRWindowController again;
+        EXPECT_EQ(again.geometry(), kept);
+    }
+    for (const QString bad : {"garbage", "10 10 -5 300", "99999 99999 700 480 0 0 800 600", "", "1 2 3",
+                              "10 10 700 480 x"}) {
+        defaults.setString(key, bad);
+        TRWindowController fresh;
+        EXPECT_TRUE(screen.contains(fresh.geometry().topLeft())) << qPrintable(bad);
+        EXPECT_GE(fresh.width(), fresh.minimumWidth()) << qPrintable(bad);
+    }
+}
+
+TEST_F(WindowTest, AnEmptyReturnAddressIsFilledFromTheUsersCard)
+{
+    FakePreferences prefs;
+    prefs.address = "Ada Lovelace\n12 St James's Square";
+    TRPreferencesSheet::setShared(&prefs);
+    auto& defaults = fnd::UserDefaults::standard();
+    {
+        TRWindowController w;
+        EXPECT_EQ(defaults.stringForKey("LabelReturnAddress"), prefs.address);
+    }
+    defaults.setString("LabelReturnAddress", "Mine");
+    {
+        TRWindowController w;
+        EXPECT_EQ(defaults.stringForKey("LabelReturnAddress"), "Mine");
+        EXPECT_TRUE(w.validateCommand("preferences:"));
+    }
+    TRPreferencesSheet::setShared(nullptr);
+}
