@@ -132,6 +132,9 @@ void TREditItemWindowController::getBarcodeSettings(TRLabelItem& item)
                                     ? std::optional(minimumTag)
                                     : std::nullopt);
     selectButtonWithTag(_barcodeTextDisplay, barcode.textLocation());
+    // The live apply takes the check digit from the box: it starts as the item's.
+    if (_autoChecksum)
+        _autoChecksum->setChecked(barcode.addCheckDigit());
     if (_symbologyMenu) {
         int row = -1;
         for (int i = 0; i < 10; ++i) {
