@@ -6,6 +6,7 @@
 #include "TRNotifications.h"
 #include "SheetsTestSupport.h"
 #include "TRAddressItem.h"
+#include "TRBarcodeFonts.h"
 #include "TRBarcodeItem.h"
 #include "TRDocument.h"
 #include "TRFontService.h"
@@ -27,6 +28,7 @@
 #include <QSlider>
 #include <QTextEdit>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -369,6 +371,18 @@ TEST_F(InspectorTest, BarcodeSymbologiesAndOptions)
     item->setBarcodeType(TRBarcode2DTypeMaxiCode, true);
     open(item);
     EXPECT_EQ(get<QComboBox>("_symbologyMenu")->currentText(), "MaxiCode");
+    // The human-readable text's families: fixed-pitch, sorted, no barcode fonts, Monaco at the end.
+    QStringList families;
+    for (int i = 0; i < get<QComboBox>("_fontMenu")->count(); ++i)
+        families << get<QComboBox>("_fontMenu")->itemText(i);
+    ASSERT_FALSE(families.isEmpty());
+    EXPECT_EQ(families.last(), "Monaco");
+    families.removeLast();
+    EXPECT_TRUE(std::is_sorted(families.begin(), families.end()));
+    for (const QString& family : families) {
+        EXPECT_TRUE(availableTraitsOfFamily(family) & TRFontTraits::FixedPitch) << family.toStdString();
+        EXPECT_FALSE(isBarcodeFontFamily(family)) << family.toStdString();
+    }
     pick("_symbologyMenu", "UPC-E");
     EXPECT_EQ(copyBarcode().barcodeType(), 5);
     EXPECT_FALSE(copyBarcode().is2D());
