@@ -178,18 +178,20 @@ void TRFileImportController::openPanelDidEnd(const std::optional<QString>& path)
 
 std::optional<QString> TRFileImportController::readFile(const QString& path, QString& message, QString& details)
 {
-    const QFileInfo info(path);
-    if (info.isDir())
+    // Folders and devices hold no records (a device may never end).
+    if (!QFileInfo(path).isFile())
         return std::nullopt;
-    if (info.size() > kMaxImportFileSize) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    // The size is read, not asked for: a file may grow while it is read.
+    const QByteArray bytes = file.read(kMaxImportFileSize + 1);
+    if (bytes.size() > kMaxImportFileSize) {
         message = fnd::localizedString("Localizable", "The file is too large to import.");
         details = QFileInfo(path).fileName();
         return std::nullopt;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    return decodeTextBytes(file.readAll());
+    return decodeTextBytes(bytes);
 }
 
 bool TRFileImportController::parseFileContents(const QString& text)
