@@ -24,8 +24,17 @@ constexpr DeclaredType kDeclaredTypes[] = {{"Label", "trvLabel"}, {"Template", "
 
 TRSaveWindowController::WindowProvider& windowProvider()
 {
-    static TRSaveWindowController::WindowProvider provider = [](TRDocument&) { return QApplication::activeWindow(); };
+    static TRSaveWindowController::WindowProvider provider;
     return provider;
+}
+
+// The document's own window when its window controller is one.
+QWidget* defaultWindowFor(TRDocument& document)
+{
+    for (const auto& controller : document.windowControllers())
+        if (auto* window = dynamic_cast<QWidget*>(controller.get()))
+            return window;
+    return QApplication::activeWindow();
 }
 
 TRSaveWindowController::ReplacePresenter& replacePresenter()
@@ -162,7 +171,7 @@ void TRSaveWindowController::beginSheet(TRDocument& document, std::function<void
 {
     ui();
     _didEnd = std::move(didEnd);
-    if (QWidget* parent = windowProvider()(document))
+    if (QWidget* parent = windowProvider() ? windowProvider()(document) : defaultWindowFor(document))
         _window->setParent(parent, _window->windowFlags() | Qt::Sheet);
     _ui->_filename->selectAll();
     _ui->_filename->setFocus();

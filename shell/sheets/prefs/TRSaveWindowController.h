@@ -22,7 +22,8 @@ class SaveWindow;
 class TRSaveWindowController : public QObject, public TRSaveSheet {
     Q_OBJECT
 public:
-    // The window a document's sheets hang on (the document window gives it).
+    // The window a document's sheets hang on; without a provider, the
+    // document's window controller when that is a window.
     using WindowProvider = std::function<QWidget*(TRDocument& document)>;
     // Asks whether to replace; didDismiss gets 1 for "Replace", 0 for "Cancel".
     // Replaced by tests so that nothing blocks.

@@ -191,6 +191,23 @@ TEST_F(SaveSheetTest, WritesThatCannotBeMadeAreReportedAndLoseNothing)
     EXPECT_TRUE(tree.exists("Labels/Taken.trvLabel/inside"));
 }
 
+TEST_F(SaveSheetTest, TheSheetHangsOnTheDocumentsWindow)
+{
+    struct Window : QWidget, DocumentWindowController {
+        void invalidateLabelItem(TRLabelItem*) override {}
+        void invalidateLabelItems(const std::vector<std::shared_ptr<TRLabelItem>>&) override {}
+    };
+    TRSaveWindowController::setWindowProvider({});
+    auto window = std::make_shared<Window>();
+    TRDocument document;
+    document.addWindowController(window);
+    document.saveDocumentAs();
+    EXPECT_EQ(sheet().window()->parentWidget(), window.get());
+    EXPECT_EQ(sheet().window()->windowModality(), Qt::WindowModal);
+    QTest::keyClick(nameField(), Qt::Key_Escape);
+    EXPECT_EQ(sheet().window()->parentWidget(), nullptr) << "the ended sheet is the window's no more";
+}
+
 TEST_F(SaveSheetTest, TheDocumentWindowGoingAwayCancelsTheSheet)
 {
     TRDocument document;
