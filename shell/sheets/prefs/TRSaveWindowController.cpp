@@ -1,6 +1,7 @@
 #include "TRSaveWindowController.h"
 
 #include "LocalizedStrings.h"
+#include "TRAlert.h"
 #include "TRFiles.h"
 #include "UserDefaults.h"
 #include "ui_SaveWindow.h"
@@ -10,7 +11,6 @@
 #include <QDialog>
 #include <QDir>
 #include <QFileInfo>
-#include <QMessageBox>
 #include <QPushButton>
 
 namespace {
@@ -37,24 +37,6 @@ QWidget* defaultWindowFor(TRDocument& document)
     return QApplication::activeWindow();
 }
 
-TRSaveWindowController::ReplacePresenter& replacePresenter()
-{
-    static TRSaveWindowController::ReplacePresenter presenter = [](QWidget* parent, const QString& question,
-                                                                   std::function<void(int)> didDismiss) {
-        auto* alert = new QMessageBox(QMessageBox::Warning, QString(), question, QMessageBox::NoButton, parent);
-        QPushButton* replace =
-            alert->addButton(fnd::localizedString("Localizable", "Replace"), QMessageBox::AcceptRole);
-        alert->addButton(fnd::localizedString("Localizable", "Cancel"), QMessageBox::RejectRole);
-        alert->setDefaultButton(replace);
-        alert->setAttribute(Qt::WA_DeleteOnClose);
-        QObject::connect(alert, &QMessageBox::finished, alert, [alert, replace, didDismiss] {
-            didDismiss(alert->clickedButton() == replace ? 1 : 0);
-        });
-        alert->open();
-    };
-    return presenter;
-}
-
 TRSaveWindowController* gShared = nullptr;
 
 } // namespace
@@ -75,11 +57,6 @@ TRSaveWindowController& TRSaveWindowController::sharedController()
 void TRSaveWindowController::setWindowProvider(WindowProvider provider)
 {
     windowProvider() = std::move(provider);
-}
-
-void TRSaveWindowController::setReplacePresenter(ReplacePresenter presenter)
-{
-    replacePresenter() = std::move(presenter);
 }
 
 TRSaveWindowController::TRSaveWindowController()
@@ -234,10 +211,14 @@ void TRSaveWindowController::dialogFinished(QObject* sender)
                                           "A template with the name \"%@\" already exists.  Do you want to replace it?");
     QString filled = question;
     filled.replace(QStringLiteral("%@"), _name);
+    // Cancel at the left, Replace (the default) at the right: the button's
+    // index is the answer.
+    TRAlert alert{filled, QString(),
+                  {fnd::localizedString("Localizable", "Cancel"), fnd::localizedString("Localizable", "Replace")}, 1, 0};
     QPointer<QDialog> window = _window;
-    replacePresenter()(_window, filled, [this, window, tag](int returnCode) {
+    TRAlertPresenter::shared().present(_window, true, alert, [this, window, tag](int button) {
         if (window)
-            replaceSheetDidDismiss(returnCode, tag);
+            replaceSheetDidDismiss(button == 1 ? 1 : 0, tag);
     });
 }
 
