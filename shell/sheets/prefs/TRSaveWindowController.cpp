@@ -66,7 +66,10 @@ TRSaveWindowController::TRSaveWindowController()
 
 TRSaveWindowController::~TRSaveWindowController()
 {
-    delete _window.data();
+    if (_window) {
+        disconnect(_window, nullptr, this, nullptr);
+        delete _window.data();
+    }
 }
 
 void TRSaveWindowController::loadWindow()
@@ -203,17 +206,14 @@ void TRSaveWindowController::dialogFinished(QObject* sender)
         _window->done(tag);
         return;
     }
-    const QString question =
+    QString question =
         _fileType == QLatin1String("Label")
-            ? fnd::localizedString("Localizable",
-                                          "A label with the name \"%@\" already exists.  Do you want to replace it?")
-            : fnd::localizedString("Localizable",
-                                          "A template with the name \"%@\" already exists.  Do you want to replace it?");
-    QString filled = question;
-    filled.replace(QStringLiteral("%@"), _name);
+            ? fnd::localizedString("Localizable", "A label with the name \"%@\" already exists.  Do you want to replace it?")
+            : fnd::localizedString("Localizable", "A template with the name \"%@\" already exists.  Do you want to replace it?");
+    question.replace(QStringLiteral("%@"), _name);
     // Cancel at the left, Replace (the default) at the right: the button's
     // index is the answer.
-    TRAlert alert{filled, QString(),
+    TRAlert alert{question, QString(),
                   {fnd::localizedString("Localizable", "Cancel"), fnd::localizedString("Localizable", "Replace")}, 1, 0};
     QPointer<QDialog> window = _window;
     TRAlertPresenter::shared().present(_window, true, alert, [this, window, tag](int button) {
