@@ -852,6 +852,18 @@ To create a custom field, add a text item that contains &quot;&lt;&lt;FieldName&
         <source>A template with the name &quot;%@&quot; already exists.  Do you want to replace it?</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Print</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Record</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Print via the system print service</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>Preferences</name>
