@@ -51,6 +51,7 @@ void TRInstallShellServices()
         return controller ? controller->standardLabels().value(QStringLiteral("Kovaro Instruments")).toList() : QVariantList();
     });
     TRInstallImporters();
+    TRInstallRecordSheets();
     TRInstallFolderLists();
     TRInstallSaveSheet();
     TRInstallPreferences();
