@@ -20,13 +20,20 @@ protected:
         TRInstallDocumentWindow();
     }
 
-    QList<TRAlertDialog*> visibleAlerts(QMainWindow* window) const
+    static QList<TRAlertDialog*> visibleAlerts()
     {
         QList<TRAlertDialog*> shown;
-        for (TRAlertDialog* alert : window->findChildren<TRAlertDialog*>())
-            if (alert->isVisible())
+        for (QWidget* widget : QApplication::allWidgets())
+            if (auto* alert = qobject_cast<TRAlertDialog*>(widget); alert && alert->isVisible())
                 shown << alert;
         return shown;
+    }
+    // Other reports (a barcode font missing from a partial build, say) go first.
+    static void dismissAlerts()
+    {
+        for (TRAlertDialog* alert : visibleAlerts())
+            QTest::keyClick(alert, Qt::Key_Escape);
+        settle();
     }
 };
 
@@ -51,17 +58,20 @@ TEST_F(LaunchTest, NoPrinterWithDirectPrintingIsReportedOnTheWindow)
         ASSERT_TRUE(window);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
         EXPECT_EQ(c.currentDocument()->labelItems().size(), 1u) << "the US template";
+        settle();
+        dismissAlerts();
         c.applicationDidFinishLaunching();
         settle();
 
-        QList<TRAlertDialog*> alerts = visibleAlerts(window);
+        QList<TRAlertDialog*> alerts = visibleAlerts();
         ASSERT_EQ(alerts.size(), row.reported ? 1 : 0) << row.printers << " printers, direct " << row.directPrinting;
         if (!row.reported)
             continue;
         EXPECT_EQ(alerts[0]->windowModality(), Qt::WindowModal);
         EXPECT_EQ(alerts[0]->messageLabel()->text(), "Tavrel Printer cannot find any label printers attached to your computer.");
         EXPECT_EQ(alerts[0]->informativeLabel()->text(), "You must have a Tavrel Printer attached to your computer in order to print labels.");
-        QTest::keyClick(alerts[0], Qt::Key_Escape);
+        EXPECT_EQ(alerts[0]->parentWidget(), window);
+        dismissAlerts();
     }
 }
 
