@@ -793,6 +793,9 @@ void TRDocumentView::paintEvent(QPaintEvent* event)
         painter.fillRect(rect(), palette().window());
         return;
     }
+    // The widget is the label's size rounded up to whole pixels, and opaque:
+    // the last row and column are the window's too.
+    painter.fillRect(rect(), palette().window());
     painter.setRenderHint(QPainter::Antialiasing, shouldAntiAlias());
     painter.setRenderHint(QPainter::SmoothPixmapTransform, shouldAntiAlias());
     fnd::Rect usable = _document->documentUsableBounds();

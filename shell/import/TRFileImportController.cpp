@@ -120,6 +120,11 @@ void TRFileImportController::loadWindow()
     });
     // Escape and the close box end the sheet as Cancel does.
     connect(_window.data(), &QDialog::finished, this, &TRFileImportController::sheetDidEnd);
+    // The document window takes the sheet down with it when it goes, and the caller with it.
+    connect(_window.data(), &QObject::destroyed, this, [this] {
+        _completion = nullptr;
+        _ui.reset();
+    });
 }
 
 QDialog* TRFileImportController::window()
@@ -173,18 +178,20 @@ void TRFileImportController::openPanelDidEnd(const std::optional<QString>& path)
 
 std::optional<QString> TRFileImportController::readFile(const QString& path, QString& message, QString& details)
 {
-    const QFileInfo info(path);
-    if (info.isDir())
+    // Folders and devices hold no records (a device may never end).
+    if (!QFileInfo(path).isFile())
         return std::nullopt;
-    if (info.size() > kMaxImportFileSize) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    // The size is read, not asked for: a file may grow while it is read.
+    const QByteArray bytes = file.read(kMaxImportFileSize + 1);
+    if (bytes.size() > kMaxImportFileSize) {
         message = fnd::localizedString("Localizable", "The file is too large to import.");
         details = QFileInfo(path).fileName();
         return std::nullopt;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    return decodeTextBytes(file.readAll());
+    return decodeTextBytes(bytes);
 }
 
 bool TRFileImportController::parseFileContents(const QString& text)
@@ -227,6 +234,8 @@ QList<QVariantMap> TRFileImportController::importedRecords()
 
 void TRFileImportController::updateRecordDisplay(bool fromSlider)
 {
+    if (!_ui)
+        return;
     if (fromSlider)
         _currentRecordIndex = std::clamp<qsizetype>(_ui->_recordSlider->value() - 1, 0,
                                                     std::max<qsizetype>(_records.size() - 1, 0));
@@ -276,6 +285,8 @@ void TRFileImportController::setValueForColumn(qsizetype column, const QString& 
 
 void TRFileImportController::buildMenuForRow(int row)
 {
+    if (!_ui)
+        return;
     if (_ui->_list->rowCount() != _fields.size()) {
         _ui->_list->clearContents();
         _ui->_list->setRowCount(int(_fields.size()));
@@ -297,6 +308,8 @@ void TRFileImportController::buildMenuForRow(int row)
 
 void TRFileImportController::reloadTable()
 {
+    if (!_ui)
+        return;
     _reloading = true;
     const QStringList empty;
     const QStringList& record = _currentRecordIndex < _records.size() ? _records[_currentRecordIndex] : empty;

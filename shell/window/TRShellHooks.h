@@ -52,16 +52,20 @@ public:
     // The document the window shows from now on (null: none). Call it after
     // the document's makeWindowControllers, then show window().
     virtual void setDocument(const std::shared_ptr<TRDocument>& document) = 0;
-    virtual std::shared_ptr<TRDocument> document() const = 0;
     virtual QMainWindow* window() = 0;
-    virtual TRDocumentView* documentView() const = 0;
+    // What the printing commands need of the window; a plain window without
+    // tabs or commands keeps the answers below.
+    virtual std::shared_ptr<TRDocument> document() const { return nullptr; }
+    virtual TRDocumentView* documentView() const { return nullptr; }
     // Tab 1, the records tab, is selected (printing takes the records then).
-    virtual bool recordsTabSelected() const = 0;
+    virtual bool recordsTabSelected() const { return false; }
     // A menu command by name ("printDocument:", "runPageLayout:", "showHelp:"),
     // performed when the focused widget and the window do not take it. A
     // command without a handler is disabled; validate may disable it too.
     virtual void setCommandHandler(const QString& command, std::function<void()> perform,
-                                   std::function<bool()> validate = {}) = 0;
+                                   std::function<bool()> validate = {})
+    {
+    }
 
     static TRDocumentWindow* shared();
     static void setShared(TRDocumentWindow* window);

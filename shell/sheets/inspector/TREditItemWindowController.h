@@ -108,6 +108,7 @@ private:
     void textWindowDidLoad();
     void barcodeWindowDidLoad();
     QDialog* loadSubSheet(const QString& name);
+    void beginSubSheet(QDialog* sheet);
     void endSubSheet(QDialog* sheet, int code);
     void redrawCopy();
     void updateOKForPercent();

@@ -1,5 +1,6 @@
 #include "TRShellItemInspector.h"
 
+#include "LocalizedStrings.h"
 #include "NotificationCenter.h"
 #include "TREditItemWindowController.h"
 #include "TREditLabelWindowController.h"
@@ -7,7 +8,6 @@
 #include "TRLabelItem.h"
 #include "TRNotifications.h"
 
-#include <QCoreApplication>
 #include <QDialog>
 #include <QPointer>
 
@@ -18,9 +18,9 @@ void TRShellItemInspector::beginSheet(QWidget* window, const std::shared_ptr<TRL
     if (!controller || !controller->window() || !controller->setLabelItemBeingEdited(item)) {
         delete controller;
         fnd::NotificationCenter::defaultCenter().post(
-            TRErrorNotification, QCoreApplication::translate("Localizable", "The item cannot be edited."),
+            TRErrorNotification, fnd::localizedString("Localizable", "The item cannot be edited."),
             {{QStringLiteral("Details"),
-              QCoreApplication::translate("Localizable", "Its settings could not be copied for the inspector.")}});
+              fnd::localizedString("Localizable", "Its settings could not be copied for the inspector.")}});
         if (didEnd)
             didEnd(0);
         return;
@@ -46,9 +46,12 @@ void TRShellItemInspector::beginSheet(QWidget* window, const std::shared_ptr<TRL
     sheet->open();
 }
 
-void TRInstallSheets()
+void TRInstallSheets(TREditLabelWindowController::StandardLabelsProvider standardLabels)
 {
     TRDocument::registerArchiveClasses();
+    // Before the sheet is made: it reads the list when its window loads.
+    if (standardLabels)
+        TREditLabelWindowController::setStandardLabelsProvider(std::move(standardLabels));
     TRLabelSetupSheet::setShared(&TREditLabelWindowController::sharedController());
     static TRShellItemInspector inspector;
     TRItemInspector::setShared(&inspector);

@@ -212,6 +212,7 @@ TEST_F(FileImportRoad, BadFilesReportAndEndWithZero)
         {"binary", writeFile("bin.txt", QByteArray("A\0\tB\nC\0\tD\n", 10)), noData},
         {"folder", dir.path(), noData},
         {"missing", dir.filePath("gone.txt"), noData},
+        {"a device", "/dev/zero", noData},
         {"too large", big.fileName(), "The file is too large to import."},
     };
     for (const Case& c : cases) {

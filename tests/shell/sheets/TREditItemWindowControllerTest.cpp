@@ -257,6 +257,18 @@ TEST_F(InspectorTest, StyleMenuAndTraits)
     EXPECT_EQ(item->contents().attributesAt(1).underline, 0);
     EXPECT_EQ(item->contents().attributesAt(1).font->family(), "DejaVu Sans");
 
+    // A family chosen at an insertion point restyles the whole text like its first character.
+    item->setContents(mixed);
+    open(item);
+    get<QTextEdit>("_textView")->moveCursor(QTextCursor::End);
+    pick("_fontMenu", "DejaVu Serif");
+    pick("_fontSizeMenu", "18");
+    click(w(), "_okButton");
+    ASSERT_EQ(item->contents().runs().size(), 1);
+    EXPECT_EQ(item->contents().attributesAt(1).font->family(), "DejaVu Serif");
+    EXPECT_EQ(item->contents().attributesAt(1).font->pointSizeF(), 18);
+    EXPECT_EQ(item->contents().attributesAt(1).underline, 1);
+
     // Empty text: Helvetica 12, not underlined.
     item->setContents(QString());
     open(item);
@@ -411,6 +423,26 @@ TEST_F(InspectorTest, FrameWidthsAndDoubleLines)
     }
 }
 
+TEST_F(InspectorTest, EscapeIsCancelForTheInspectorAndItsSubSheets)
+{
+    auto item = std::make_shared<TRBarcodeItem>(fnd::makeRect(0, 0, 200, 80));
+    item->setBarcodeType(TRBarcodeTypeCode39, false);
+    const QByteArray before = archived(*item);
+    std::vector<int> codes;
+    open(item).setDidEnd([&codes](int code) { codes.push_back(code); });
+    click(w(), "_barcodeOptionsButton");
+    pick("_barWidthRatio", "3.0");
+    QTest::keyClick(controller->barcodeOptionsWindow(), Qt::Key_Escape);
+    EXPECT_FALSE(controller->barcodeOptionsWindow()->isVisible());
+    EXPECT_EQ(copyBarcode().barWidthRatio(), 2.0f);
+    EXPECT_TRUE(codes.empty());
+    pick("_symbologyMenu", "EAN-13");
+    QTest::keyClick(w(), Qt::Key_Escape);
+    EXPECT_EQ(codes, std::vector<int>{0});
+    EXPECT_FALSE(w()->isVisible());
+    EXPECT_EQ(archived(*item), before);
+}
+
 namespace {
 
 // Services that answer without panels or a camera.
@@ -541,4 +573,22 @@ TEST_F(CanvasInspectorTest, AnItemThatCannotBeCopiedOpensNoSheet)
     EXPECT_EQ(codes, std::vector<int>{0});
     EXPECT_EQ(errors.size(), 1);
     fnd::NotificationCenter::defaultCenter().removeObserver(observer);
+}
+
+TEST_F(CanvasInspectorTest, TheWindowGoingWhileTheInspectorShowsTakesTheInspector)
+{
+    auto* documentWindow = new QWidget;
+    documentWindow->show();
+    auto frame = std::make_shared<TRFrameItem>(fnd::makeRect(0, 0, 40, 40));
+    bool ended = false;
+    TRItemInspector::shared()->beginSheet(documentWindow, frame, false, [&ended](int) { ended = true; });
+    QPointer<QDialog> inspector = documentWindow->findChild<QDialog*>("TRFrameItem");
+    ASSERT_TRUE(inspector && inspector->isVisible());
+    QTest::mouseClick(inspector->findChild<QAbstractButton*>("_lineWidth2"), Qt::LeftButton);
+    delete documentWindow;
+    endOfPass();
+    EXPECT_FALSE(inspector);
+    EXPECT_FALSE(ended);
+    EXPECT_EQ(frame->frameLineWidth(), 0.9f) << "the item changes only on OK";
+    EXPECT_EQ(frame.use_count(), 1) << "the inspector let go of the item";
 }

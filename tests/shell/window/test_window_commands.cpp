@@ -2,6 +2,7 @@
 // frame kept between runs.
 #include "WindowTestSupport.h"
 
+#include "TRTextEditor.h"
 #include "TRWindowFrame.h"
 #include "UserDefaults.h"
 
@@ -68,6 +69,23 @@ TEST_F(WindowTest, CommandsGoToTheFocusedCanvasFirstThenTheWindowThenTheirHandle
     fnd::UserDefaults::standard().setString("UseDirectPrinting", "0");
     EXPECT_TRUE(window->performCommand("runPageLayout:"));
     EXPECT_EQ(pageSetups, 1);
+    window->setCommandHandler("printDocument:", {});
+    window->setCommandHandler("runPageLayout:", {});
+    EXPECT_FALSE(window->validateCommand("printDocument:"));
+}
+
+TEST_F(WindowTest, TheInPlaceEditorTakesTheTextCommandsBeforeTheCanvas)
+{
+    auto text = addFieldItem(document);
+    nextPass();
+    window->documentView()->selectAndEditFirstTextItem();
+    TRTextView* editor = TRTextEditorFor(*text);
+    ASSERT_TRUE(editor);
+    ASSERT_TRUE(window->performCommand("selectAll:"));
+    EXPECT_TRUE(editor->textCursor().hasSelection());
+    EXPECT_TRUE(window->documentView()->selectedLabelItems().empty()) << "Select All is the editor's, not the canvas's";
+    EXPECT_TRUE(window->validateCommand("copy:"));
+    EXPECT_TRUE(window->validateCommand("newItem:"));
 }
 
 TEST_F(WindowTest, TheRecordsTabPreviewsWithTheDrawerAndNeedsAField)
@@ -88,6 +106,7 @@ TEST_F(WindowTest, TheRecordsTabPreviewsWithTheDrawerAndNeedsAField)
     addFieldItem(merged);
     merged->addLabelDataRecord(QVariantMap{{"Name", "Ada"}});
     openInWindow(merged);
+    EXPECT_TRUE(window->isVisible()) << "a new document keeps the window";
     EXPECT_EQ(tabs->currentIndex(), 1);
     EXPECT_EQ(merged->editMode(), TREditModePreview);
     EXPECT_TRUE(drawer->open);
