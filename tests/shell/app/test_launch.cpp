@@ -89,4 +89,28 @@ TEST_F(LaunchTest, ReplacingTheDocumentKeepsTheOneWindow)
     EXPECT_EQ(TRDocumentWindow::shared()->document(), c.currentDocument());
 }
 
+TEST_F(LaunchTest, ClosingTheWindowWithEditsAsksAndCancelKeepsEverything)
+{
+    TRApplicationController& c = start();
+    c.openLaunchDocument({});
+    QMainWindow* window = c.documentWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    auto edited = c.currentDocument();
+    edited->updateChangeCount(ChangeDone);
+
+    script->saveAnswers = {TRApplicationPanels::SaveAnswer::Cancel};
+    window->close();
+    settle();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(c.currentDocument(), edited);
+    EXPECT_TRUE(edited->isDocumentEdited());
+    EXPECT_EQ(script->questions.size(), 1);
+
+    script->saveAnswers = {TRApplicationPanels::SaveAnswer::DontSave};
+    window->close();
+    settle();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(script->questions.size(), 2);
+}
+
 } // namespace
