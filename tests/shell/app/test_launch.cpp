@@ -4,6 +4,8 @@
 
 #include "TRAlert.h"
 #include "TRDocument.h"
+#include "TREditLabelWindowController.h"
+#include "TRShellItemInspector.h"
 #include "TRWindowController.h"
 
 #include <QLabel>
@@ -111,6 +113,33 @@ TEST_F(LaunchTest, ClosingTheWindowWithEditsAsksAndCancelKeepsEverything)
     settle();
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(script->questions.size(), 2);
+}
+
+// New, on the real setup sheet: a sheet on the window once the open label
+// may go, and the new label takes the stock chosen there.
+TEST_F(LaunchTest, NewDocumentRunsTheSetupSheetOnTheWindow)
+{
+    TRApplicationController& c = start();
+    TRInstallSheets([&c] { return c.standardLabels().value("Kovaro Instruments").toList(); });
+    c.openLaunchDocument({});
+    QMainWindow* window = c.documentWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    auto old = c.currentDocument();
+
+    c.newDocument();
+    settle();
+    TREditLabelWindowController& sheet = TREditLabelWindowController::sharedController();
+    ASSERT_TRUE(sheet.window());
+    EXPECT_TRUE(sheet.window()->isVisible());
+    EXPECT_EQ(sheet.window()->parentWidget(), window);
+    EXPECT_EQ(sheet.window()->windowModality(), Qt::WindowModal);
+    ASSERT_FALSE(sheet.sortedStandardLabels().empty()) << "the stock list reached the sheet";
+    sheet.setLabelSize(fnd::Size{1.125f, 3.5f}); // Standard Address
+    sheet.finishEditLabelWindow(1);
+    settle();
+    EXPECT_NE(c.currentDocument(), old);
+    EXPECT_FLOAT_EQ(c.currentDocument()->documentSizeInPoints().width, 252.0f) << "a wide landscape label";
+    EXPECT_FALSE(sheet.window() && sheet.window()->isVisible());
 }
 
 } // namespace
