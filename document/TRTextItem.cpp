@@ -10,6 +10,8 @@
 
 #include <QPainter>
 
+#include <cstdint>
+
 namespace {
 
 TRTextEditorService* gEditorService = nullptr;
@@ -382,7 +384,8 @@ int TRTextItem::serialize()
     {
         fnd::UndoRegistrationPause pause(undoManager());
         setContents(serializedContent());
-        _serializationStart += _serializationIncrement;
+        // The counter wraps as a 32-bit number: a label past 2147483647 goes on from -2147483648.
+        _serializationStart = std::int32_t(std::uint32_t(_serializationStart) + std::uint32_t(_serializationIncrement));
     }
     if (TRDocument* doc = document())
         doc->updateChangeCount(ChangeDone);

@@ -60,9 +60,16 @@ enum {
 /* A printer ID is at most this many bytes, its terminating zero included. */
 #define KVXTRV_PRINTER_ID_SIZE 138
 
-/* Arms printer discovery; the callback runs on the calling thread's Qt event
- * loop. Printers present now are listed without being announced. */
+/* Arms printer discovery. Printers present now are listed without being
+ * announced; later arrivals and removals reach the list, and the callback,
+ * only while the calling thread runs its event loop: in a Qt program the Qt
+ * event loop (make the application object before this call); in a program
+ * without Qt, the library makes that object and the loop to run is GLib's
+ * default main context, for example by calling
+ * g_main_context_iteration(NULL, FALSE) now and then. Without a running loop
+ * an unplugged printer stays listed and its calls fail. */
 KVXTRV_EXPORT OSStatus KVXTRV_Initialize(KVXTRV_ChangeCallback callback, long refCon);
+/* Closes and forgets every printer; returns once no completion callback runs. */
 KVXTRV_EXPORT OSStatus KVXTRV_Finalize(void);
 
 KVXTRV_EXPORT OSStatus KVXTRV_FindNext(KVXTRV_LabelPrinterRef* printer);
@@ -74,6 +81,9 @@ KVXTRV_EXPORT OSStatus KVXTRV_GetDotsPerInch(KVXTRV_LabelPrinterRef printer, UIn
 KVXTRV_EXPORT OSStatus KVXTRV_GetMaxDotsPerLine(KVXTRV_LabelPrinterRef printer, SInt32* dots);
 
 KVXTRV_EXPORT OSStatus KVXTRV_Open(KVXTRV_LabelPrinterRef printer);
+/* Waits up to a second for the queued prints (else kKVXTRVTimeoutErr, and the
+ * printer stays open). From a completion callback it does not wait: the
+ * prints still queued are dropped without callbacks. */
 KVXTRV_EXPORT OSStatus KVXTRV_Close(KVXTRV_LabelPrinterRef printer);
 KVXTRV_EXPORT OSStatus KVXTRV_GetStatus(KVXTRV_LabelPrinterRef printer, KVXTRV_Status* status);
 KVXTRV_EXPORT OSStatus KVXTRV_SetDensity(KVXTRV_LabelPrinterRef printer, UInt16 density);
@@ -86,6 +96,10 @@ KVXTRV_EXPORT OSStatus KVXTRV_Print(KVXTRV_LabelPrinterRef printer, BitMap* bitm
  * task afterwards. The bitmap must stay unchanged until then. */
 KVXTRV_EXPORT OSStatus KVXTRV_PrintAsync(KVXTRV_LabelPrinterRef printer, BitMap* bitmap,
                                          KVXTRV_PrintCallback callback, long refCon);
+/* Every queued print ends with kKVXTRVUserCanceledErr, its callback still
+ * run; a label cut short is ended so that the next one prints, while a label
+ * already sent whole keeps the printer's result. Waits for the prints in
+ * progress, except from a completion callback, where it returns at once. */
 KVXTRV_EXPORT OSStatus KVXTRV_CancelAllAsync(KVXTRV_LabelPrinterRef printer);
 KVXTRV_EXPORT OSStatus KVXTRV_TopOfForm(KVXTRV_LabelPrinterRef printer);
 KVXTRV_EXPORT OSStatus KVXTRV_SendBuffer(KVXTRV_LabelPrinterRef printer, UInt8* bytes, size_t size);

@@ -317,6 +317,16 @@ OSStatus KovaroTRVLabelPrinter::Print(BitMap* bitmap)
         return err;
     if (Cancelled())
         return kKVXTRVUserCanceledErr;
+    model = KVXTRVFindModel(product);
+    if (!model)
+        return kKVXTRVErrUnknownModel;
+    // A label cut earlier that could not be ended then is ended first; the
+    // wait for ready below is its status exchange.
+    if (!_owed.empty()) {
+        if (OSStatus err = Resync(*model, false))
+            return err;
+        _drain = false;
+    }
 
     // Wait for ready.
     KVXTRV_Status status = kKVXTRVStatusUnknown;
@@ -334,7 +344,6 @@ OSStatus KovaroTRVLabelPrinter::Print(BitMap* bitmap)
     if (OSStatus err = encoder.ProcessBitmap(BitMapHeight(*bitmap), BitMapWidth(*bitmap), bitmap->rowBytes,
                                              reinterpret_cast<const UInt8*>(bitmap->baseAddr)))
         return err;
-    model = KVXTRVFindModel(product);
 
     const UInt8* stream = encoder.GetProcessedBytes();
     const unsigned long size = encoder.GetProcessedBytesSize();

@@ -1,5 +1,6 @@
 #include "SCCenteringClipView.h"
 
+#include "DisplayUnits.h"
 #include "LocalizedStrings.h"
 #include "TRDocument.h"
 #include "TRLabelView.h"
@@ -112,12 +113,7 @@ bool SCCenteringClipView::eventFilter(QObject* watched, QEvent* event)
 
 TRDocumentClipView::TRDocumentClipView(QWidget* parent)
     : SCCenteringClipView(parent)
-    , _units([] {
-        return fnd::UserDefaults::standard().stringForKey(QStringLiteral("AppleMeasurementUnits"))
-                       == QLatin1String("Inches")
-                   ? 1
-                   : 2;
-    })
+    , _units(&GetDisplayUnits)
 {
     setAutoFillBackground(true);
 }

@@ -1,5 +1,5 @@
 // Which USB bus the printer library talks through: a bus set by a test, the
-// simulated bus that TRV_SIMULATED_USB describes ("M1,M4:/path/out"), or
+// simulated bus that TRV_SIMULATED_USB describes ("M1,M4@script.txt:/path/out"), or
 // libusb, so the whole system can be driven without hardware.
 #pragma once
 

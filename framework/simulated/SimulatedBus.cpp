@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 
 namespace usb {
 
@@ -49,7 +51,111 @@ std::string savePBM(const std::string& folder, const std::string& stem, const Si
     return ec ? std::string() : path;
 }
 
+bool isStatusKind(SimulatedCondition::Kind k)
+{
+    return k == SimulatedCondition::Busy || k == SimulatedCondition::NoLabels || k == SimulatedCondition::Jam
+        || k == SimulatedCondition::CoverOpen;
+}
+
+bool isSilence(SimulatedCondition::Kind k)
+{
+    return k == SimulatedCondition::Silent;
+}
+
+bool isFailingWrites(SimulatedCondition::Kind k)
+{
+    return k == SimulatedCondition::FailWrites;
+}
+
+bool readCount(const std::string& word, std::size_t& value)
+{
+    if (word.empty() || word.find_first_not_of("0123456789") != std::string::npos || word.size() > 9)
+        return false;
+    value = std::stoul(word);
+    return true;
+}
+
+// One line: what, its numbers, then "after N labels" and "for T ms" in any order.
+bool parseLine(const std::vector<std::string>& w, SimulatedCondition& c, std::string& error)
+{
+    static const std::pair<const char*, SimulatedCondition::Kind> kinds[] = {
+        {"busy", SimulatedCondition::Busy},           {"no-labels", SimulatedCondition::NoLabels},
+        {"jam", SimulatedCondition::Jam},             {"cover-open", SimulatedCondition::CoverOpen},
+        {"silent", SimulatedCondition::Silent},       {"fail-writes", SimulatedCondition::FailWrites},
+        {"unplug", SimulatedCondition::Unplug}};
+    auto kind = std::find_if(std::begin(kinds), std::end(kinds), [&](auto& k) { return w[0] == k.first; });
+    if (kind == std::end(kinds)) {
+        error = "unknown condition \"" + w[0] + "\"";
+        return false;
+    }
+    c = SimulatedCondition{};
+    c.kind = kind->second;
+    std::size_t i = 1;
+    if (c.kind == SimulatedCondition::FailWrites) {
+        if (i >= w.size() || !readCount(w[i], c.count)) {
+            error = "fail-writes needs the number of writes";
+            return false;
+        }
+        ++i;
+        if (i + 1 < w.size() && w[i] == "code") {
+            char* end = nullptr;
+            unsigned long code = std::strtoul(w[i + 1].c_str(), &end, 0);
+            if (!end || *end || code > 0xFFFFFFFFul || code == 0) {
+                error = "bad code \"" + w[i + 1] + "\"";
+                return false;
+            }
+            c.code = Status(std::uint32_t(code));
+            i += 2;
+        }
+    }
+    if (c.kind == SimulatedCondition::Unplug) {
+        if (w.size() != 4 || w[1] != "after" || !readCount(w[2], c.count) || c.count == 0 || w[3] != "bytes") {
+            error = "unplug takes \"after N bytes\"";
+            return false;
+        }
+        return true;
+    }
+    while (i < w.size()) {
+        std::size_t n = 0;
+        if (w[i] == "after" && i + 2 < w.size() && readCount(w[i + 1], n)
+            && (w[i + 2] == "labels" || w[i + 2] == "label")) {
+            c.afterLabels = n;
+        } else if (w[i] == "for" && i + 2 < w.size() && readCount(w[i + 1], n) && w[i + 2] == "ms"
+                   && c.kind != SimulatedCondition::FailWrites) {
+            c.forMs = unsigned(n);
+        } else {
+            error = "unexpected \"" + w[i] + "\"";
+            return false;
+        }
+        i += 3;
+    }
+    return true;
+}
+
 } // namespace
+
+bool parseSimulatedScript(const std::string& text, std::vector<SimulatedCondition>& out, std::string& error)
+{
+    std::istringstream lines(text);
+    std::string line;
+    for (int number = 1; std::getline(lines, line); ++number) {
+        if (auto hash = line.find('#'); hash != std::string::npos)
+            line.erase(hash);
+        std::istringstream words(line);
+        std::vector<std::string> w;
+        for (std::string word; words >> word;)
+            w.push_back(word);
+        if (w.empty())
+            continue;
+        SimulatedCondition c;
+        if (!parseLine(w, c, error)) {
+            error = "line " + std::to_string(number) + ": " + error;
+            return false;
+        }
+        out.push_back(c);
+    }
+    return true;
+}
 
 SimulatedPrinter::SimulatedPrinter(std::uint16_t vendor, std::uint16_t product, std::uint32_t location,
                                    std::string serial)
@@ -153,6 +259,60 @@ void SimulatedPrinter::unplugAfterBytes(std::size_t count)
     _unplugAfter = _received.size() + count;
 }
 
+void SimulatedPrinter::setScript(std::vector<SimulatedCondition> conditions)
+{
+    std::lock_guard lock(_mutex);
+    _conditions.clear();
+    for (const auto& c : conditions) {
+        if (c.kind == SimulatedCondition::Unplug)
+            _unplugAfter = _received.size() + c.count;
+        else
+            _conditions.push_back({c});
+    }
+}
+
+// The first condition of the kinds asked for that applies now.
+SimulatedPrinter::Condition* SimulatedPrinter::applying(bool (*kind)(SimulatedCondition::Kind))
+{
+    auto now = std::chrono::steady_clock::now();
+    for (auto& c : _conditions) {
+        if (!kind(c.line.kind) || _reported < c.line.afterLabels)
+            continue;
+        if (c.line.kind == SimulatedCondition::FailWrites) {
+            if (c.used < c.line.count)
+                return &c;
+            continue;
+        }
+        if (!c.met) {
+            c.met = true;
+            c.since = now;
+        }
+        if (c.line.forMs && now - c.since >= std::chrono::milliseconds(c.line.forMs))
+            continue;
+        return &c;
+    }
+    return nullptr;
+}
+
+bool SimulatedPrinter::silentNow()
+{
+    return _silent || applying(isSilence);
+}
+
+bool SimulatedPrinter::scriptedStatus(std::uint8_t& status)
+{
+    Condition* c = applying(isStatusKind);
+    if (!c)
+        return false;
+    switch (c->line.kind) {
+    case SimulatedCondition::Busy: status = kBusy; break;
+    case SimulatedCondition::NoLabels: status = kReady | 0x01; break;
+    case SimulatedCondition::Jam: status = kReady | 0x02; break;
+    default: status = kReady | 0x20; break;
+    }
+    return true;
+}
+
 std::vector<std::uint8_t> SimulatedPrinter::received() const
 {
     std::lock_guard lock(_mutex);
@@ -247,11 +407,14 @@ Status SimulatedPrinter::productName(std::string& out)
     return kSuccess;
 }
 
+// Like a real interface, an abort takes back every transfer until the next open.
 Status SimulatedPrinter::ready() const
 {
     if (!_plugged)
         return kErrNoDevice;
-    return _open ? kSuccess : kErrNotOpen;
+    if (!_open)
+        return kErrNotOpen;
+    return _aborted ? kErrAborted : kSuccess;
 }
 
 Status SimulatedPrinter::open()
@@ -262,6 +425,7 @@ Status SimulatedPrinter::open()
     if (_held)
         return kErrExclusiveAccess;
     _open = true;
+    _aborted = false;
     return kSuccess;
 }
 
@@ -301,7 +465,7 @@ Status SimulatedPrinter::controlIn(std::uint8_t requestType, std::uint8_t reques
         return s;
     if (requestType != 0xA1 || request != kGetDeviceID)
         return kErrPipeStalled;
-    if (_silent) {
+    if (silentNow()) {
         waitFor(lock, timeoutMs);
         return kErrTransactionTimeout;
     }
@@ -329,6 +493,10 @@ Status SimulatedPrinter::bulkWrite(std::uint8_t endpoint, const std::uint8_t* da
             return s;
         if (endpoint != kOutEndpoint)
             return kErrGeneral;
+        if (Condition* failing = applying(isFailingWrites)) {
+            ++failing->used;
+            return failing->line.code;
+        }
         if (_failTimes > 0) {
             --_failTimes;
             return _failCode;
@@ -364,13 +532,12 @@ Status SimulatedPrinter::bulkRead(std::uint8_t endpoint, std::uint8_t* data, std
     if (endpoint != kInEndpoint)
         return kErrGeneral;
     ++_bulkReads;
-    unsigned aborts = _aborts;
     auto deadline = std::chrono::steady_clock::now()
         + std::chrono::milliseconds(_timeoutCap && timeoutMs > _timeoutCap ? _timeoutCap : timeoutMs);
     while (_in.empty()) {
         if (Status s = ready())
             return s;
-        if (_aborts != aborts)
+        if (_aborted)
             return kErrAborted;
         if (_changed.wait_until(lock, deadline) == std::cv_status::timeout && _in.empty())
             return ready() ? ready() : kErrTransactionTimeout;
@@ -392,7 +559,7 @@ Status SimulatedPrinter::clearStall(std::uint8_t)
 Status SimulatedPrinter::abort(std::uint8_t)
 {
     std::lock_guard lock(_mutex);
-    ++_aborts;
+    _aborted = true;
     _changed.notify_all();
     return kSuccess;
 }
@@ -424,8 +591,9 @@ void SimulatedPrinter::consume(const std::uint8_t* data, std::size_t length)
 
 void SimulatedPrinter::answer(std::uint8_t code)
 {
-    if (_silent)
+    if (silentNow())
         return;
+    std::uint8_t status = 0;
     if (code == kCmdFirmwareQuery) {
         _in.insert(_in.end(), _firmware.begin(), _firmware.end());
     } else if (code == kCmdHardwareQuery) {
@@ -436,8 +604,12 @@ void SimulatedPrinter::answer(std::uint8_t code)
     } else if (_busyLeft > 0) {
         --_busyLeft;
         _in.push_back(kBusy);
+    } else if (scriptedStatus(status)) {
+        _in.push_back(status);
     } else {
         _in.push_back(_steady);
+        // This answer tells the end of the labels received so far.
+        _reported = _labels.size();
     }
     _changed.notify_all();
 }
@@ -459,10 +631,13 @@ void SimulatedPrinter::finishLabels()
         }
         _labels.push_back(std::move(label));
         if (_wide) {
-            if (!_silent) {
+            if (!silentNow()) {
+                std::uint8_t status = _endStatus;
+                scriptedStatus(status);
                 _in.insert(_in.end(), _noise.begin(), _noise.end());
                 _in.insert(_in.end(), std::size_t(_busyAfterLabel), kUnsolicitedBit);
-                _in.push_back(_endStatus | kUnsolicitedBit);
+                _in.push_back(status | kUnsolicitedBit);
+                _reported = _labels.size();
             }
         } else {
             _busyLeft = _busyAfterLabel;
@@ -492,9 +667,28 @@ std::shared_ptr<SimulatedBus> SimulatedBus::fromDescription(const std::string& d
     while (start <= models.size()) {
         std::size_t comma = models.find(',', start);
         std::string model = models.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-        if (!model.empty())
-            if (auto printer = bus->makePrinter(model))
-                bus->plug(printer);
+        std::string script;
+        if (auto at = model.find('@'); at != std::string::npos) {
+            script = model.substr(at + 1);
+            model.erase(at);
+        }
+        if (auto printer = model.empty() ? nullptr : bus->makePrinter(model)) {
+            if (!script.empty()) {
+                std::error_code ec;
+                std::ifstream in(script);
+                std::stringstream text;
+                if (in && std::filesystem::is_regular_file(script, ec))
+                    text << in.rdbuf();
+                std::vector<SimulatedCondition> conditions;
+                std::string error = in && std::filesystem::is_regular_file(script, ec) && !in.bad() ? "" : "cannot be read";
+                if (error.empty() && parseSimulatedScript(text.str(), conditions, error))
+                    printer->setScript(std::move(conditions));
+                else
+                    // A test that names a script expects it: say why it is not used.
+                    std::fprintf(stderr, "TRV_SIMULATED_USB: %s: %s\n", script.c_str(), error.c_str());
+            }
+            bus->plug(printer);
+        }
         if (comma == std::string::npos)
             break;
         start = comma + 1;

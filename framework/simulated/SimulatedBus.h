@@ -3,11 +3,13 @@
 // keeps density and fine mode, sends the 300-dpi models' status of its own
 // accord after a label, and keeps every label it receives, decoded (and saved
 // as a PBM file when the bus has an output folder). Tests script failures:
-// status sequences, busy periods, silence, failing writes, unplugging.
+// status sequences, busy periods, silence, failing writes, unplugging; the
+// environment reaches the same through a script file per printer (README).
 #pragma once
 
 #include "UsbDevice.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <initializer_list>
@@ -27,6 +29,22 @@ struct SimulatedLabel {
     long marginDots = 0;
     std::string path;   // the PBM file, when saved
 };
+
+// One line of a printer's script: a condition that applies once the printer
+// has reported the end of `afterLabels` labels. A status condition or silence
+// lasts `forMs` from the first time it is met (0: for good); failing writes
+// fail the next `count` writes; unplugging happens after `count` more bytes.
+struct SimulatedCondition {
+    enum Kind { Busy, NoLabels, Jam, CoverOpen, Silent, FailWrites, Unplug };
+    Kind kind = Busy;
+    std::size_t count = 0;
+    Status code = kErrIOError;
+    std::size_t afterLabels = 0;
+    unsigned forMs = 0;
+};
+
+// Reads a script's lines; false with "line N: reason" for the first bad one.
+bool parseSimulatedScript(const std::string& text, std::vector<SimulatedCondition>& out, std::string& error);
 
 class SimulatedPrinter final : public Device {
 public:
@@ -58,6 +76,9 @@ public:
     void setSerialNumber(std::string serial);  // empty: the device has none
     // Pulls the plug once this many more bytes have arrived.
     void unplugAfterBytes(std::size_t count);
+    // Conditions that follow the printer's labels, in order: the first that
+    // applies answers a status request.
+    void setScript(std::vector<SimulatedCondition> conditions);
 
     // Observation.
     std::vector<std::uint8_t> received() const;
@@ -101,6 +122,15 @@ private:
     void finishLabels();
     bool waitFor(std::unique_lock<std::mutex>& lock, unsigned timeoutMs);
     Status ready() const;
+    struct Condition {
+        SimulatedCondition line;
+        bool met = false;
+        std::chrono::steady_clock::time_point since;
+        std::size_t used = 0;
+    };
+    Condition* applying(bool (*kind)(SimulatedCondition::Kind));
+    bool silentNow();
+    bool scriptedStatus(std::uint8_t& status);
 
     const std::uint16_t _vendor, _product;
     const std::uint32_t _location;
@@ -123,7 +153,9 @@ private:
     Status _failCode = kSuccess;
     int _failTimes = 0;
     std::size_t _unplugAfter = 0;
-    unsigned _aborts = 0;
+    bool _aborted = false;
+    std::vector<Condition> _conditions;
+    std::size_t _reported = 0;  // labels whose end the printer has reported
 
     std::unique_ptr<KVXTRVStreamDecoder> _decoder;
     std::string _streamError;
@@ -143,7 +175,8 @@ public:
     explicit SimulatedBus(std::string outputFolder = {});
     ~SimulatedBus() override;
 
-    // "M1,M4:/path/out": the models present from the start and the folder.
+    // "M1,M4@script.txt:/path/out": the models present from the start, each
+    // with an optional script file, and the folder.
     static std::shared_ptr<SimulatedBus> fromDescription(const std::string& description);
 
     // A printer of a model ("M1" to "M5") on the next free port.

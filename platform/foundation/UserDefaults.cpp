@@ -83,6 +83,16 @@ QVariant UserDefaults::objectForKey(const QString& key) const
     return _registered.value(key);
 }
 
+QVariant UserDefaults::storedObjectForKey(const QString& key) const
+{
+    return _settings->value(key);
+}
+
+QStringList UserDefaults::storedKeys() const
+{
+    return _settings->allKeys();
+}
+
 QString UserDefaults::stringForKey(const QString& key) const
 {
     QVariant v = objectForKey(key);

@@ -8,6 +8,7 @@
 
 #include <QMap>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <memory>
@@ -35,6 +36,10 @@ public:
     // The user's value, else the registered one, else an invalid QVariant.
     QVariant objectForKey(const QString& key) const;
     bool hasValueForKey(const QString& key) const { return objectForKey(key).isValid(); }
+    // The user's own value without the registration domain: invalid when the
+    // user never set the key. With storedKeys, for putting stored state back.
+    QVariant storedObjectForKey(const QString& key) const;
+    QStringList storedKeys() const;
 
     QString stringForKey(const QString& key) const;       // "" when absent
     int integerForKey(const QString& key) const;          // leading integer of the text, 0 when none

@@ -119,6 +119,7 @@ private:
     // Opens the file as a document without touching the open one; null and the reason on failure.
     std::shared_ptr<TRDocument> readDocument(const QString& path, QString& error) const;
     void reportOpenFailure(const QString& path, const QString& reason) const;
+    static void installWindowCommands(TRDocumentWindow& window);
     void createNewLabel(bool asSheet);
     QWidget* windowForSheets() const;
     TRPrintQueueInterface* selectedQueue() const;

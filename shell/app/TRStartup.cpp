@@ -1,16 +1,23 @@
 #include "TRStartup.h"
 
+#include "DirectoryListController.h"
 #include "KVXTavrelPrinter.h"
 #include "LocalizedStrings.h"
 #include "TRApplicationController.h"
 #include "TRBarcodeSymbol.h"
 #include "TRDocument.h"
+#include "TREditLabelWindowController.h"
 #include "TRImageItemShellServices.h"
+#include "TRImportInstall.h"
 #include "TRModifierKeys.h"
-#include "TRPlainDocumentWindow.h"
+#include "TRPrefsWindowController.h"
+#include "TRSaveWindowController.h"
+#include "TRShellItemInspector.h"
 #include "TRTextEditor.h"
+#include "TRWindowController.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QTimer>
 
 void TRSetApplicationIdentity()
@@ -27,7 +34,7 @@ void TRInstallShellServices()
     installed = true;
 
     // The one document window, made when the first document is shown.
-    TRDocument::setWindowControllerFactory([] { return std::make_shared<TRPlainDocumentWindow>(); });
+    TRInstallDocumentWindow();
     TRInstallTextEditor();
     TRImageItemShellServices::install();
     // Barcodes on screen follow the selected printer's resolution.
@@ -36,6 +43,17 @@ void TRInstallShellServices()
         return controller ? controller->printerDPI(controller->selectedPrinterID()) : 0;
     });
     // The barcode font alert keeps its own default: it posts an error report.
+
+    // The pieces of the shell, each through its own install function.
+    TRInstallSheets();
+    TREditLabelWindowController::setStandardLabelsProvider([] {
+        TRApplicationController* controller = TRApplicationController::existingController();
+        return controller ? controller->standardLabels().value(QStringLiteral("Kovaro Instruments")).toList() : QVariantList();
+    });
+    TRInstallImporters();
+    TRInstallFolderLists();
+    TRInstallSaveSheet();
+    TRInstallPreferences();
 }
 
 TRApplicationController* TRStartApplication(const QStringList& paths)

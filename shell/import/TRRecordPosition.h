@@ -2,12 +2,13 @@
 // "%d of %d" of the main strings table: the record shown (from 1, 0 without
 // records) and the number of records.
 
-#include <QCoreApplication>
+#include "LocalizedStrings.h"
+
 #include <QString>
 
 inline QString recordPositionText(qsizetype shown, qsizetype count)
 {
-    QString text = QCoreApplication::translate("Localizable", "%d of %d");
+    QString text = fnd::localizedString("Localizable", "%d of %d");
     const qsizetype first = text.indexOf(QLatin1String("%d"));
     if (first >= 0)
         text.replace(first, 2, QString::number(shown));

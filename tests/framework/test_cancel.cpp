@@ -187,16 +187,18 @@ TEST_F(Cancel, DuringTheEndOfALabelSentWholeReportsThePrintersResult)
 
 // A cancel in the middle of a label: the command cut short is completed and
 // the label ended, so that the next label prints whole on every model; when
-// that cannot be sent at once, the next open sends it.
+// that cannot be sent at once, the next open or print sends it.
 TEST_F(Cancel, InTheMiddleOfALabelLeavesThePrinterReadyForTheNext)
 {
     struct Case {
         const char* model;
         bool resyncFails;
+        bool reopen;
     };
-    for (const Case& c : {Case{"M1", false}, Case{"M2", false}, Case{"M3", false}, Case{"M4", false},
-                          Case{"M5", false}, Case{"M2", true}, Case{"M5", true}}) {
-        SCOPED_TRACE(std::string(c.model) + (c.resyncFails ? ", resync fails" : ""));
+    for (const Case& c : {Case{"M1", false, false}, Case{"M2", false, false}, Case{"M3", false, false},
+                          Case{"M4", false, false}, Case{"M5", false, false}, Case{"M2", true, true},
+                          Case{"M5", true, true}, Case{"M3", true, false}, Case{"M4", true, false}}) {
+        SCOPED_TRACE(std::string(c.model) + (c.resyncFails ? ", resync fails" : "") + (c.reopen ? ", reopened" : ""));
         {
             std::lock_guard lock(gMutex);
             gDone.clear();
@@ -241,11 +243,14 @@ TEST_F(Cancel, InTheMiddleOfALabelLeavesThePrinterReadyForTheNext)
         EXPECT_EQ(cancelled, 0);
 
         if (c.resyncFails) {
+            EXPECT_TRUE(device->labels().empty());
             hooked->beforeWrite = nullptr;
+        }
+        if (c.reopen) {
             EXPECT_EQ(printer->Close(), 0);
             EXPECT_EQ(printer->Open(), 0);
+            EXPECT_EQ(device->labels().size(), 1u) << "the cut label is ended";
         }
-        ASSERT_EQ(device->labels().size(), 1u) << "the cut label is ended";
         TestImage image = SampleImage(head - 20, 80);
         BitMap next = AsBitMap(image);
         EXPECT_EQ(printer->Print(&next), 0);

@@ -304,3 +304,41 @@ TEST(GenericLabelPrinter, PrintsLineByLineWithBlankRunsAdvanced)
     EXPECT_EQ(printer.Close(), 0);
     EXPECT_FALSE(device->isOpen());
 }
+
+// What the print queue's tests script from the environment, seen through the
+// print job: each condition follows the labels the printer has finished.
+TEST(KovaroTRVLabelPrinter, ScriptedConditionsFollowTheLabels)
+{
+    struct Case {
+        const char* model;
+        const char* script;
+        std::vector<OSStatus> results;  // of consecutive prints
+        int pauseBeforeLastMs = 0;
+    };
+    const Case cases[] = {
+        {"M2", "no-labels after 2 labels", {0, 0, -5599}},
+        {"M4", "jam after 1 label", {0, -5598, -5598}},
+        {"M1", "cover-open after 1 label for 200 ms", {0, -5597, 0}, 250},
+        {"M5", "busy after 1 label for 150 ms", {0, 0}},
+        {"M2", "fail-writes 1 after 1 labels", {0, OSStatus(usb::kErrIOError), 0}},
+        {"M3", "silent after 1 labels", {0, OSStatus(usb::kErrTransactionTimeout)}},
+        {"M4", "unplug after 100 bytes", {OSStatus(usb::kErrNoDevice)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.model) + ": " + c.script);
+        SimulatedSetup s(c.model);
+        std::vector<usb::SimulatedCondition> conditions;
+        std::string error;
+        ASSERT_TRUE(usb::parseSimulatedScript(c.script, conditions, error)) << error;
+        s.device->setScript(conditions);
+        TestImage image = SampleImage(120, 30);
+        BitMap bitmap = AsBitMap(image);
+        for (std::size_t i = 0; i < c.results.size(); ++i) {
+            if (i + 1 == c.results.size() && c.pauseBeforeLastMs)
+                std::this_thread::sleep_for(std::chrono::milliseconds(c.pauseBeforeLastMs));
+            EXPECT_EQ(s.printer->Print(&bitmap), c.results[i]) << "print " << i + 1;
+        }
+        std::size_t printed = std::count(c.results.begin(), c.results.end(), 0);
+        EXPECT_EQ(s.device->labels().size(), printed);
+    }
+}

@@ -108,6 +108,15 @@ TEST(SimulatedPrinter, SilentPrinterTimesOutAndAbortEndsAWait)
     EXPECT_EQ(send(*p, {0x01}), kErrPipeStalled);
     EXPECT_EQ(send(*p, {0x01}), kSuccess);
 
+    // An abort also takes back the transfers that start after it, until the next open.
+    EXPECT_EQ(p->abort(0), kSuccess);
+    receive(*p, &s);
+    EXPECT_EQ(s, kErrAborted);
+    EXPECT_EQ(send(*p, {0x01}), kErrAborted);
+    p->close();
+    ASSERT_EQ(p->open(), kSuccess);
+    EXPECT_EQ(send(*p, {0x01}), kSuccess);
+
     p->setHeldByOtherClient(true);
     p->close();
     EXPECT_EQ(p->open(), kErrExclusiveAccess);
@@ -164,4 +173,73 @@ TEST(SimulatedPrinter, UnplugsItselfPartWayThroughAWrite)
     EXPECT_FALSE(p->isPlugged());
     ASSERT_EQ(events.seen.size(), 2u);
     EXPECT_EQ(events.seen[1].first, BusEvent::Removed);
+}
+
+// The script lines that the environment gives a simulated printer.
+TEST(SimulatedScript, ReadsEveryConditionAndRefusesBadLines)
+{
+    std::vector<SimulatedCondition> c;
+    std::string error;
+    ASSERT_TRUE(parseSimulatedScript("# printer that fails in every way\n"
+                                     "busy for 1500 ms\n"
+                                     "\n"
+                                     "no-labels after 3 labels\n"
+                                     "jam after 1 label for 200 ms   # cleared by hand\n"
+                                     "cover-open\n"
+                                     "silent after 2 labels\n"
+                                     "fail-writes 2 code 0xE000404F after 1 labels\n"
+                                     "fail-writes 1\n"
+                                     "unplug after 500 bytes\n",
+                                     c, error))
+        << error;
+    ASSERT_EQ(c.size(), 8u);
+    EXPECT_EQ(c[0].kind, SimulatedCondition::Busy);
+    EXPECT_EQ(c[0].forMs, 1500u);
+    EXPECT_EQ(c[0].afterLabels, 0u);
+    EXPECT_EQ(c[1].kind, SimulatedCondition::NoLabels);
+    EXPECT_EQ(c[1].afterLabels, 3u);
+    EXPECT_EQ(c[2].kind, SimulatedCondition::Jam);
+    EXPECT_EQ(c[2].afterLabels, 1u);
+    EXPECT_EQ(c[2].forMs, 200u);
+    EXPECT_EQ(c[3].kind, SimulatedCondition::CoverOpen);
+    EXPECT_EQ(c[4].kind, SimulatedCondition::Silent);
+    EXPECT_EQ(c[5].kind, SimulatedCondition::FailWrites);
+    EXPECT_EQ(c[5].count, 2u);
+    EXPECT_EQ(c[5].code, kErrPipeStalled);
+    EXPECT_EQ(c[6].code, kErrIOError);
+    EXPECT_EQ(c[7].kind, SimulatedCondition::Unplug);
+    EXPECT_EQ(c[7].count, 500u);
+
+    struct Bad {
+        const char* text;
+        const char* error;
+    };
+    for (const Bad& b : {Bad{"jamm", "line 1: unknown condition \"jamm\""},
+                         Bad{"busy\nfail-writes", "line 2: fail-writes needs the number of writes"},
+                         Bad{"unplug after 5 labels", "line 1: unplug takes \"after N bytes\""},
+                         Bad{"unplug after 0 bytes", "line 1: unplug takes \"after N bytes\""},
+                         Bad{"busy for 5 s", "line 1: unexpected \"for\""},
+                         Bad{"fail-writes 1 for 10 ms", "line 1: unexpected \"for\""},
+                         Bad{"jam after -1 labels", "line 1: unexpected \"after\""}}) {
+        std::vector<SimulatedCondition> none;
+        EXPECT_FALSE(parseSimulatedScript(b.text, none, error)) << b.text;
+        EXPECT_EQ(error, b.error);
+    }
+}
+
+TEST(SimulatedScript, DescriptionGivesEachModelItsScriptFile)
+{
+    auto folder = std::filesystem::temp_directory_path() / ("trv-script-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    { std::ofstream(folder / "m2.txt") << "fail-writes 1\n"; }
+    std::string description = "M2@" + (folder / "m2.txt").string() + ",M4";
+    auto bus = SimulatedBus::fromDescription(description);
+    auto printers = bus->printers();
+    ASSERT_EQ(printers.size(), 2u);
+    ASSERT_EQ(printers[0]->open(), kSuccess);
+    ASSERT_EQ(printers[1]->open(), kSuccess);
+    EXPECT_EQ(send(*printers[0], {0x0C}), kErrIOError);
+    EXPECT_EQ(send(*printers[0], {0x0C}), kSuccess);
+    EXPECT_EQ(send(*printers[1], {0x0C}), kSuccess);
+    std::filesystem::remove_all(folder);
 }
