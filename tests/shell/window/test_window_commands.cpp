@@ -2,6 +2,8 @@
 // frame kept between runs.
 #include "WindowTestSupport.h"
 
+#include "NotificationCenter.h"
+#include "TRNotifications.h"
 #include "TRTextEditor.h"
 #include "TRWindowFrame.h"
 #include "UserDefaults.h"
@@ -126,6 +128,24 @@ TEST_F(WindowTest, TheRecordsTabPreviewsWithTheDrawerAndNeedsAField)
     next->addLabelDataRecord(QVariantMap{{"Name", "Grace"}});
     openInWindow(next);
     EXPECT_EQ(next->editMode(), TREditModePreview);
+}
+
+TEST_F(WindowTest, ASaveReloadsItsListAndOpenGoesToTheApplication)
+{
+    auto& center = fnd::NotificationCenter::defaultCenter();
+    const int labels = recentList()->reloads, templates = templateList()->reloads;
+    center.post(TRLabelDocumentSavedNotification, fnd::objectVariant(document.get()), {{"Type", "Label"}, {"Path", "/x"}});
+    EXPECT_EQ(recentList()->reloads, labels + 1);
+    EXPECT_EQ(templateList()->reloads, templates);
+    center.post(TRLabelDocumentSavedNotification, {}, {{"Type", "Template"}});
+    EXPECT_EQ(templateList()->reloads, templates + 1);
+    center.post(TRLabelDocumentSavedNotification, {}, {{"Type", "Other"}});
+    EXPECT_EQ(recentList()->reloads + templateList()->reloads, labels + templates + 2);
+
+    window->commandAction("openDocument:")->trigger();
+    window->commandAction("newDocument:")->trigger();
+    EXPECT_EQ(controller.openPanelCount, 1);
+    EXPECT_EQ(controller.newCount, 1);
 }
 
 TEST_F(WindowTest, LabelSetupAppliesAnyChangeAndLeavesAnUnchangedLabelAlone)
