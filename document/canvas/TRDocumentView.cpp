@@ -164,6 +164,8 @@ void TRDocumentView::setScalePercent(float percent)
     fnd::Point origin = _document ? _document->documentUsableBounds().origin : fnd::Point{0, 0};
     setBoundsRect(fnd::makeRect(-origin.x, -origin.y, label.width, label.height));
     resize(int(std::ceil(label.width * _scale)), int(std::ceil(label.height * _scale)));
+    if (_editingLabelItem)
+        TRFitTextEditors(*this);
     updateButtonPalette();
     update();
 }

@@ -99,6 +99,9 @@ public:
         return nullptr;
     }
 
+    // After the view's zoom changed: each editor on it stands on its text again.
+    void refit(TRView& view);
+
 private:
     void fitEditor(Session& s);
 
@@ -151,6 +154,15 @@ void TextEditing::fitEditor(Session& s)
         proxy->setGeometry(QRectF(r.origin.x, r.origin.y, width, height));
     text->setTextCursor(keep);
     host.viewport()->update();
+}
+
+void TextEditing::refit(TRView& view)
+{
+    for (const auto& s : _sessions)
+        if (s->view == &view) {
+            s->editor->host->setGeometry(pixelsFor(view, s->item->textBounds()).toAlignedRect());
+            fitEditor(*s);
+        }
 }
 
 void TextEditing::startEditing(TRTextItem& item, QMouseEvent* event, TRView& view)
@@ -391,6 +403,11 @@ void TRInstallTextEditor()
 {
     if (!TRTextEditorService::shared())
         TRTextEditorService::setShared(&editing());
+}
+
+void TRFitTextEditors(TRView& view)
+{
+    editing().refit(view);
 }
 
 TRTextView* TRTextEditorFor(const TRTextItem& item)
