@@ -241,15 +241,11 @@ void TRWindowController::resizeEvent(QResizeEvent* event)
 void TRWindowController::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
-    // The zoom fits the clip view as laid out on screen, not as loaded, and
-    // the in-place editor starts on the canvas as it is shown.
+    // The zoom fits the clip view as laid out on screen, not as loaded; an
+    // editor in place follows the zoom.
     if (!_fittedOnShow && _document) {
         _fittedOnShow = true;
-        const bool editing = _documentView->editingLabelItem() != nullptr;
-        _documentView->endEditing();
         _documentView->fitToWindow();
-        if (editing)
-            _documentView->selectAndEditFirstTextItem();
     }
 }
 
