@@ -8,6 +8,7 @@
 #include "TRWindowFrame.h"
 #include "UserDefaults.h"
 
+#include <QDockWidget>
 #include <QScreen>
 #include <QTabBar>
 #include <QTabWidget>
@@ -208,6 +209,21 @@ TEST_F(WindowTest, TheFrameComesBackUnlessItIsBadOrOffScreen)
     {
         TRWindowController again;
         EXPECT_EQ(again.geometry(), kept);
+    }
+    // While a side panel widens the window, the frame kept stays the window's own.
+    {
+        TRWindowController shown;
+        shown.show();
+        const QString before = defaults.stringForKey(key);
+        auto* panel = new QDockWidget(&shown);
+        shown.addDockWidget(Qt::RightDockWidgetArea, panel);
+        panel->show();
+        shown.resize(shown.width() + 150, shown.height());
+        EXPECT_EQ(defaults.stringForKey(key), before);
+        panel->hide();
+        shown.resize(shown.width() - 100, shown.height());
+        EXPECT_NE(defaults.stringForKey(key), before);
+        EXPECT_EQ(TRWindowFrameFromString(defaults.stringForKey(key), {screen}, {1, 1})->width(), shown.width());
     }
     for (const QString bad : {"garbage", "10 10 -5 300", "99999 99999 700 480 0 0 800 600", "", "1 2 3",
                               "10 10 700 480 x"}) {
