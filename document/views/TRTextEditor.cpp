@@ -100,6 +100,7 @@ public:
         return nullptr;
     }
 
+
 private:
     void fitEditor(Session& s);
 

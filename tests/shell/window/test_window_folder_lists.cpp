@@ -118,7 +118,7 @@ TEST_F(ListTest, DeleteAsksAndRemovesALinkAsALink)
 
     // A folder goes with what is in it, but a link inside it only as a link.
     focusAndSelect(recentList(), labels("Box"));
-    window->performCommand("delete:");
+    QTest::keyClick(recentList()->view(), Qt::Key_Delete);
     QTest::mouseClick(button(alerts().front(), "OK"), Qt::LeftButton);
     EXPECT_FALSE(QFileInfo::exists(labels("Box")));
     EXPECT_TRUE(QFileInfo::exists(outside.filePath("kept/Keep.trvLabel")));
