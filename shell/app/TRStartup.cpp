@@ -52,6 +52,10 @@ void TRInstallShellServices()
     TRInstallRecordSheets();
     TRInstallFolderLists();
     TRInstallSaveSheet();
+    TRSaveWindowController::setWindowProvider([](TRDocument&) -> QWidget* {
+        TRDocumentWindow* window = TRDocumentWindow::shared();
+        return window ? window->window() : QApplication::activeWindow();
+    });
     TRInstallPreferences();
 }
 
