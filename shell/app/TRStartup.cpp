@@ -52,10 +52,6 @@ void TRInstallShellServices()
     TRInstallRecordSheets();
     TRInstallFolderLists();
     TRInstallSaveSheet();
-    TRSaveWindowController::setWindowProvider([](TRDocument&) -> QWidget* {
-        TRDocumentWindow* window = TRDocumentWindow::shared();
-        return window ? window->window() : QApplication::activeWindow();
-    });
     TRInstallPreferences();
 }
 
