@@ -5,12 +5,18 @@
 #include "TRAlert.h"
 #include "TRDocument.h"
 #include "TREditLabelWindowController.h"
+#include "TRSaveWindowController.h"
 #include "TRShellItemInspector.h"
+#include "TRStartup.h"
 #include "TRWindowController.h"
 
+#include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QMainWindow>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -140,6 +146,45 @@ TEST_F(LaunchTest, NewDocumentRunsTheSetupSheetOnTheWindow)
     EXPECT_NE(c.currentDocument(), old);
     EXPECT_FLOAT_EQ(c.currentDocument()->documentSizeInPoints().width, 252.0f) << "a wide landscape label";
     EXPECT_FALSE(sheet.window() && sheet.window()->isVisible());
+}
+
+// Quitting with an untitled edited label: Save brings the real save sheet
+// onto the window, and the window closes once the label is written.
+TEST_F(LaunchTest, SaveOnClosingAnUntitledLabelWaitsForTheSaveSheet)
+{
+    TRInstallShellServices();
+    TRApplicationController& c = start();
+    c.openLaunchDocument({});
+    QMainWindow* window = c.documentWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    c.currentDocument()->updateChangeCount(ChangeDone);
+    script->saveAnswers = {TRApplicationPanels::SaveAnswer::Save};
+
+    bool typed = false;
+    QTimer::singleShot(0, [&] {
+        for (int i = 0; i < 200 && !typed; ++i) {
+            QDialog* sheet = TRSaveWindowController::sharedController().window();
+            if (sheet && sheet->isVisible()) {
+                EXPECT_EQ(sheet->parentWidget(), window);
+                auto* name = sheet->findChild<QLineEdit*>();
+                ASSERT_TRUE(name);
+                name->setText("Badge");
+                for (QPushButton* button : sheet->findChildren<QPushButton*>())
+                    if (button->property("tag").toInt() != 0 && button->isEnabled()) {
+                        QTest::mouseClick(button, Qt::LeftButton);
+                        typed = true;
+                        break;
+                    }
+                return;
+            }
+            QTest::qWait(10);
+        }
+    });
+    window->close();
+    settle();
+    EXPECT_TRUE(typed);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(QFileInfo(home.filePath("Labels/Badge.trvLabel")).isFile());
 }
 
 } // namespace
