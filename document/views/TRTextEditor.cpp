@@ -61,6 +61,7 @@ class TextEditing : public TRTextEditorService {
 public:
     void startEditing(TRTextItem& item, QMouseEvent* event, TRView& view) override;
     void endEditing(TRTextItem& item, TRView& view) override;
+    void viewDidChangeScale(TRTextItem& item) override;
     qsizetype selectionStart(const TRTextItem& item) const override
     {
         const Session* s = find(item);
@@ -98,9 +99,6 @@ public:
                 return s.get();
         return nullptr;
     }
-
-    // After the view's zoom changed: each editor on it stands on its text again.
-    void refit(TRView& view);
 
 private:
     void fitEditor(Session& s);
@@ -156,13 +154,14 @@ void TextEditing::fitEditor(Session& s)
     host.viewport()->update();
 }
 
-void TextEditing::refit(TRView& view)
+void TextEditing::viewDidChangeScale(TRTextItem& item)
 {
-    for (const auto& s : _sessions)
-        if (s->view == &view) {
-            s->editor->host->setGeometry(pixelsFor(view, s->item->textBounds()).toAlignedRect());
+    for (const auto& s : _sessions) {
+        if (s->item == &item) {
+            s->editor->host->setGeometry(pixelsFor(*s->view, item.textBounds()).toAlignedRect());
             fitEditor(*s);
         }
+    }
 }
 
 void TextEditing::startEditing(TRTextItem& item, QMouseEvent* event, TRView& view)
@@ -403,11 +402,6 @@ void TRInstallTextEditor()
 {
     if (!TRTextEditorService::shared())
         TRTextEditorService::setShared(&editing());
-}
-
-void TRFitTextEditors(TRView& view)
-{
-    editing().refit(view);
 }
 
 TRTextView* TRTextEditorFor(const TRTextItem& item)

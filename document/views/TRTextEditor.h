@@ -46,7 +46,5 @@ private:
 
 // Installs the shared editor as the text items' editing service (once).
 void TRInstallTextEditor();
-// Puts the editors on the view back on their texts after its zoom changed.
-void TRFitTextEditors(TRView& view);
 // The editor an item is being edited with, or none (for tests and the canvas).
 TRTextView* TRTextEditorFor(const TRTextItem& item);

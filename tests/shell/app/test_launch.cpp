@@ -4,6 +4,8 @@
 
 #include "TRAlert.h"
 #include "TRDocument.h"
+#include "TREditLabelWindowController.h"
+#include "TRShellItemInspector.h"
 #include "TRWindowController.h"
 
 #include <QLabel>
@@ -20,13 +22,20 @@ protected:
         TRInstallDocumentWindow();
     }
 
-    QList<TRAlertDialog*> visibleAlerts(QMainWindow* window) const
+    static QList<TRAlertDialog*> visibleAlerts()
     {
         QList<TRAlertDialog*> shown;
-        for (TRAlertDialog* alert : window->findChildren<TRAlertDialog*>())
-            if (alert->isVisible())
+        for (QWidget* widget : QApplication::allWidgets())
+            if (auto* alert = qobject_cast<TRAlertDialog*>(widget); alert && alert->isVisible())
                 shown << alert;
         return shown;
+    }
+    // Other reports (a barcode font missing from a partial build, say) go first.
+    static void dismissAlerts()
+    {
+        for (TRAlertDialog* alert : visibleAlerts())
+            QTest::keyClick(alert, Qt::Key_Escape);
+        settle();
     }
 };
 
@@ -51,17 +60,20 @@ TEST_F(LaunchTest, NoPrinterWithDirectPrintingIsReportedOnTheWindow)
         ASSERT_TRUE(window);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
         EXPECT_EQ(c.currentDocument()->labelItems().size(), 1u) << "the US template";
+        settle();
+        dismissAlerts();
         c.applicationDidFinishLaunching();
         settle();
 
-        QList<TRAlertDialog*> alerts = visibleAlerts(window);
+        QList<TRAlertDialog*> alerts = visibleAlerts();
         ASSERT_EQ(alerts.size(), row.reported ? 1 : 0) << row.printers << " printers, direct " << row.directPrinting;
         if (!row.reported)
             continue;
         EXPECT_EQ(alerts[0]->windowModality(), Qt::WindowModal);
         EXPECT_EQ(alerts[0]->messageLabel()->text(), "Tavrel Printer cannot find any label printers attached to your computer.");
         EXPECT_EQ(alerts[0]->informativeLabel()->text(), "You must have a Tavrel Printer attached to your computer in order to print labels.");
-        QTest::keyClick(alerts[0], Qt::Key_Escape);
+        EXPECT_EQ(alerts[0]->parentWidget(), window);
+        dismissAlerts();
     }
 }
 
@@ -77,6 +89,57 @@ TEST_F(LaunchTest, ReplacingTheDocumentKeepsTheOneWindow)
     EXPECT_EQ(c.documentWindow(), window);
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(TRDocumentWindow::shared()->document(), c.currentDocument());
+}
+
+TEST_F(LaunchTest, ClosingTheWindowWithEditsAsksAndCancelKeepsEverything)
+{
+    TRApplicationController& c = start();
+    c.openLaunchDocument({});
+    QMainWindow* window = c.documentWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    auto edited = c.currentDocument();
+    edited->updateChangeCount(ChangeDone);
+
+    script->saveAnswers = {TRApplicationPanels::SaveAnswer::Cancel};
+    window->close();
+    settle();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(c.currentDocument(), edited);
+    EXPECT_TRUE(edited->isDocumentEdited());
+    EXPECT_EQ(script->questions.size(), 1);
+
+    script->saveAnswers = {TRApplicationPanels::SaveAnswer::DontSave};
+    window->close();
+    settle();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(script->questions.size(), 2);
+}
+
+// New, on the real setup sheet: a sheet on the window once the open label
+// may go, and the new label takes the stock chosen there.
+TEST_F(LaunchTest, NewDocumentRunsTheSetupSheetOnTheWindow)
+{
+    TRApplicationController& c = start();
+    TRInstallSheets([&c] { return c.standardLabels().value("Kovaro Instruments").toList(); });
+    c.openLaunchDocument({});
+    QMainWindow* window = c.documentWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    auto old = c.currentDocument();
+
+    c.newDocument();
+    settle();
+    TREditLabelWindowController& sheet = TREditLabelWindowController::sharedController();
+    ASSERT_TRUE(sheet.window());
+    EXPECT_TRUE(sheet.window()->isVisible());
+    EXPECT_EQ(sheet.window()->parentWidget(), window);
+    EXPECT_EQ(sheet.window()->windowModality(), Qt::WindowModal);
+    ASSERT_FALSE(sheet.sortedStandardLabels().empty()) << "the stock list reached the sheet";
+    sheet.setLabelSize(fnd::Size{1.125f, 3.5f}); // Standard Address
+    sheet.finishEditLabelWindow(1);
+    settle();
+    EXPECT_NE(c.currentDocument(), old);
+    EXPECT_FLOAT_EQ(c.currentDocument()->documentSizeInPoints().width, 252.0f) << "a wide landscape label";
+    EXPECT_FALSE(sheet.window() && sheet.window()->isVisible());
 }
 
 } // namespace
