@@ -100,7 +100,6 @@ public:
         return nullptr;
     }
 
-
 private:
     void fitEditor(Session& s);
 

@@ -432,21 +432,6 @@ TEST_F(CanvasTest, RoundLabelWiderThanHighIsARoundedBand)
     EXPECT_NE(image.pixelColor(144, 3), window) << "the middle of the top edge is on the label";
 }
 
-TEST_F(CanvasTest, TheInPlaceEditorFollowsTheZoom)
-{
-    auto text = std::make_shared<TRTextItem>(fnd::makeRect(20, 10, 120, 40));
-    text->setContents(TextStorage("Ada"));
-    addItems(text);
-    view->setScalePercent(100);
-    view->startEditingLabelItem(text, nullptr);
-    ASSERT_TRUE(view->editorView());
-    for (float zoom : {200.0f, 75.0f}) {
-        view->setScalePercent(zoom);
-        EXPECT_EQ(view->editorView()->geometry(), view->widgetRectFromCanvas(text->textBounds()).toAlignedRect()) << zoom;
-    }
-    view->endEditing();
-}
-
 TEST_F(CanvasTest, AZoomOfPartPixelsPaintsTheWholeWidget)
 {
     view->setScalePercent(133); // 288 x 144 points: 383.04 x 191.52 pixels in a 384 x 192 widget

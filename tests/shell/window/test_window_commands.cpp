@@ -91,6 +91,26 @@ TEST_F(WindowTest, TheInPlaceEditorTakesTheTextCommandsBeforeTheCanvas)
     EXPECT_TRUE(window->validateCommand("newItem:"));
 }
 
+TEST_F(WindowTest, UndoFromTheMenuEndsAnEditInPlaceFirst)
+{
+    auto text = addFieldItem(document);
+    nextPass();
+    window->documentView()->selectAndEditFirstTextItem();
+    TRTextView* editor = TRTextEditorFor(*text);
+    ASSERT_TRUE(editor);
+    QTest::keyClicks(editor, "Ada");
+    nextPass();
+    templateList()->view()->setFocus();
+    window->applicationDidUpdate();
+    ASSERT_TRUE(window->commandAction("undo:")->isEnabled());
+    window->commandAction("undo:")->trigger();
+    EXPECT_EQ(window->documentView()->editingLabelItem(), nullptr);
+    EXPECT_EQ(text->contents().string(), "<<Name>>");
+    nextPass();
+    window->commandAction("redo:")->trigger();
+    EXPECT_EQ(text->contents().string(), "Ada");
+}
+
 TEST_F(WindowTest, TheRecordsTabPreviewsWithTheDrawerAndNeedsAField)
 {
     RecordingPresenter presenter;

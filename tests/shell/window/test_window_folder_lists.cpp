@@ -88,6 +88,12 @@ TEST_F(ListTest, NewFolderRefusesNamesThatLeaveTheFolderAndMakesOneBesideTheSele
     EXPECT_FALSE(sheet->isVisible());
     EXPECT_EQ(QDir(labels()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size(), 0);
     QTest::mouseClick(window->addToListButton(), Qt::LeftButton);
+    QTest::keyClicks(name, "Gone");
+    QTest::keyClick(name, Qt::Key_Escape);
+    EXPECT_FALSE(sheet->isVisible()) << "Escape is Cancel";
+    EXPECT_FALSE(QFileInfo::exists(labels("Gone")));
+    QTest::mouseClick(window->addToListButton(), Qt::LeftButton);
+    EXPECT_TRUE(name->text().isEmpty());
     QTest::keyClicks(name, "Party");
     QTest::mouseClick(button(sheet, "OK"), Qt::LeftButton);
     EXPECT_TRUE(QFileInfo(labels("Party")).isDir());
