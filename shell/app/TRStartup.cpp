@@ -6,7 +6,6 @@
 #include "TRApplicationController.h"
 #include "TRBarcodeSymbol.h"
 #include "TRDocument.h"
-#include "TREditLabelWindowController.h"
 #include "TRImageItemShellServices.h"
 #include "TRImportInstall.h"
 #include "TRModifierKeys.h"
@@ -45,12 +44,12 @@ void TRInstallShellServices()
     // The barcode font alert keeps its own default: it posts an error report.
 
     // The pieces of the shell, each through its own install function.
-    TRInstallSheets();
-    TREditLabelWindowController::setStandardLabelsProvider([] {
+    TRInstallSheets([] {
         TRApplicationController* controller = TRApplicationController::existingController();
         return controller ? controller->standardLabels().value(QStringLiteral("Kovaro Instruments")).toList() : QVariantList();
     });
     TRInstallImporters();
+    TRInstallRecordSheets();
     TRInstallFolderLists();
     TRInstallSaveSheet();
     TRInstallPreferences();

@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QDockWidget>
 #include <QFileInfo>
 #include <QPainter>
 #include <QPainterPath>
@@ -221,6 +222,11 @@ void TRWindowController::saveFrame()
 {
     if (!_frameRestored || !isVisible() || isMinimized())
         return;
+    // The record drawer widens the window while it is open: the frame kept is
+    // the window's own, so that each start does not widen it once more.
+    for (const QDockWidget* dock : findChildren<QDockWidget*>(Qt::FindDirectChildrenOnly))
+        if (dock->isVisible() && !dock->isFloating())
+            return;
     QScreen* screen = this->screen();
     const QRect area = screen ? screen->availableGeometry() : QRect();
     fnd::UserDefaults::standard().setString(kFrameKey, TRWindowFrameString(geometry(), area));
@@ -241,15 +247,11 @@ void TRWindowController::resizeEvent(QResizeEvent* event)
 void TRWindowController::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
-    // The zoom fits the clip view as laid out on screen, not as loaded, and
-    // the in-place editor starts on the canvas as it is shown.
+    // The zoom fits the clip view as laid out on screen, not as loaded; an
+    // editor in place follows the zoom.
     if (!_fittedOnShow && _document) {
         _fittedOnShow = true;
-        const bool editing = _documentView->editingLabelItem() != nullptr;
-        _documentView->endEditing();
         _documentView->fitToWindow();
-        if (editing)
-            _documentView->selectAndEditFirstTextItem();
     }
 }
 

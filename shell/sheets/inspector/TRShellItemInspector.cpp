@@ -46,13 +46,35 @@ void TRShellItemInspector::beginSheet(QWidget* window, const std::shared_ptr<TRL
     sheet->open();
 }
 
+namespace {
+
+// The setup sheet is made on its first use, once the application controller
+// that gives its stock list is there.
+class TRLabelSetupSheetOnFirstUse : public TRLabelSetupSheet {
+public:
+    void setLabelSize(fnd::Size inches) override { sheet().setLabelSize(inches); }
+    fnd::Size labelSize() const override { return sheet().labelSize(); }
+    void setLabelMargins(fnd::Size inches) override { sheet().setLabelMargins(inches); }
+    fnd::Size labelMargins() const override { return sheet().labelMargins(); }
+    void setLabelOptions(int options) override { sheet().setLabelOptions(options); }
+    int labelOptions() const override { return sheet().labelOptions(); }
+    void beginSheet(QWidget* window, std::function<void(int)> didEnd) override { sheet().beginSheet(window, std::move(didEnd)); }
+    void closeSheet() override { sheet().closeSheet(); }
+
+private:
+    static TREditLabelWindowController& sheet() { return TREditLabelWindowController::sharedController(); }
+};
+
+} // namespace
+
 void TRInstallSheets(TREditLabelWindowController::StandardLabelsProvider standardLabels)
 {
     TRDocument::registerArchiveClasses();
     // Before the sheet is made: it reads the list when its window loads.
     if (standardLabels)
         TREditLabelWindowController::setStandardLabelsProvider(std::move(standardLabels));
-    TRLabelSetupSheet::setShared(&TREditLabelWindowController::sharedController());
+    static TRLabelSetupSheetOnFirstUse setupSheet;
+    TRLabelSetupSheet::setShared(&setupSheet);
     static TRShellItemInspector inspector;
     TRItemInspector::setShared(&inspector);
 }

@@ -13,5 +13,6 @@ public:
 
 // Installs the label setup sheet and the item inspector as the shell's hooks;
 // standardLabels gives the setup sheet's stock list (the "Kovaro Instruments"
-// array of the application's standard labels).
+// array of the application's standard labels). The setup sheet is made, and
+// reads the list, when it is first used.
 void TRInstallSheets(TREditLabelWindowController::StandardLabelsProvider standardLabels = {});

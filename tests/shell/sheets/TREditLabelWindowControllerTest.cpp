@@ -2,6 +2,7 @@
 
 #include "DisplayUnits.h"
 #include "SheetsTestSupport.h"
+#include "TRShellItemInspector.h"
 
 #include <QButtonGroup>
 #include <QDialog>
@@ -317,4 +318,14 @@ TEST_F(LabelSetupSheetTest, AWindowGoneWithTheSheetLeavesAWorkingSheet)
     EXPECT_EQ(sheet().labelOptions(), 4 | 16);
     click(window(), "_newLabelOKButton");
     EXPECT_EQ(codes, std::vector<int>{1});
+}
+
+TEST_F(LabelSetupSheetTest, TheInstalledHookReachesTheSharedSheet)
+{
+    TRInstallSheets();
+    ASSERT_NE(TRLabelSetupSheet::shared(), nullptr);
+    TRLabelSetupSheet::shared()->setLabelSize({3.0f, 1.5f});
+    EXPECT_EQ(sheet().labelSize(), (fnd::Size{3.0f, 1.5f}));
+    TRLabelSetupSheet::setShared(nullptr);
+    TRItemInspector::setShared(nullptr);
 }
