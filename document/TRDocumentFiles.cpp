@@ -296,10 +296,13 @@ void TRDocument::saveDocumentSheetDidEnd(int returnCode, const SaveCallback& cal
         QString type = sheet->fileType();
         QString error;
         saved = writeWithBackupToFile(path, type, SaveOperation(sheet->operationType()), error);
-        if (saved) {
+        if (saved && SaveOperation(sheet->operationType()) != SaveOperationSaveTo) {
             setFileName(path);
             setFileType(type);
             updateChangeCount(ChangeCleared);
+        } else if (saved) {
+            // A copy saved as a template leaves the document its own file:
+            // the next Save writes the label with its records, not the template.
         } else {
             qWarning("Saving \"%s\" failed: %s", qPrintable(path), qPrintable(error));
             fnd::NotificationCenter::defaultCenter().post(

@@ -3,6 +3,7 @@
 // through a video sink and are handed on from idle(), so the caller sees them
 // on its own timer as with any grabber.
 
+#include "QtCameraStart.h"
 #include "SequenceGrabber.h"
 
 #include <QCamera>
@@ -16,6 +17,9 @@
 
 namespace cam {
 namespace {
+
+// How long a start may take to say that the device is busy.
+constexpr std::chrono::milliseconds kStartLimit{3000};
 
 class QtGrabber final : public SequenceGrabber {
 public:
@@ -66,9 +70,8 @@ public:
         QObject::connect(sink_.get(), &QVideoSink::videoFrameChanged, sink_.get(), [this](const QVideoFrame& frame) {
             pending_ = frame;
         });
-        camera_->start();
         // A device held by another program refuses to start.
-        if (camera_->error() != QCamera::NoError) {
+        if (startCameraAndWait(*camera_, kStartLimit) == CameraStart::Refused) {
             stop();
             return couldntGetRequiredComponent;
         }

@@ -4,9 +4,10 @@
 #include "LocalizedStrings.h"
 #include "NotificationCenter.h"
 #include "TRNotifications.h"
+#include "TRTickListModel.h"
 #include "ui_AddressBookImport.h"
 
-#include <QAbstractTableModel>
+#include <QCoreApplication>
 #include <QDir>
 #include <QHeaderView>
 
@@ -15,15 +16,17 @@ namespace {
 TRAddressBookImportController* gShared = nullptr;
 
 // The people of the chosen group, with a tick each.
-class AddressModel : public QAbstractTableModel {
+class AddressModel : public TRTickListModel {
 public:
-    AddressModel(TRAddressBookImportController& owner, QObject* parent) : QAbstractTableModel(parent), _owner(owner) {}
+    AddressModel(TRAddressBookImportController& owner, QObject* parent)
+        : TRTickListModel(fnd::localizedString("Localizable", "Import"), fnd::localizedString("Localizable", "Person"), parent), _owner(owner)
+    {
+    }
 
     int rowCount(const QModelIndex& parent) const override
     {
         return parent.isValid() ? 0 : int(_owner.shownPeople().size());
     }
-    int columnCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : 2; }
 
     QVariant data(const QModelIndex& index, int role) const override
     {
@@ -45,33 +48,6 @@ public:
             return false;
         _owner.toggle(_owner.shownPeople()[index.row()].uniqueId);
         return true;
-    }
-
-    Qt::ItemFlags flags(const QModelIndex& index) const override
-    {
-        Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-        if (index.column() == 0)
-            flags |= Qt::ItemIsUserCheckable;
-        return flags;
-    }
-
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
-    {
-        if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
-            return {};
-        return section == 0 ? fnd::localizedString("Localizable", "Import")
-                            : fnd::localizedString("Localizable", "Person");
-    }
-
-    void reset()
-    {
-        beginResetModel();
-        endResetModel();
-    }
-    void ticksChanged()
-    {
-        if (rowCount({}) > 0)
-            emit dataChanged(index(0, 0), index(rowCount({}) - 1, 0), {Qt::CheckStateRole});
     }
 
 private:
@@ -121,6 +97,8 @@ void TRAddressBookImportController::loadWindow()
     _ui->setupUi(_window);
     _window->setObjectName(windowNibName());
     _ui->_addressList->setModel(_addressModel);
+    _ui->_splitter->setStretchFactor(1, 1);
+    _ui->_splitter->setSizes({170, 370});
     _ui->_addressList->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     connect(_ui->_okButton, &QPushButton::clicked, this, [this] { dialogFinished(1); });
     connect(_ui->_cancelButton, &QPushButton::clicked, this, [this] { dialogFinished(0); });
@@ -132,6 +110,8 @@ void TRAddressBookImportController::loadWindow()
     });
     connect(_ui->_groupList, &QListWidget::currentRowChanged, this,
             &TRAddressBookImportController::groupSelectionChanged);
+    // The document window takes the sheet down with it when it goes.
+    connect(_window.data(), &QObject::destroyed, this, [this] { _ui.reset(); });
     reloadGroups();
 }
 
@@ -157,6 +137,8 @@ bool TRAddressBookImportController::showSheet()
 
 void TRAddressBookImportController::reloadGroups()
 {
+    if (!_ui)
+        return;
     _groupCache = ABAddressBook::sharedAddressBook().groups();
     const int row = std::max(_ui->_groupList->currentRow(), 0);
     {
@@ -172,6 +154,8 @@ void TRAddressBookImportController::reloadGroups()
 
 void TRAddressBookImportController::groupSelectionChanged()
 {
+    if (!_ui)
+        return;
     const int row = _ui->_groupList->currentRow();
     if (row <= 0)
         _addressCache = sortedMembers(nullptr);
@@ -253,6 +237,8 @@ void TRAddressBookImportController::selectNone()
 
 void TRAddressBookImportController::toggleSelection()
 {
+    if (!_ui)
+        return;
     const QModelIndexList rows = _ui->_addressList->selectionModel()->selectedRows();
     if (rows.isEmpty() || rows.front().row() >= _addressCache.size())
         return;

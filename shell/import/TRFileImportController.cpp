@@ -120,6 +120,11 @@ void TRFileImportController::loadWindow()
     });
     // Escape and the close box end the sheet as Cancel does.
     connect(_window.data(), &QDialog::finished, this, &TRFileImportController::sheetDidEnd);
+    // The document window takes the sheet down with it when it goes, and the caller with it.
+    connect(_window.data(), &QObject::destroyed, this, [this] {
+        _completion = nullptr;
+        _ui.reset();
+    });
 }
 
 QDialog* TRFileImportController::window()
@@ -227,6 +232,8 @@ QList<QVariantMap> TRFileImportController::importedRecords()
 
 void TRFileImportController::updateRecordDisplay(bool fromSlider)
 {
+    if (!_ui)
+        return;
     if (fromSlider)
         _currentRecordIndex = std::clamp<qsizetype>(_ui->_recordSlider->value() - 1, 0,
                                                     std::max<qsizetype>(_records.size() - 1, 0));
@@ -276,6 +283,8 @@ void TRFileImportController::setValueForColumn(qsizetype column, const QString& 
 
 void TRFileImportController::buildMenuForRow(int row)
 {
+    if (!_ui)
+        return;
     if (_ui->_list->rowCount() != _fields.size()) {
         _ui->_list->clearContents();
         _ui->_list->setRowCount(int(_fields.size()));
@@ -297,6 +306,8 @@ void TRFileImportController::buildMenuForRow(int row)
 
 void TRFileImportController::reloadTable()
 {
+    if (!_ui)
+        return;
     _reloading = true;
     const QStringList empty;
     const QStringList& record = _currentRecordIndex < _records.size() ? _records[_currentRecordIndex] : empty;

@@ -1,4 +1,7 @@
 #pragma once
-// Start-up: makes the text-file importer (tag 1) and the Address Book
-// importer (tag 2) the document window's importers.
+// Start-up: what this library plugs into the document window.
+
+// The text-file importer (tag 1) and the Address Book importer (tag 2).
 void TRInstallImporters();
+// The record entry sheet and the record drawer's factory.
+void TRInstallRecordSheets();

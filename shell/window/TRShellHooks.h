@@ -159,6 +159,8 @@ public:
     // Expands a collapsed folder item, collapses an expanded one.
     virtual void toggleExpanded(const QString& path) = 0;
     virtual void setDoubleAction(std::function<void()> action) = 0;
+    // Sent when the selection settles on a file (not a folder, not nothing).
+    virtual void setAction(std::function<void()> action) {}
 
     using Factory = std::function<std::unique_ptr<TRFolderList>(QWidget* parent)>;
     static void setFactory(Factory factory);

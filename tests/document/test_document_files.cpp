@@ -402,4 +402,33 @@ TEST_F(DocumentFilesTest, SaveSheetRoutesUntitledSavesAndReportsFailures)
     EXPECT_EQ(results, (std::vector<bool>{false, true}));
 }
 
+TEST_F(DocumentFilesTest, SaveToATemplateLeavesTheDocumentItsOwnFile)
+{
+    FakeSaveSheet sheet;
+    TRDocument::setSaveSheet(&sheet);
+    auto doc = sampleDocument();
+    doc->saveDocumentAs();
+    sheet.setFileName(path("party.trvLabel"));
+    sheet.pending(1);
+    doc->addLabelDataRecords({{{"Name", "Ann"}}});
+    doc->updateChangeCount(ChangeDone);
+
+    doc->saveDocumentTo();
+    sheet.setFileName(path("party.trvTemplate"));
+    sheet.pending(1);
+    EXPECT_TRUE(QFileInfo::exists(path("party.trvTemplate")));
+    EXPECT_EQ(doc->fileName(), path("party.trvLabel"));
+    EXPECT_EQ(doc->fileType(), "Label");
+    EXPECT_TRUE(doc->isDocumentEdited()) << "the label itself is not saved yet";
+
+    // The next Save writes the label, records and all.
+    doc->saveDocument();
+    TRDocument reopened;
+    QString error;
+    ASSERT_TRUE(reopened.readFromFile(path("party.trvLabel"), "Label", error)) << error.toStdString();
+    EXPECT_EQ(reopened.labelData().size(), 3);
+    EXPECT_FALSE(doc->isDocumentEdited());
+    TRDocument::setSaveSheet(nullptr);
+}
+
 } // namespace

@@ -1,6 +1,7 @@
-// A canvas in its clip view (600 x 400) on a 4 x 2 inch label with 1/8 inch margins
-// (usable area 270 x 126 points at (9, 9)), driven with QTest mouse and key
-// events at canvas points.
+// A canvas in its clip view (600 x 400) inside a document window, as the
+// application nests them, so that it draws as on screen, not as printed; on a
+// 4 x 2 inch label with 1/8 inch margins (usable area 270 x 126 points at
+// (9, 9)), driven with QTest mouse and key events at canvas points.
 #pragma once
 
 #include "../DocumentTestSupport.h"
@@ -28,11 +29,12 @@ protected:
     {
         DocumentTest::SetUp();
         document = std::make_unique<TRDocument>(fnd::Size{4, 2}, fnd::Size{0.125f, 0.125f}, 0);
-        clip.resize(600, 400);
+        window.resize(600, 400);
+        clip.setGeometry(0, 0, 600, 400);
         clip.setDocumentView(view);
         view->setDocument(document.get());
         document->addWindowController(view->makeWindowController());
-        clip.show();
+        window.show();
     }
 
     std::shared_ptr<TRLabelItem> addBox(float x, float y, float w, float h)
@@ -82,6 +84,7 @@ protected:
     fnd::UndoManager& undo() { return document->undoManager(); }
 
     std::unique_ptr<TRDocument> document;
-    TRDocumentClipView clip;
+    QWidget window; // the document window
+    TRDocumentClipView clip{&window};
     TRDocumentView* view = new TRDocumentView; // owned by the clip view
 };

@@ -2,6 +2,7 @@
 // it is edited (undo of its creation, delete, cut, a label read into the
 // document) ends its editing first, and the editor never shows it afterwards.
 #include "CanvasTestSupport.h"
+#include "ServiceScope.h"
 
 #include "TRTextEditor.h"
 #include "TRTextItem.h"
@@ -29,12 +30,6 @@ public:
 
 class CanvasEditing : public CanvasTest {
 protected:
-    void SetUp() override
-    {
-        CanvasTest::SetUp();
-        TRItemInspector::setShared(&inspector);
-    }
-    void TearDown() override { TRItemInspector::setShared(nullptr); }
 
     // A text item made as the user makes one, then edited with a double click.
     std::weak_ptr<TRLabelItem> createAndEditText()
@@ -72,6 +67,7 @@ protected:
     }
 
     AcceptingInspector inspector;
+    trv::test::ServiceScope sharedInspector{&TRItemInspector::setShared, &inspector};
 };
 
 TEST_F(CanvasEditing, UndoingTheCreationOfAnEditedItemEndsItsEditing)

@@ -411,7 +411,7 @@ TEST_F(CanvasTest, LockButtonFollowsTheScrollViewsLeftEdge)
     window.resize(950, 600);
     scrollView->move(120, 20);
     EXPECT_EQ(lock->pos(), QPoint(120, 540));
-    clip.setParent(nullptr); // the fixture owns it
+    clip.setParent(&this->window); // back where the fixture keeps it
 }
 
 } // namespace

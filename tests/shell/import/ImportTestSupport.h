@@ -10,7 +10,10 @@
 #include "TRTextItem.h"
 #include "UserDefaults.h"
 
+#include <QStyleOptionViewItem>
+#include <QTableView>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -25,6 +28,17 @@ public:
     void terminateApplication() override {}
     std::shared_ptr<TRDocument> document;
 };
+
+// Clicks the tick box of a row as the user does.
+inline void clickTickBox(QTableView* view, int row)
+{
+    QStyleOptionViewItem option;
+    option.initFrom(view);
+    option.rect = view->visualRect(view->model()->index(row, 0));
+    option.features |= QStyleOptionViewItem::HasCheckIndicator;
+    const QRect box = view->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, view);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, box.center());
+}
 
 struct PostedError {
     QString message;

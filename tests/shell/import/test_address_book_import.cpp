@@ -8,7 +8,6 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableView>
-#include <QStyleOptionViewItem>
 #include <QTest>
 
 namespace {
@@ -61,18 +60,6 @@ protected:
             names << list->item(row)->text();
         return names;
     }
-    // Clicks the tick box of a row as the user does.
-    static void clickTick(int row)
-    {
-        QTableView* view = people();
-        const QRect cell = view->visualRect(view->model()->index(row, 0));
-        QStyleOptionViewItem option;
-        option.initFrom(view);
-        option.rect = cell;
-        option.features |= QStyleOptionViewItem::HasCheckIndicator;
-        const QRect box = view->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, view);
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, box.center());
-    }
     static QStringList importedFirstNames()
     {
         QStringList names;
@@ -116,7 +103,7 @@ TEST_F(AddressBookImport, TicksSpanGroupsAndImportOnceInBookOrder)
     click("_allButton");
     chooseGroup(3); // Friends: Bob, Cy
     EXPECT_EQ(people()->model()->index(0, 0).data(Qt::CheckStateRole).toInt(), Qt::Checked);
-    clickTick(1); // Cy
+    clickTickBox(people(), 1); // Cy
     EXPECT_EQ(importer().importSet(), (QSet<QString>{"g-ann", "g-bob", "g-cy"}));
     EXPECT_EQ(importedFirstNames(), (QStringList{"Ann", "Bob", "Cy"}));
 

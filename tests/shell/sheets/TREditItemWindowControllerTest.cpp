@@ -509,7 +509,7 @@ TEST_F(CanvasInspectorTest, NewItemIsOneStepAndAnEditIsAModifyStep)
     ASSERT_EQ(document->labelItems().size(), 1u);
     auto frame = std::static_pointer_cast<TRFrameItem>(document->labelItems().front());
     EXPECT_EQ(frame->frameLineWidth(), 2.0f);
-    EXPECT_EQ(undo().undoActionName(), "Create TRFrameItem");
+    EXPECT_EQ(undo().undoActionName(), "Create Frame");
     undo().undo();
     EXPECT_TRUE(document->labelItems().empty());
     EXPECT_FALSE(undo().canUndo());
@@ -523,7 +523,7 @@ TEST_F(CanvasInspectorTest, NewItemIsOneStepAndAnEditIsAModifyStep)
     QTest::mouseClick(inspector->findChild<QAbstractButton*>("_lineWidth1"), Qt::LeftButton);
     QTest::mouseClick(inspector->findChild<QPushButton*>("_okButton"), Qt::LeftButton);
     EXPECT_EQ(frame->frameLineWidth(), 0.9f);
-    EXPECT_EQ(undo().undoActionName(), "Modify TRFrameItem");
+    EXPECT_EQ(undo().undoActionName(), "Modify Frame");
     undo().undo();
     EXPECT_EQ(frame->frameLineWidth(), 2.0f);
     endOfPass(); // the controller goes

@@ -1,0 +1,244 @@
+#include "TRSaveWindowController.h"
+
+#include "LocalizedStrings.h"
+#include "TRFiles.h"
+#include "UserDefaults.h"
+#include "ui_SaveWindow.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDialog>
+#include <QDir>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace {
+
+// The application's declared document types: name and extensions, first extension first.
+struct DeclaredType {
+    const char* name;
+    const char* extension;
+};
+constexpr DeclaredType kDeclaredTypes[] = {{"Label", "trvLabel"}, {"Template", "trvTemplate"}};
+
+TRSaveWindowController::WindowProvider& windowProvider()
+{
+    static TRSaveWindowController::WindowProvider provider = [](TRDocument&) { return QApplication::activeWindow(); };
+    return provider;
+}
+
+TRSaveWindowController::ReplacePresenter& replacePresenter()
+{
+    static TRSaveWindowController::ReplacePresenter presenter = [](QWidget* parent, const QString& question,
+                                                                   std::function<void(int)> didDismiss) {
+        auto* alert = new QMessageBox(QMessageBox::Warning, QString(), question, QMessageBox::NoButton, parent);
+        QPushButton* replace =
+            alert->addButton(fnd::localizedString("Localizable", "Replace"), QMessageBox::AcceptRole);
+        alert->addButton(fnd::localizedString("Localizable", "Cancel"), QMessageBox::RejectRole);
+        alert->setDefaultButton(replace);
+        alert->setAttribute(Qt::WA_DeleteOnClose);
+        QObject::connect(alert, &QMessageBox::finished, alert, [alert, replace, didDismiss] {
+            didDismiss(alert->clickedButton() == replace ? 1 : 0);
+        });
+        alert->open();
+    };
+    return presenter;
+}
+
+TRSaveWindowController* gShared = nullptr;
+
+} // namespace
+
+TRSaveWindowController& TRSaveWindowController::sharedController()
+{
+    if (!gShared) {
+        gShared = new TRSaveWindowController;
+        // Widgets must go before the application does.
+        qAddPostRoutine([] {
+            delete gShared;
+            gShared = nullptr;
+        });
+    }
+    return *gShared;
+}
+
+void TRSaveWindowController::setWindowProvider(WindowProvider provider)
+{
+    windowProvider() = std::move(provider);
+}
+
+void TRSaveWindowController::setReplacePresenter(ReplacePresenter presenter)
+{
+    replacePresenter() = std::move(presenter);
+}
+
+TRSaveWindowController::TRSaveWindowController()
+{
+    loadWindow();
+}
+
+TRSaveWindowController::~TRSaveWindowController()
+{
+    delete _window.data();
+}
+
+void TRSaveWindowController::loadWindow()
+{
+    _window = new QDialog;
+    _ui = std::make_unique<Ui::SaveWindow>();
+    _ui->setupUi(_window);
+    connect(_ui->_filename, &QLineEdit::textEdited, this, &TRSaveWindowController::controlTextDidChange);
+    connect(_ui->_filename, &QLineEdit::textChanged, this, [this](const QString& name) {
+        _name = name;
+        updateOKButton();
+    });
+    connect(_ui->_okButton, &QPushButton::clicked, this, [this] { dialogFinished(_ui->_okButton); });
+    connect(_ui->_cancelButton, &QPushButton::clicked, this, [this] { dialogFinished(_ui->_cancelButton); });
+    // Escape and the close box end the sheet as Cancel does; so does the
+    // document window going away with the sheet on it.
+    connect(_window.data(), &QDialog::finished, this, [this](int returnCode) {
+        if (auto didEnd = std::exchange(_didEnd, nullptr))
+            didEnd(returnCode);
+    });
+    connect(_window.data(), &QObject::destroyed, this, [this] {
+        _window.clear();
+        if (auto didEnd = std::exchange(_didEnd, nullptr))
+            didEnd(0);
+    });
+    setFileType(_fileType);
+    _ui->_filename->setText(_name);
+    updateOKButton();
+}
+
+Ui::SaveWindow& TRSaveWindowController::ui()
+{
+    if (!_window)
+        loadWindow();
+    return *_ui;
+}
+
+void TRSaveWindowController::setFileType(const QString& type)
+{
+    _fileType = type;
+    ui()._prompt->setText(type == QLatin1String("Label")
+                              ? fnd::localizedString("Localizable", "Save this label as:")
+                              : fnd::localizedString("Localizable", "Save this label as a template named:"));
+}
+
+void TRSaveWindowController::setFileName(const QString& path)
+{
+    _name = TRDeletingPathExtension(TRLastPathComponent(path));
+    ui()._filename->setText(_name);
+}
+
+QString TRSaveWindowController::fileExtension() const
+{
+    for (const DeclaredType& type : kDeclaredTypes)
+        if (_fileType == QLatin1String(type.name))
+            return QString::fromLatin1(type.extension);
+    return QString();
+}
+
+QString TRSaveWindowController::fileName() const
+{
+    const QString key = _fileType == QLatin1String("Label") ? QStringLiteral("LabelDocumentFolder")
+                                                             : QStringLiteral("LabelTemplateFolder");
+    QString folder = TRExpandTildeInPath(fnd::UserDefaults::standard().stringForKey(key));
+    // A folder setting that is no absolute path names no place to write to;
+    // the document then reports the failed write.
+    if (!folder.startsWith(QLatin1Char('/')))
+        return QString();
+    // Links are resolved only where the folder exists: elsewhere the write
+    // goes to the folder as set, and fails there.
+    const QFileInfo info(folder);
+    folder = info.exists() ? info.canonicalFilePath() : QDir::cleanPath(folder);
+    if (folder == QLatin1String("/"))
+        folder.clear();
+    return folder + QLatin1Char('/') + _name + QLatin1Char('.') + fileExtension();
+}
+
+void TRSaveWindowController::beginSheet(TRDocument& document, std::function<void(int)> didEnd)
+{
+    ui();
+    _didEnd = std::move(didEnd);
+    if (QWidget* parent = windowProvider()(document))
+        _window->setParent(parent, _window->windowFlags() | Qt::Sheet);
+    _ui->_filename->selectAll();
+    _ui->_filename->setFocus();
+    _window->open();
+}
+
+void TRSaveWindowController::closeSheet()
+{
+    if (!_window)
+        return;
+    _window->hide();
+    if (_window->parentWidget())
+        _window->setParent(nullptr, _window->windowFlags());
+}
+
+void TRSaveWindowController::controlTextDidChange()
+{
+    if (_cleaning)
+        return;
+    QLineEdit* field = ui()._filename;
+    QString text = field->text();
+    if (!text.contains(QLatin1Char(':')) && !text.contains(QLatin1Char('/')))
+        return;
+    text.replace(QLatin1Char(':'), QLatin1Char('-')).replace(QLatin1Char('/'), QLatin1Char('-'));
+    _cleaning = true;
+    const int cursor = field->cursorPosition();
+    field->setText(text);
+    field->setCursorPosition(cursor);
+    _cleaning = false;
+}
+
+void TRSaveWindowController::updateOKButton()
+{
+    // An empty name would save a hidden file of the bare extension.
+    ui()._okButton->setEnabled(!_name.isEmpty());
+}
+
+void TRSaveWindowController::dialogFinished(QObject* sender)
+{
+    const int tag = sender ? sender->property("tag").toInt() : 0;
+    if (!_window)
+        return;
+    if (tag == 0) {
+        _window->done(0);
+        return;
+    }
+    if (_name.isEmpty())
+        return;
+    const QString path = fileName();
+    const QFileInfo existing(path);
+    if (path.isEmpty() || !(existing.exists() || existing.isSymLink())) {
+        _window->done(tag);
+        return;
+    }
+    const QString question =
+        _fileType == QLatin1String("Label")
+            ? fnd::localizedString("Localizable",
+                                          "A label with the name \"%@\" already exists.  Do you want to replace it?")
+            : fnd::localizedString("Localizable",
+                                          "A template with the name \"%@\" already exists.  Do you want to replace it?");
+    QString filled = question;
+    filled.replace(QStringLiteral("%@"), _name);
+    QPointer<QDialog> window = _window;
+    replacePresenter()(_window, filled, [this, window, tag](int returnCode) {
+        if (window)
+            replaceSheetDidDismiss(returnCode, tag);
+    });
+}
+
+void TRSaveWindowController::replaceSheetDidDismiss(int returnCode, int okTag)
+{
+    if (returnCode == 1 && _window)
+        _window->done(okTag);
+}
+
+void TRInstallSaveSheet()
+{
+    TRDocument::setSaveSheet(&TRSaveWindowController::sharedController());
+}

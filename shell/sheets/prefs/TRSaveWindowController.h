@@ -1,0 +1,73 @@
+// The save sheet: the user types a name only. The folder follows from the
+// document type (labels to the label folder, templates to the template
+// folder, both read from the settings at each call), the extension from the
+// declared document types; ":" and "/" become "-" as the user types, and an
+// existing file is replaced only when the user says so.
+#pragma once
+
+#include "TRDocument.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+
+#include <QDialog>
+class QWidget;
+namespace Ui {
+class SaveWindow;
+}
+
+class TRSaveWindowController : public QObject, public TRSaveSheet {
+    Q_OBJECT
+public:
+    // The window a document's sheets hang on (the document window gives it).
+    using WindowProvider = std::function<QWidget*(TRDocument& document)>;
+    // Asks whether to replace; didDismiss gets 1 for "Replace", 0 for "Cancel".
+    // Replaced by tests so that nothing blocks.
+    using ReplacePresenter =
+        std::function<void(QWidget* parent, const QString& question, std::function<void(int returnCode)> didDismiss)>;
+
+    static TRSaveWindowController& sharedController();
+    static QString windowNibName() { return QStringLiteral("SaveWindow"); }
+    static void setWindowProvider(WindowProvider provider);
+    static void setReplacePresenter(ReplacePresenter presenter);
+
+    ~TRSaveWindowController() override;
+
+    void setOperationType(int operation) override { _operationType = operation; }
+    int operationType() const override { return _operationType; }
+    void setFileType(const QString& type) override;
+    QString fileType() const override { return _fileType; }
+    void setFileName(const QString& path) override;
+    QString fileName() const override;
+    void beginSheet(TRDocument& document, std::function<void(int returnCode)> didEnd) override;
+    void closeSheet() override;
+
+    QString fileExtension() const;
+    void controlTextDidChange();
+    void dialogFinished(QObject* sender);
+    void replaceSheetDidDismiss(int returnCode, int okTag);
+
+    QDialog* window() const { return _window; }
+
+private:
+    TRSaveWindowController();
+    void loadWindow();
+    // The widgets, made again when the window they were on took them down.
+    Ui::SaveWindow& ui();
+    void updateOKButton();
+
+    // Lent to the document window while the sheet shows.
+    QPointer<QDialog> _window;
+    std::unique_ptr<Ui::SaveWindow> _ui;
+    QString _fileType = QStringLiteral("Label");
+    QString _name;
+    int _operationType = 0;
+    bool _cleaning = false;
+    std::function<void(int)> _didEnd;
+};
+
+// Gives documents the save sheet.
+void TRInstallSaveSheet();
