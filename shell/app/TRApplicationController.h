@@ -98,10 +98,10 @@ public:
     int printerDPI(const QString& printerID) const override;
     int printerMaxSize(const QString& printerID) const;
     // 0, or why the setting did not reach the printer.
-    OSStatus setPrintDensity(int density, const QString& printerID);
-    OSStatus setFineMode(int fine, const QString& printerID);
+    OSStatus setPrintDensity(int density, const QString& printerID) override;
+    OSStatus setFineMode(int fine, const QString& printerID) override;
     void resetPrinters();
-    std::shared_ptr<TRPrintQueueInterface> queueForPrinter(const QString& printerID) const;
+    std::shared_ptr<TRPrintQueueInterface> queueForPrinter(const QString& printerID) const override;
 
     // Queue of the selected printer.
     bool addToQueue(const QVariantMap& entry, const QString& reference);

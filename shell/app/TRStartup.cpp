@@ -7,6 +7,8 @@
 #include "TRDocument.h"
 #include "TRImageItemShellServices.h"
 #include "TRModifierKeys.h"
+#include "TRPrintQueue.h"
+#include "TRPrintingRoads.h"
 #include "TRTextEditor.h"
 #include "TRWindowController.h"
 
@@ -27,7 +29,8 @@ void TRInstallShellServices()
     installed = true;
 
     // The one document window, made when the first document is shown.
-    TRInstallDocumentWindow();
+    TRInstallDocumentWindow([](TRDocumentWindow& window) { TRInstallPrintingCommands(window); });
+    TRInstallPrintQueues();
     TRInstallTextEditor();
     TRImageItemShellServices::install();
     // Barcodes on screen follow the selected printer's resolution.

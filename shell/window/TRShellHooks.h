@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -21,6 +22,7 @@ class QMainWindow;
 class QWidget;
 class TRDocument;
 class TRDocumentView;
+class TRPrintQueueInterface;
 
 // The application controller's documents (TRApplicationController), as the
 // document window reaches them. One document is open at a time; every call
@@ -191,6 +193,24 @@ public:
     virtual QString selectedPrinterID() const = 0;
     virtual bool selectPrinterByID(const QString& printerID) = 0;
     virtual int printerDPI(const QString& printerID) const = 0;
+    // The printing road: the queue of a printer by ID (null when unlisted),
+    // kept for the whole run even when the selection changes; the density
+    // and fine mode sent to a printer.
+    virtual std::shared_ptr<TRPrintQueueInterface> queueForPrinter(const QString& printerID) const
+    {
+        (void)printerID;
+        return nullptr;
+    }
+    virtual std::int32_t setPrintDensity(int density, const QString& printerID)
+    {
+        (void)density, (void)printerID;
+        return 0;
+    }
+    virtual std::int32_t setFineMode(int fine, const QString& printerID)
+    {
+        (void)fine, (void)printerID;
+        return 0;
+    }
 
     static TRPrinterList* shared();
     static void setShared(TRPrinterList* list);

@@ -129,11 +129,12 @@ inline ::testing::AssertionResult labelShows(const usb::SimulatedLabel& label, c
         QRgb p = turned ? image.pixel(y, image.height() - 1 - x) : image.pixel(x, y);
         return qRed(p) + qGreen(p) + qBlue(p) < 384;
     };
-    if (label.lines != h)
+    // The printer feeds blank lines at the label's end without keeping them.
+    if (label.lines > h)
         return ::testing::AssertionFailure() << label.lines << " lines, not " << h;
-    for (long y = 0; y < label.lines; ++y)
+    for (long y = 0; y < h; ++y)
         for (long x = 0; x < label.width; ++x) {
-            bool dot = label.bits[size_t(y * label.rowBytes + x / 8)] & (0x80 >> (x % 8));
+            bool dot = y < label.lines && (label.bits[size_t(y * label.rowBytes + x / 8)] & (0x80 >> (x % 8)));
             long ix = x - label.marginDots;
             bool expected = ix >= 0 && ix < w && want(int(ix), int(y));
             if (dot != expected)
