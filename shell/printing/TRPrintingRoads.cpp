@@ -7,6 +7,8 @@
 #include "TRPrintView.h"
 #include "TRPrintingWindowController.h"
 #include "TRShellHooks.h"
+#include "TRSystemPrinting.h"
+#include "UserDefaults.h"
 
 #include <QMainWindow>
 #include <QPainter>
@@ -70,6 +72,10 @@ void TRPrintDocument(TRDocumentWindow& window)
     if (window.recordsTabSelected() && document->labelDataToPrint().isEmpty()) {
         postError("There is nothing to print.",
                   "In the Advanced tab, you must select the records you want to print by turning on their checkboxes in the drawer.");
+        return;
+    }
+    if (fnd::UserDefaults::standard().integerForKey(QStringLiteral("UseDirectPrinting")) == 0) {
+        TRPrintShowingPrintPanel(window, true);
         return;
     }
     TRDocumentWindow* target = &window;
@@ -156,5 +162,7 @@ void TRInstallPrintingCommands(TRDocumentWindow& window)
 {
     TRDocumentWindow* target = &window;
     window.setCommandHandler(QStringLiteral("printDocument:"), [target] { TRPrintDocument(*target); },
+                             [target] { return target->document() != nullptr; });
+    window.setCommandHandler(QStringLiteral("runPageLayout:"), [target] { TRRunPageLayout(*target); },
                              [target] { return target->document() != nullptr; });
 }

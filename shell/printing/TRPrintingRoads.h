@@ -20,10 +20,11 @@ constexpr int TRFlipOption = 8;
 QImage TRRenderLabelImage(TRPrintView& view, int options);
 
 // The Print command: "There is nothing to print." on a records tab without
-// marked records, else the printing sheet on the window.
+// marked records, else the printing sheet on the window (direct printing)
+// or the system road.
 void TRPrintDocument(TRDocumentWindow& window);
 // The direct road after the printing sheet ended with returnCode.
 void TRPrintSheetDidEnd(TRDocumentWindow& window, int returnCode);
 
-// Registers "printDocument:" on the window.
+// Registers "printDocument:" and "runPageLayout:" on the window.
 void TRInstallPrintingCommands(TRDocumentWindow& window);
