@@ -178,6 +178,7 @@ TEST_F(PrintQueueTest, PauseThenClearEndsTheRunAndClosesThePrinter)
 {
     auto printer = bus->makePrinter("M2");
     auto queue = TRPrintQueue::create(plug(printer));
+    printer->setBusyAfterLabel(10); // slow labels, so the pause finds the run going
     ASSERT_TRUE(queue->addToQueue(entry(patternImage(24, 24), 5), "r"));
     ASSERT_TRUE(spinUntil([&] { return recorder.last("LabelStarted") != nullptr; }));
     queue->pauseQueue();
