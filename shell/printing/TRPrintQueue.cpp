@@ -152,7 +152,10 @@ bool TRPrintQueue::addToQueue(const QVariantMap& entry, const QString& reference
     std::lock_guard guard(_lock);
     item.serial = _nextSerial++;
     _queue.push_back(std::move(item));
-    startPrinting();
+    if (_parked)
+        printNextImage();
+    else
+        startPrinting();
     return true;
 }
 
@@ -218,6 +221,16 @@ void TRPrintQueue::clearQueue()
         _queue.clear();
     }
     resumeQueue();
+}
+
+void TRPrintQueue::holdRun(bool held)
+{
+    std::lock_guard guard(_lock);
+    _holding = held;
+    if (!held && _parked && _queue.empty()) {
+        _parked = false;
+        post(TRPrintingFinishedNotification, {{QStringLiteral("Status"), 0}, {QStringLiteral("Error"), QString()}});
+    }
 }
 
 KVXTRV_Status TRPrintQueue::statusOfPrinter(KVXTRV_LabelPrinterRef printer)
@@ -320,6 +333,10 @@ void TRPrintQueue::printNextImage()
         return;
     }
     _parked = false;
+    if (_queue.empty() && _holding) {
+        _parked = true;
+        return;
+    }
     if (_queue.empty()) {
         post(TRPrintingFinishedNotification, {{QStringLiteral("Status"), 0}, {QStringLiteral("Error"), QString()}});
         return;
@@ -393,7 +410,7 @@ void TRPrintQueue::finishPrinting(KVXTRV_LabelPrinterRef printer, OSStatus resul
                             localized("The label could not be printed (completion failed)."));
         return;
     }
-    if (!_queue.empty())
+    if (!_queue.empty() || _holding)
         printNextImage();
     else
         post(TRPrintingFinishedNotification, {{QStringLiteral("Status"), 0}, {QStringLiteral("Error"), QString()}});

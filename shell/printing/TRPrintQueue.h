@@ -44,6 +44,7 @@ public:
     bool isQueuePaused() const override;
     void resumeQueue() override;
     void clearQueue() override;
+    void holdRun(bool held) override;
 
     // The printer's status, asked twice (the second answer counts): 6
     // without a printer, 8 when the library cannot tell.
@@ -92,10 +93,12 @@ private:
     std::deque<Entry> _queue;
     std::uint64_t _nextSerial = 1;
     bool _printing = false; // a run is going and the printer is open for it
-    // The run stopped before a copy because the queue was paused; resuming
-    // prepares that copy on the main thread instead of a waiting print task.
+    // The run stopped before a copy because the queue was paused (or ran
+    // empty while held); resuming or adding prepares that copy on the main
+    // thread instead of a waiting print task.
     bool _parked = false;
     bool _inFlight = false;
+    bool _holding = false; // an empty run waits for more entries
 
     mutable std::mutex _pausedMutex;
     int _pausedCondition = 0; // 1 while paused

@@ -128,8 +128,13 @@ void TRPrintSheetDidEnd(TRDocumentWindow& window, int returnCode)
     list->selectPrinterByID(printerID);
     list->setPrintDensity(density, printerID);
     list->setFineMode(fine ? 1 : 0, printerID);
-    queue->pauseQueue();
+    // The run starts with the first label and waits for the others while
+    // they are prepared, so a long batch does not wait for its last record.
+    const int labelsToPrint = records ? int(document->labelDataToPrint().size()) : 1;
+    sheet.beginRun(printerID, labelsToPrint * copies);
+    queue->holdRun(true);
 
+    int queued = 0;
     while (view) {
         document->serializeBarcodes();
         QVariantMap entry{{QStringLiteral("Copies"), copies},
@@ -140,7 +145,8 @@ void TRPrintSheetDidEnd(TRDocumentWindow& window, int returnCode)
         QString reference;
         if (records && current >= 0 && current < recordCount)
             reference = document->labelData().at(current).value(TRDocument::kRecordUUIDKey).toString();
-        queue->addToQueue(entry, reference);
+        if (queue->addToQueue(entry, reference))
+            ++queued;
         entry.clear();
 
         if (!(records && recordCount > 0 && sheet.showProcessingWithValue(current + 1, recordCount)
@@ -153,8 +159,10 @@ void TRPrintSheetDidEnd(TRDocumentWindow& window, int returnCode)
         document->setCurrentRecordIndex(savedRecord);
 
     sheet.closeSheet();
+    sheet.setExpectedCopies(queued * copies);
     if (queue->totalCopiesInQueue() >= 1)
-        sheet.showProgressWindow(printerID);
+        sheet.showProgressWindow();
+    queue->holdRun(false);
     queue->resumeQueue();
 }
 

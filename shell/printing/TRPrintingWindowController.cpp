@@ -7,6 +7,8 @@
 #include "ui_PrintingWindow.h"
 
 #include <QCheckBox>
+
+#include <algorithm>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDialog>
@@ -224,12 +226,37 @@ std::shared_ptr<TRPrintQueueInterface> TRPrintingWindowController::runQueue() co
     return list ? list->queueForPrinter(_runPrinterID) : nullptr;
 }
 
-void TRPrintingWindowController::showProgressWindow(const QString& printerID)
+void TRPrintingWindowController::beginRun(const QString& printerID, int expectedCopies)
 {
     ensureWindows();
     _runPrinterID = printerID;
-    printerStatusChanged(nullptr);
+    _expectedCopies = expectedCopies;
+    _progressCount = 0;
     _pauseResume->setText(localized("Pause"));
+    showProgress();
+}
+
+void TRPrintingWindowController::setExpectedCopies(int copies)
+{
+    _expectedCopies = copies;
+    showProgress();
+}
+
+void TRPrintingWindowController::showProgress()
+{
+    // The copies still queued come with each notice: read later, the queue
+    // may already have moved on.
+    const int total = std::max(_expectedCopies, _progressCount);
+    _progressBar->setMaximum(total);
+    _progressBar->setValue(_progressCount);
+    _progressText->setText(localized("Printing label %1 of %2").arg(std::max(1, _progressCount)).arg(total));
+}
+
+void TRPrintingWindowController::showProgressWindow()
+{
+    ensureWindows();
+    if (_runPrinterID.isEmpty())
+        return;
     if (_documentWindow && _progressWindow->parentWidget() != _documentWindow)
         _progressWindow->setParent(_documentWindow, Qt::Sheet | Qt::Dialog);
     _progressWindow->setWindowModality(Qt::WindowModal);
@@ -273,29 +300,17 @@ void TRPrintingWindowController::printerStatusChanged(const fnd::Notification* n
     if (!_progressWindow)
         return;
     // Only the run this sheet follows; another printer's notices are its own.
-    if (note && (_runPrinterID.isEmpty() || note->object.toString() != _runPrinterID))
+    if (!note || _runPrinterID.isEmpty() || note->object.toString() != _runPrinterID)
         return;
-    auto queue = runQueue();
-    const QString name = note ? note->name : TRPrintingStartedNotification;
-    // The copies still queued when the notice was posted: read later, the
-    // queue may already have moved on.
-    auto copiesInQueue = [&] {
-        if (note && note->userInfo.contains(QStringLiteral("CopiesInQueue")))
-            return note->userInfo.value(QStringLiteral("CopiesInQueue")).toInt();
-        return queue ? queue->totalCopiesInQueue() : 0;
-    };
+    const QString name = note->name;
     if (name == TRPrintingStartedNotification) {
         _progressCount = 0;
-        const int total = copiesInQueue();
-        _progressBar->setMaximum(total);
-        _progressBar->setValue(0);
-        _progressText->setText(localized("Printing label %1 of %2").arg(1).arg(total));
+        showProgress();
     } else if (name == TRPrintingLabelStartedNotification) {
-        const int total = copiesInQueue() + _progressCount;
         ++_progressCount;
-        _progressBar->setMaximum(total);
-        _progressBar->setValue(_progressCount);
-        _progressText->setText(localized("Printing label %1 of %2").arg(_progressCount).arg(total));
+        // A run still being prepared may have more copies than were expected.
+        _expectedCopies = std::max(_expectedCopies, _progressCount - 1 + note->userInfo.value(QStringLiteral("CopiesInQueue")).toInt());
+        showProgress();
     } else if (name == TRPrintingErrorNotification) {
         handleError(note->userInfo.value(QStringLiteral("Error")).toString(), note->userInfo.value(QStringLiteral("Details")).toString());
     } else if (name == TRPrintingFinishedNotification) {
@@ -326,6 +341,8 @@ void TRPrintingWindowController::handleError(const QString& error, const QString
             if (queue)
                 queue->resumeQueue();
         } else {
+            // Cancel ends the preparing too: no further label joins the run.
+            _processingCancelled = true;
             if (queue)
                 queue->clearQueue();
             closeProgressWindow();

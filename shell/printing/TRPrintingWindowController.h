@@ -47,8 +47,12 @@ public:
     bool showProcessingWithValue(int value, int maximum);
     void closeProcessingWindow();
 
-    // The progress sheet for the run of one printer's queue.
-    void showProgressWindow(const QString& printerID);
+    // The run of one printer's queue that the progress follows from now on,
+    // with the copies it is to print (changed as preparing goes).
+    void beginRun(const QString& printerID, int expectedCopies);
+    void setExpectedCopies(int copies);
+    // The progress sheet for that run.
+    void showProgressWindow();
     void closeProgressWindow();
     void pauseResumePrinting();
     void cancelPrinting();
@@ -99,6 +103,8 @@ private:
     QPushButton* _pauseResume = nullptr;
     QPushButton* _progressCancel = nullptr;
     int _progressCount = 0;
+    int _expectedCopies = 0;
+    void showProgress();
     QString _runPrinterID;
     bool _alertShowing = false;
 

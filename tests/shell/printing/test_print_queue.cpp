@@ -190,6 +190,24 @@ TEST_F(PrintQueueTest, PauseThenClearEndsTheRunAndClosesThePrinter)
     EXPECT_LT(printer->labels().size(), 5u);
 }
 
+TEST_F(PrintQueueTest, AHeldRunWaitsForLaterEntriesAndFinishesOnRelease)
+{
+    auto printer = bus->makePrinter("M2");
+    auto queue = TRPrintQueue::create(plug(printer));
+    queue->holdRun(true);
+    ASSERT_TRUE(queue->addToQueue(entry(patternImage(16, 16), 1), "a"));
+    ASSERT_TRUE(spinUntil([&] { return recorder.last("LabelFinished") != nullptr; }));
+    spinUntil([] { return false; }, 100);
+    EXPECT_EQ(recorder.last("Finished"), nullptr);
+    EXPECT_TRUE(printer->isOpen());
+    ASSERT_TRUE(queue->addToQueue(entry(patternImage(16, 16), 2), "b"));
+    ASSERT_TRUE(spinUntil([&] { return printer->labels().size() == 3; }));
+    queue->holdRun(false);
+    ASSERT_TRUE(settled(printer));
+    EXPECT_EQ(recorder.names(), (QStringList{"Started", "LabelStarted", "LabelFinished", "LabelStarted", "LabelStarted",
+                                             "LabelFinished", "Finished"}));
+}
+
 TEST_F(PrintQueueTest, UnplugWhilePausedDoesNotHang)
 {
     auto printer = bus->makePrinter("M2");

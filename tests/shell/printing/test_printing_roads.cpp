@@ -150,13 +150,14 @@ TEST_F(PrintingRoadTest, ProgressCountsEveryCopyOfTheRun)
 {
     addRecords(3, {1, 2, 3});
     window->tabView()->setCurrentIndex(1);
+    printer->setBusyAfterLabel(3); // the run outlasts the preparing, so the sheet shows
     QStringList shown;
     auto token = fnd::NotificationCenter::defaultCenter().addObserver(TRPrintingLabelStartedNotification, [&](const fnd::Notification&) {
         shown << sheets().progressText()->text();
     });
     printWithCopies("2");
     EXPECT_TRUE(sheets().progressWindow()->isVisible());
-    EXPECT_EQ(sheets().progressText()->text(), "Printing label 1 of 6");
+    EXPECT_TRUE(sheets().progressText()->text().endsWith(" of 6"));
     ASSERT_TRUE(runDone());
     fnd::NotificationCenter::defaultCenter().removeObserver(token);
     EXPECT_EQ(shown, (QStringList{"Printing label 1 of 6", "Printing label 2 of 6", "Printing label 3 of 6",
@@ -247,8 +248,8 @@ TEST_F(PrintingRoadTest, CancelWhilePreparingPrintsWhatWasQueued)
             QTest::mouseClick(sheets().processingCancelButton(), Qt::LeftButton);
     });
     confirm("1");
-    EXPECT_EQ(sheets().progressText()->text(), "Printing label 1 of 3");
     ASSERT_TRUE(runDone());
+    EXPECT_EQ(sheets().progressText()->text(), "Printing label 3 of 3");
     EXPECT_EQ(printer->labels().size(), 3u);
     EXPECT_EQ(label->currentRecordIndex(), 0);
 }
