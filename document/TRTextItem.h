@@ -31,6 +31,8 @@ public:
     virtual ~TRTextEditorService() = default;
     virtual void startEditing(TRTextItem& item, QMouseEvent* event, TRView& view) = 0;
     virtual void endEditing(TRTextItem& item, TRView& view) = 0;
+    // The view the item is edited in changed its zoom: the editor follows.
+    virtual void viewDidChangeScale(TRTextItem& item) = 0;
     // Where the editor's selection starts, for the font the item reports.
     virtual qsizetype selectionStart(const TRTextItem& item) const = 0;
     // Font and attribute commands go to the shared editor while it is in use.

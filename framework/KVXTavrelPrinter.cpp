@@ -282,26 +282,28 @@ KVXTRV_EXPORT OSStatus KVXTRV_Initialize(KVXTRV_ChangeCallback callback, long re
         f.exitHook = true;
         std::atexit(atexitLPFFinalize);
     }
-    OSStatus result = 0;
-    if (!f.bus) {
-        // A program without Qt gets the application object that gives this
-        // thread its event loop (GLib's default main context on Linux).
-        if (!QCoreApplication::instance()) {
-            static int argc = 1;
-            static char name[] = "KVXTavrelPrinter";
-            static char* argv[] = {name, nullptr};
-            static QCoreApplication* application = new QCoreApplication(argc, argv);
-            (void)application;
+    OSStatus result = guarded([&f] {
+        if (!f.bus) {
+            // A program without Qt gets the application object that gives this
+            // thread its event loop (GLib's default main context on Linux).
+            if (!QCoreApplication::instance()) {
+                static int argc = 1;
+                static char name[] = "KVXTavrelPrinter";
+                static char* argv[] = {name, nullptr};
+                static QCoreApplication* application = new QCoreApplication(argc, argv);
+                (void)application;
+            }
+            f.bus = usb::openBus();
+            f.notifier = new QObject;
+            QObject* notifier = f.notifier;
+            auto present = f.bus->watch([notifier](usb::BusEvent event, const std::shared_ptr<usb::Device>& device) {
+                QMetaObject::invokeMethod(notifier, [event, device] { busEvent(event, device); }, Qt::QueuedConnection);
+            });
+            for (const auto& device : present)
+                interfaceAdded(device, device->vendorID(), device->productID());
         }
-        f.bus = usb::openBus();
-        f.notifier = new QObject;
-        QObject* notifier = f.notifier;
-        auto present = f.bus->watch([notifier](usb::BusEvent event, const std::shared_ptr<usb::Device>& device) {
-            QMetaObject::invokeMethod(notifier, [event, device] { busEvent(event, device); }, Qt::QueuedConnection);
-        });
-        for (const auto& device : present)
-            interfaceAdded(device, device->vendorID(), device->productID());
-    }
+        return OSStatus(0);
+    });
     {
         std::lock_guard lock(f.mutex);
         f.callback = callback;

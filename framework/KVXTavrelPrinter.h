@@ -69,6 +69,7 @@ enum {
  * g_main_context_iteration(NULL, FALSE) now and then. Without a running loop
  * an unplugged printer stays listed and its calls fail. */
 KVXTRV_EXPORT OSStatus KVXTRV_Initialize(KVXTRV_ChangeCallback callback, long refCon);
+/* Closes and forgets every printer; returns once no completion callback runs. */
 KVXTRV_EXPORT OSStatus KVXTRV_Finalize(void);
 
 KVXTRV_EXPORT OSStatus KVXTRV_FindNext(KVXTRV_LabelPrinterRef* printer);
@@ -80,6 +81,9 @@ KVXTRV_EXPORT OSStatus KVXTRV_GetDotsPerInch(KVXTRV_LabelPrinterRef printer, UIn
 KVXTRV_EXPORT OSStatus KVXTRV_GetMaxDotsPerLine(KVXTRV_LabelPrinterRef printer, SInt32* dots);
 
 KVXTRV_EXPORT OSStatus KVXTRV_Open(KVXTRV_LabelPrinterRef printer);
+/* Waits up to a second for the queued prints (else kKVXTRVTimeoutErr, and the
+ * printer stays open). From a completion callback it does not wait: the
+ * prints still queued are dropped without callbacks. */
 KVXTRV_EXPORT OSStatus KVXTRV_Close(KVXTRV_LabelPrinterRef printer);
 KVXTRV_EXPORT OSStatus KVXTRV_GetStatus(KVXTRV_LabelPrinterRef printer, KVXTRV_Status* status);
 KVXTRV_EXPORT OSStatus KVXTRV_SetDensity(KVXTRV_LabelPrinterRef printer, UInt16 density);
@@ -92,6 +96,10 @@ KVXTRV_EXPORT OSStatus KVXTRV_Print(KVXTRV_LabelPrinterRef printer, BitMap* bitm
  * task afterwards. The bitmap must stay unchanged until then. */
 KVXTRV_EXPORT OSStatus KVXTRV_PrintAsync(KVXTRV_LabelPrinterRef printer, BitMap* bitmap,
                                          KVXTRV_PrintCallback callback, long refCon);
+/* Every queued print ends with kKVXTRVUserCanceledErr, its callback still
+ * run; a label cut short is ended so that the next one prints, while a label
+ * already sent whole keeps the printer's result. Waits for the prints in
+ * progress, except from a completion callback, where it returns at once. */
 KVXTRV_EXPORT OSStatus KVXTRV_CancelAllAsync(KVXTRV_LabelPrinterRef printer);
 KVXTRV_EXPORT OSStatus KVXTRV_TopOfForm(KVXTRV_LabelPrinterRef printer);
 KVXTRV_EXPORT OSStatus KVXTRV_SendBuffer(KVXTRV_LabelPrinterRef printer, UInt8* bytes, size_t size);

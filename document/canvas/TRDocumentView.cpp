@@ -164,6 +164,10 @@ void TRDocumentView::setScalePercent(float percent)
     fnd::Point origin = _document ? _document->documentUsableBounds().origin : fnd::Point{0, 0};
     setBoundsRect(fnd::makeRect(-origin.x, -origin.y, label.width, label.height));
     resize(int(std::ceil(label.width * _scale)), int(std::ceil(label.height * _scale)));
+    // The in-place editor is a widget of its own: it takes the new zoom as the items do.
+    auto* edited = dynamic_cast<TRTextItem*>(_editingLabelItem.get());
+    if (TRTextEditorService* editor = TRTextEditorService::shared(); edited && editor)
+        editor->viewDidChangeScale(*edited);
     updateButtonPalette();
     update();
 }
@@ -793,6 +797,9 @@ void TRDocumentView::paintEvent(QPaintEvent* event)
         painter.fillRect(rect(), palette().window());
         return;
     }
+    // The widget is the label's size rounded up to whole pixels, and opaque:
+    // the last row and column are the window's too.
+    painter.fillRect(rect(), palette().window());
     painter.setRenderHint(QPainter::Antialiasing, shouldAntiAlias());
     painter.setRenderHint(QPainter::SmoothPixmapTransform, shouldAntiAlias());
     fnd::Rect usable = _document->documentUsableBounds();

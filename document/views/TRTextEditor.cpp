@@ -61,6 +61,7 @@ class TextEditing : public TRTextEditorService {
 public:
     void startEditing(TRTextItem& item, QMouseEvent* event, TRView& view) override;
     void endEditing(TRTextItem& item, TRView& view) override;
+    void viewDidChangeScale(TRTextItem& item) override;
     qsizetype selectionStart(const TRTextItem& item) const override
     {
         const Session* s = find(item);
@@ -151,6 +152,16 @@ void TextEditing::fitEditor(Session& s)
         proxy->setGeometry(QRectF(r.origin.x, r.origin.y, width, height));
     text->setTextCursor(keep);
     host.viewport()->update();
+}
+
+void TextEditing::viewDidChangeScale(TRTextItem& item)
+{
+    for (const auto& s : _sessions) {
+        if (s->item == &item) {
+            s->editor->host->setGeometry(pixelsFor(*s->view, item.textBounds()).toAlignedRect());
+            fitEditor(*s);
+        }
+    }
 }
 
 void TextEditing::startEditing(TRTextItem& item, QMouseEvent* event, TRView& view)

@@ -632,8 +632,10 @@ void SimulatedPrinter::finishLabels()
         _labels.push_back(std::move(label));
         if (_wide) {
             if (!silentNow()) {
-                std::uint8_t status = _endStatus;
-                scriptedStatus(status);
+                // A busy condition holds off the next label, not the end of this one.
+                std::uint8_t status = _endStatus, scripted = 0;
+                if (scriptedStatus(scripted) && scripted != kBusy)
+                    status = scripted;
                 _in.insert(_in.end(), _noise.begin(), _noise.end());
                 _in.insert(_in.end(), std::size_t(_busyAfterLabel), kUnsolicitedBit);
                 _in.push_back(status | kUnsolicitedBit);

@@ -13,7 +13,7 @@
 namespace {
 
 // A .vcf file stays readable at this size; past it the book is refused.
-constexpr qint64 kMaxFileSize = qint64(256) << 20;
+constexpr qint64 kMaxFileSize = qint64(64) << 20;
 
 QFileInfoList sourceFiles(const QString& path)
 {
@@ -74,16 +74,23 @@ void ABAddressBook::read(const QString& path)
     QHash<QString, QSet<QString>> groupMembers;
     for (const QFileInfo& info : sourceFiles(path)) {
         const QString file = info.filePath();
+        // A device may never end.
+        if (info.exists() && !info.isFile()) {
+            _error = ReadError{file, fnd::localizedString("Localizable", "The file does not hold text.")};
+            continue;
+        }
         QFile in(file);
         if (!in.open(QIODevice::ReadOnly)) {
             _error = ReadError{file, in.errorString()};
             continue;
         }
-        if (in.size() > kMaxFileSize) {
+        // The size is read, not asked for: a file may grow while it is read.
+        const QByteArray bytes = in.read(kMaxFileSize + 1);
+        if (bytes.size() > kMaxFileSize) {
             _error = ReadError{file, fnd::localizedString("Localizable", "The file is too large.")};
             continue;
         }
-        const std::optional<QString> decoded = decodeTextBytes(in.readAll());
+        const std::optional<QString> decoded = decodeTextBytes(bytes);
         if (!decoded) {
             _error = ReadError{file, fnd::localizedString("Localizable", "The file does not hold text.")};
             continue;

@@ -4,6 +4,7 @@
 #include "LocalizedStrings.h"
 #include "NotificationCenter.h"
 #include "TRDocument.h"
+#include "TRDocumentView.h"
 #include "TRNotifications.h"
 #include "TRTemplateInstall.h"
 #include "TRTextService.h"
@@ -164,7 +165,8 @@ TRApplicationController* TRApplicationController::existingController()
     return gShared;
 }
 
-TRApplicationController::TRApplicationController(std::unique_ptr<TRApplicationPanels> panels) : _panels(std::move(panels))
+TRApplicationController::TRApplicationController(std::unique_ptr<TRApplicationPanels> panels)
+    : _panels(panels ? std::move(panels) : TRApplicationPanels::makeStandard())
 {
     initializeClass();
     if (!gShared) {
@@ -353,12 +355,26 @@ void TRApplicationController::addDocument(const std::shared_ptr<TRDocument>& doc
     for (const auto& controller : document->windowControllers())
         if (auto* window = dynamic_cast<TRDocumentWindow*>(controller.get())) {
             window->setDocument(document);
+            installWindowCommands(*window);
             if (QMainWindow* w = window->window()) {
                 w->show();
                 w->raise();
             }
         }
     old.reset();
+}
+
+// The window outlives any one controller: its commands find the controller when they run.
+void TRApplicationController::installWindowCommands(TRDocumentWindow& window)
+{
+    window.setCommandHandler(QStringLiteral("showHelp:"), [] {
+        if (TRApplicationController* controller = existingController())
+            controller->showHelp();
+    });
+    window.setCommandHandler(QStringLiteral("buyLabels:"), [] {
+        if (TRApplicationController* controller = existingController())
+            controller->buyLabels();
+    });
 }
 
 QMainWindow* TRApplicationController::documentWindow() const
@@ -487,6 +503,9 @@ QString TRApplicationController::labelService(const QString& text)
         return fnd::localizedString("Localizable", "Error: Nothing to add to your label.  Please select some text and try again.");
     if (!_document)
         addDocument(makeUntitledDocumentOfType(kTemplateType));
+    // The text replaces what an in-place editor holds; the editor would write its old text back.
+    if (TRDocumentWindow* window = TRDocumentWindow::shared(); window && window->documentView())
+        window->documentView()->endEditing();
     _document->insertTextIntoLabel(text);
     if (QMainWindow* window = documentWindow()) {
         window->show();

@@ -96,7 +96,7 @@ public:
     bool selectPrinterByID(const QString& printerID) override;
     bool selectPrinterByName(const QString& name);
     int printerDPI(const QString& printerID) const override;
-    int printerMaxSize(const QString& printerID) const;
+    int printerMaxSize(const QString& printerID) const override;
     // 0, or why the setting did not reach the printer.
     OSStatus setPrintDensity(int density, const QString& printerID) override;
     OSStatus setFineMode(int fine, const QString& printerID) override;
@@ -104,7 +104,7 @@ public:
     std::shared_ptr<TRPrintQueueInterface> queueForPrinter(const QString& printerID) const override;
 
     // Queue of the selected printer.
-    bool addToQueue(const QVariantMap& entry, const QString& reference);
+    bool addToQueue(const QVariantMap& entry, const QString& reference) override;
     bool removeFromQueue(const QString& reference);
     QList<QVariantMap> itemsInQueue() const;
     int totalCopiesInQueue() const;
@@ -119,6 +119,7 @@ private:
     // Opens the file as a document without touching the open one; null and the reason on failure.
     std::shared_ptr<TRDocument> readDocument(const QString& path, QString& error) const;
     void reportOpenFailure(const QString& path, const QString& reason) const;
+    static void installWindowCommands(TRDocumentWindow& window);
     void createNewLabel(bool asSheet);
     QWidget* windowForSheets() const;
     TRPrintQueueInterface* selectedQueue() const;

@@ -1,18 +1,24 @@
 #include "TRStartup.h"
 
+#include "DirectoryListController.h"
 #include "KVXTavrelPrinter.h"
 #include "LocalizedStrings.h"
 #include "TRApplicationController.h"
 #include "TRBarcodeSymbol.h"
 #include "TRDocument.h"
 #include "TRImageItemShellServices.h"
+#include "TRImportInstall.h"
 #include "TRModifierKeys.h"
+#include "TRPrefsWindowController.h"
 #include "TRPrintQueue.h"
 #include "TRPrintingRoads.h"
+#include "TRSaveWindowController.h"
+#include "TRShellItemInspector.h"
 #include "TRTextEditor.h"
 #include "TRWindowController.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QTimer>
 
 void TRSetApplicationIdentity()
@@ -39,6 +45,17 @@ void TRInstallShellServices()
         return controller ? controller->printerDPI(controller->selectedPrinterID()) : 0;
     });
     // The barcode font alert keeps its own default: it posts an error report.
+
+    // The pieces of the shell, each through its own install function.
+    TRInstallSheets([] {
+        TRApplicationController* controller = TRApplicationController::existingController();
+        return controller ? controller->standardLabels().value(QStringLiteral("Kovaro Instruments")).toList() : QVariantList();
+    });
+    TRInstallImporters();
+    TRInstallRecordSheets();
+    TRInstallFolderLists();
+    TRInstallSaveSheet();
+    TRInstallPreferences();
 }
 
 TRApplicationController* TRStartApplication(const QStringList& paths)

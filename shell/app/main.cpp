@@ -1,5 +1,4 @@
 // TavrelDesigner: the label designer.
-#include "LocalizedStrings.h"
 #include "TRStartup.h"
 
 #include <QApplication>
@@ -7,8 +6,11 @@
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    fnd::loadStringsTables();
-    QStringList paths = QCoreApplication::arguments().mid(1);
+    // Files to open; options the toolkit did not take are not files.
+    QStringList paths;
+    for (const QString& argument : QCoreApplication::arguments().mid(1))
+        if (!argument.startsWith(QLatin1Char('-')))
+            paths << argument;
     TRStartApplication(paths);
     return app.exec();
 }

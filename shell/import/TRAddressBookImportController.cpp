@@ -7,7 +7,6 @@
 #include "TRTickListModel.h"
 #include "ui_AddressBookImport.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QHeaderView>
 
@@ -19,7 +18,9 @@ TRAddressBookImportController* gShared = nullptr;
 class AddressModel : public TRTickListModel {
 public:
     AddressModel(TRAddressBookImportController& owner, QObject* parent)
-        : TRTickListModel(fnd::localizedString("Localizable", "Import"), fnd::localizedString("Localizable", "Person"), parent), _owner(owner)
+        : TRTickListModel(fnd::localizedString("Localizable", "Import"), fnd::localizedString("Localizable", "Person"),
+                          parent),
+          _owner(owner)
     {
     }
 

@@ -87,6 +87,8 @@ void TRDataEntryWindowController::loadWindow()
         if (!_reloading)
             beginEditing(_ui->_tableView->currentRow());
     });
+    // A click on the row already selected edits it too.
+    connect(table, &QTableWidget::cellClicked, this, [this](int row, int) { beginEditing(row); });
     // Escape and the close box close the sheet as its button does.
     connect(_window.data(), &QDialog::finished, this, &TRDataEntryWindowController::sheetDidEnd);
     // The document window takes the sheet down with it when it goes.
@@ -138,15 +140,21 @@ void TRDataEntryWindowController::setLabelDocument(const std::shared_ptr<TRDocum
         if (previewing)
             document->beginPreviewMode();
         auto& center = fnd::NotificationCenter::defaultCenter();
-        // The record shown can change under the sheet (a label being printed).
-        for (const QString& name : {TRLabelDocumentRecordSelectedNotification, TRLabelDocumentRecordUpdatedNotification})
-            _observers.emplace_back(center, center.addObserver(name, fnd::objectVariant(document.get()),
-                                                               [this](const fnd::Notification&) {
-                                                                   if (_reloading)
-                                                                       return;
-                                                                   commitEdit();
+        // The record shown can change under the sheet (a label being printed):
+        // an open edit goes into its own record first.
+        const QVariant object = fnd::objectVariant(document.get());
+        _observers.emplace_back(center, center.addObserver(TRLabelDocumentRecordSelectedNotification, object,
+                                                           [this](const fnd::Notification&) {
+                                                               if (_reloading)
+                                                                   return;
+                                                               commitEdit();
+                                                               updateRecordDisplay(false);
+                                                           }));
+        _observers.emplace_back(center, center.addObserver(TRLabelDocumentRecordUpdatedNotification, object,
+                                                           [this](const fnd::Notification&) {
+                                                               if (!_reloading)
                                                                    updateRecordDisplay(false);
-                                                               }));
+                                                           }));
     }
     {
         _reloading = true;
@@ -299,7 +307,8 @@ void TRDataEntryWindowController::beginEditing(int row)
         return;
     if (!hasRecords() || row < 0 || row >= _dataFields.size() || !_window->isVisible())
         return;
-    if (QTableWidgetItem* item = _ui->_tableView->item(row, 1))
+    QTableWidgetItem* item = _ui->_tableView->item(row, 1);
+    if (item && !_ui->_tableView->indexWidget(_ui->_tableView->indexFromItem(item)))
         _ui->_tableView->editItem(item);
 }
 

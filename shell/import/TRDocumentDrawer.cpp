@@ -1,6 +1,7 @@
 #include "TRDocumentDrawer.h"
 
 #include "FieldSubstitution.h"
+#include "LocalizedStrings.h"
 #include "TRDocument.h"
 #include "TRNotifications.h"
 #include "TRPrintingNotifications.h"
@@ -9,7 +10,6 @@
 #include "ui_RecordDrawer.h"
 
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QDockWidget>
 #include <QEvent>
 #include <QHeaderView>
@@ -18,13 +18,13 @@
 
 namespace {
 
-QString localized(const char* text) { return QCoreApplication::translate("Localizable", text); }
-
 // One row per merge record: its print tick and its summary.
 class RecordModel : public TRTickListModel {
 public:
     RecordModel(const std::shared_ptr<TRDocument>& document, QObject* parent)
-        : TRTickListModel(localized("Print"), localized("Record"), parent), _document(document)
+        : TRTickListModel(fnd::localizedString("Localizable", "Print"), fnd::localizedString("Localizable", "Record"),
+                          parent),
+          _document(document)
     {
     }
 
@@ -442,7 +442,7 @@ void TRDocumentDrawer::printerConfigChanged(const fnd::Notification& note)
         QComboBox* menu = _ui->_printerMenu;
         menu->clear();
         if (!directPrinting()) {
-            menu->addItem(localized("Print via the system print service"));
+            menu->addItem(fnd::localizedString("Localizable", "Print via the system print service"));
             return;
         }
         if (TRPrinterList* printers = TRPrinterList::shared())

@@ -138,7 +138,12 @@ void TRFileImportController::runModalForWindow(QWidget* window, DidEnd didEnd)
 {
     _parentWindow = window;
     _completion = std::move(didEnd);
-    openPanelDidEnd(openPanel()(window));
+    const std::optional<QString> path = openPanel()(window);
+    if (window && !_parentWindow) {
+        _completion = nullptr; // the caller went with its window while the panel ran
+        return;
+    }
+    openPanelDidEnd(path);
 }
 
 void TRFileImportController::openPanelDidEnd(const std::optional<QString>& path)
@@ -178,18 +183,21 @@ void TRFileImportController::openPanelDidEnd(const std::optional<QString>& path)
 
 std::optional<QString> TRFileImportController::readFile(const QString& path, QString& message, QString& details)
 {
-    const QFileInfo info(path);
-    if (info.isDir())
+    // Folders and devices hold no records (a device may never end).
+    if (!QFileInfo(path).isFile())
         return std::nullopt;
-    if (info.size() > kMaxImportFileSize) {
-        message = fnd::localizedString("Localizable", "The file is too large to import.");
-        details = QFileInfo(path).fileName();
-        return std::nullopt;
-    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    return decodeTextBytes(file.readAll());
+    // The size is read, not asked for: a file may grow while it is read.
+    const QByteArray bytes = file.read(kMaxImportFileSize + 1);
+    if (bytes.size() > kMaxImportFileSize) {
+        message = fnd::localizedString("Localizable", "The file is too large to import.");
+        details = fnd::localizedString("Localizable", "The file \"%1\" is larger than 64 MB.")
+                      .arg(QFileInfo(path).fileName());
+        return std::nullopt;
+    }
+    return decodeTextBytes(bytes);
 }
 
 bool TRFileImportController::parseFileContents(const QString& text)

@@ -54,16 +54,20 @@ public:
     // The document the window shows from now on (null: none). Call it after
     // the document's makeWindowControllers, then show window().
     virtual void setDocument(const std::shared_ptr<TRDocument>& document) = 0;
-    virtual std::shared_ptr<TRDocument> document() const = 0;
     virtual QMainWindow* window() = 0;
-    virtual TRDocumentView* documentView() const = 0;
+    // What the printing commands need of the window; a plain window without
+    // tabs or commands keeps the answers below.
+    virtual std::shared_ptr<TRDocument> document() const { return nullptr; }
+    virtual TRDocumentView* documentView() const { return nullptr; }
     // Tab 1, the records tab, is selected (printing takes the records then).
-    virtual bool recordsTabSelected() const = 0;
+    virtual bool recordsTabSelected() const { return false; }
     // A menu command by name ("printDocument:", "runPageLayout:", "showHelp:"),
     // performed when the focused widget and the window do not take it. A
     // command without a handler is disabled; validate may disable it too.
     virtual void setCommandHandler(const QString& command, std::function<void()> perform,
-                                   std::function<bool()> validate = {}) = 0;
+                                   std::function<bool()> validate = {})
+    {
+    }
 
     static TRDocumentWindow* shared();
     static void setShared(TRDocumentWindow* window);
@@ -193,24 +197,17 @@ public:
     virtual QString selectedPrinterID() const = 0;
     virtual bool selectPrinterByID(const QString& printerID) = 0;
     virtual int printerDPI(const QString& printerID) const = 0;
-    // The printing road: the queue of a printer by ID (null when unlisted),
-    // kept for the whole run even when the selection changes; the density
-    // and fine mode sent to a printer.
-    virtual std::shared_ptr<TRPrintQueueInterface> queueForPrinter(const QString& printerID) const
-    {
-        (void)printerID;
-        return nullptr;
-    }
-    virtual std::int32_t setPrintDensity(int density, const QString& printerID)
-    {
-        (void)density, (void)printerID;
-        return 0;
-    }
-    virtual std::int32_t setFineMode(int fine, const QString& printerID)
-    {
-        (void)fine, (void)printerID;
-        return 0;
-    }
+    // What the printing road asks of the list besides; a list that cannot
+    // reach printers answers no printer.
+    // Dots per line of the printer's head, 0 when it cannot be asked.
+    virtual int printerMaxSize(const QString& printerID) const { return 0; }
+    // 0, or the printer library's result when the setting did not reach the printer.
+    virtual int setPrintDensity(int density, const QString& printerID) { return -6990; }
+    virtual int setFineMode(int fine, const QString& printerID) { return -6990; }
+    // The printer's queue, kept across rebuilds of the list; null for a printer not listed.
+    virtual std::shared_ptr<TRPrintQueueInterface> queueForPrinter(const QString& printerID) const { return nullptr; }
+    // Into the selected printer's queue; without one, false and an error report.
+    virtual bool addToQueue(const QVariantMap& entry, const QString& reference) { return false; }
 
     static TRPrinterList* shared();
     static void setShared(TRPrinterList* list);

@@ -8,10 +8,14 @@
 #include "TRDocumentView.h"
 #include "TRTextEditor.h"
 #include "TRTextItem.h"
+#include "LocalizedStrings.h"
 #include "UserDefaults.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QGraphicsProxyWidget>
+#include <QGraphicsScene>
+#include <QGraphicsView>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -26,11 +30,6 @@ struct TRWindowController::Responder {
 };
 
 namespace {
-
-QString localized(const char* text)
-{
-    return QCoreApplication::translate("Localizable", text);
-}
 
 QString command(const QAction* action)
 {
@@ -142,94 +141,105 @@ void TRWindowController::buildMenus()
         });
     };
 
-    QMenu* file = bar->addMenu(localized("&File"));
-    addCommand(file, localized("New"), "newDocument:", QKeySequence::New);
-    addCommand(file, localized("Open..."), "openDocument:", QKeySequence::Open);
+    QMenu* file = bar->addMenu(fnd::localizedString("Localizable", "&File"));
+    addCommand(file, fnd::localizedString("Localizable", "New"), "newDocument:", QKeySequence::New);
+    addCommand(file, fnd::localizedString("Localizable", "Open..."), "openDocument:", QKeySequence::Open);
     file->addSeparator();
-    addCommand(file, localized("Close"), "performClose:", QKeySequence(Qt::CTRL | Qt::Key_W));
-    addCommand(file, localized("Save"), "saveDocument:", QKeySequence::Save);
-    addCommand(file, localized("Save As..."), "saveDocumentAs:", QKeySequence::SaveAs);
-    addCommand(file, localized("Save As Template..."), "saveDocumentTo:");
+    addCommand(file, fnd::localizedString("Localizable", "Close"), "performClose:", QKeySequence(Qt::CTRL | Qt::Key_W));
+    addCommand(file, fnd::localizedString("Localizable", "Save"), "saveDocument:", QKeySequence::Save);
+    addCommand(file, fnd::localizedString("Localizable", "Save As..."), "saveDocumentAs:", QKeySequence::SaveAs);
+    addCommand(file, fnd::localizedString("Localizable", "Save As Template..."), "saveDocumentTo:");
     file->addSeparator();
-    addCommand(file, localized("Label Setup..."), "editDocument:", QKeySequence(Qt::CTRL | Qt::Key_L));
+    addCommand(file, fnd::localizedString("Localizable", "Label Setup..."), "editDocument:", QKeySequence(Qt::CTRL | Qt::Key_L));
     file->addSeparator();
-    addCommand(file, localized("Page Setup..."), "runPageLayout:", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P));
-    addCommand(file, localized("Print..."), "printDocument:", QKeySequence::Print);
+    addCommand(file, fnd::localizedString("Localizable", "Page Setup..."), "runPageLayout:", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P));
+    addCommand(file, fnd::localizedString("Localizable", "Print..."), "printDocument:", QKeySequence::Print);
     file->addSeparator();
-    addCommand(file, localized("Quit"), "terminate:", QKeySequence(Qt::CTRL | Qt::Key_Q));
+    addCommand(file, fnd::localizedString("Localizable", "Quit"), "terminate:", QKeySequence(Qt::CTRL | Qt::Key_Q));
 
-    QMenu* edit = bar->addMenu(localized("&Edit"));
-    addCommand(edit, localized("Undo"), "undo:", QKeySequence::Undo);
-    addCommand(edit, localized("Redo"), "redo:", QKeySequence::Redo);
+    QMenu* edit = bar->addMenu(fnd::localizedString("Localizable", "&Edit"));
+    addCommand(edit, fnd::localizedString("Localizable", "Undo"), "undo:", QKeySequence::Undo);
+    addCommand(edit, fnd::localizedString("Localizable", "Redo"), "redo:", QKeySequence::Redo);
     edit->addSeparator();
-    addCommand(edit, localized("Cut"), "cut:", QKeySequence::Cut);
-    addCommand(edit, localized("Copy"), "copy:", QKeySequence::Copy);
-    addCommand(edit, localized("Paste"), "paste:", QKeySequence::Paste);
-    addCommand(edit, localized("Delete"), "delete:");
-    addCommand(edit, localized("Select All"), "selectAll:", QKeySequence::SelectAll);
+    addCommand(edit, fnd::localizedString("Localizable", "Cut"), "cut:", QKeySequence::Cut);
+    addCommand(edit, fnd::localizedString("Localizable", "Copy"), "copy:", QKeySequence::Copy);
+    addCommand(edit, fnd::localizedString("Localizable", "Paste"), "paste:", QKeySequence::Paste);
+    addCommand(edit, fnd::localizedString("Localizable", "Delete"), "delete:", QKeySequence::Delete);
+    addCommand(edit, fnd::localizedString("Localizable", "Select All"), "selectAll:", QKeySequence::SelectAll);
     edit->addSeparator();
-    addCommand(edit, localized("Preferences..."), "preferences:", QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    addCommand(edit, fnd::localizedString("Localizable", "Preferences..."), "preferences:", QKeySequence(Qt::CTRL | Qt::Key_Comma));
 
-    QMenu* items = bar->addMenu(localized("&Items"));
-    const std::pair<const char*, const char*> kinds[] = {
-        {"New Text", "TRTextItem"},     {"New Address", "TRAddressItem"}, {"New Return Address", "TRReturnAddressItem"},
-        {"New Barcode", "TRBarcodeItem"}, {"New Frame", "TRFrameItem"},   {"New Image", "TRImageItem"},
+    QMenu* items = bar->addMenu(fnd::localizedString("Localizable", "&Items"));
+    struct Kind {
+        QString menuTitle, toolTitle;
+        const char* className;
     };
-    for (const auto& [title, className] : kinds)
-        addCommand(items, localized(title), "newItem:", {}, QString::fromLatin1(className));
+    const Kind kinds[] = {
+        {fnd::localizedString("Localizable", "New Text"), fnd::localizedString("Localizable", "Text"), "TRTextItem"},
+        {fnd::localizedString("Localizable", "New Address"), fnd::localizedString("Localizable", "Address"), "TRAddressItem"},
+        {fnd::localizedString("Localizable", "New Return Address"), fnd::localizedString("Localizable", "Return Address"),
+         "TRReturnAddressItem"},
+        {fnd::localizedString("Localizable", "New Barcode"), fnd::localizedString("Localizable", "Barcode"), "TRBarcodeItem"},
+        {fnd::localizedString("Localizable", "New Frame"), fnd::localizedString("Localizable", "Frame"), "TRFrameItem"},
+        {fnd::localizedString("Localizable", "New Image"), fnd::localizedString("Localizable", "Image"), "TRImageItem"},
+    };
+    for (const Kind& kind : kinds) {
+        QAction* action = addCommand(items, kind.menuTitle, "newItem:", {}, QString::fromLatin1(kind.className));
+        action->setProperty("toolTitle", kind.toolTitle);
+    }
     items->addSeparator();
-    addCommand(items, localized("Edit Item..."), "editItem:", QKeySequence(Qt::CTRL | Qt::Key_I));
-    addCommand(items, localized("Make Natural Size"), "makeNaturalSize:");
+    addCommand(items, fnd::localizedString("Localizable", "Edit Item..."), "editItem:", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I));
+    addCommand(items, fnd::localizedString("Localizable", "Make Natural Size"), "makeNaturalSize:");
 
-    QMenu* arrange = bar->addMenu(localized("&Arrange"));
-    addCommand(arrange, localized("Bring To Front"), "bringToFront:", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
-    addCommand(arrange, localized("Send To Back"), "sendToBack:", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_B));
+    QMenu* arrange = bar->addMenu(fnd::localizedString("Localizable", "&Arrange"));
+    addCommand(arrange, fnd::localizedString("Localizable", "Bring To Front"), "bringToFront:", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
+    addCommand(arrange, fnd::localizedString("Localizable", "Send To Back"), "sendToBack:", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_B));
     arrange->addSeparator();
-    addCommand(arrange, localized("Align Left Edges"), "alignLeftEdges:");
-    addCommand(arrange, localized("Align Right Edges"), "alignRightEdges:");
-    addCommand(arrange, localized("Align Top Edges"), "alignTopEdges:");
-    addCommand(arrange, localized("Align Bottom Edges"), "alignBottomEdges:");
-    addCommand(arrange, localized("Align Horizontal Centers"), "alignHorizontalCenters:");
-    addCommand(arrange, localized("Align Vertical Centers"), "alignVerticalCenters:");
+    addCommand(arrange, fnd::localizedString("Localizable", "Align Left Edges"), "alignLeftEdges:");
+    addCommand(arrange, fnd::localizedString("Localizable", "Align Right Edges"), "alignRightEdges:");
+    addCommand(arrange, fnd::localizedString("Localizable", "Align Top Edges"), "alignTopEdges:");
+    addCommand(arrange, fnd::localizedString("Localizable", "Align Bottom Edges"), "alignBottomEdges:");
+    addCommand(arrange, fnd::localizedString("Localizable", "Align Horizontal Centers"), "alignHorizontalCenters:");
+    addCommand(arrange, fnd::localizedString("Localizable", "Align Vertical Centers"), "alignVerticalCenters:");
     arrange->addSeparator();
-    addCommand(arrange, localized("Make Same Width"), "makeSameWidth:");
-    addCommand(arrange, localized("Make Same Height"), "makeSameHeight:");
+    addCommand(arrange, fnd::localizedString("Localizable", "Make Same Width"), "makeSameWidth:");
+    addCommand(arrange, fnd::localizedString("Localizable", "Make Same Height"), "makeSameHeight:");
 
-    QMenu* format = bar->addMenu(localized("F&ormat"));
-    addCommand(format, localized("Bold"), "addFontTrait:", QKeySequence::Bold, int(TRBoldFontMask))->setCheckable(true);
-    addCommand(format, localized("Italic"), "addFontTrait:", QKeySequence::Italic, int(TRItalicFontMask))->setCheckable(true);
-    addCommand(format, localized("Underline"), "underline:", QKeySequence::Underline)->setCheckable(true);
+    QMenu* format = bar->addMenu(fnd::localizedString("Localizable", "F&ormat"));
+    addCommand(format, fnd::localizedString("Localizable", "Bold"), "addFontTrait:", QKeySequence::Bold, int(TRBoldFontMask))->setCheckable(true);
+    addCommand(format, fnd::localizedString("Localizable", "Italic"), "addFontTrait:", QKeySequence::Italic, int(TRItalicFontMask))->setCheckable(true);
+    addCommand(format, fnd::localizedString("Localizable", "Underline"), "underline:", QKeySequence::Underline)->setCheckable(true);
     format->addSeparator();
-    addCommand(format, localized("Align Left"), "alignLeft:");
-    addCommand(format, localized("Center"), "alignCenter:");
-    addCommand(format, localized("Align Right"), "alignRight:");
+    addCommand(format, fnd::localizedString("Localizable", "Align Left"), "alignLeft:");
+    addCommand(format, fnd::localizedString("Localizable", "Center"), "alignCenter:");
+    addCommand(format, fnd::localizedString("Localizable", "Align Right"), "alignRight:");
     format->addSeparator();
-    addCommand(format, localized("Top"), "alignTop:");
-    addCommand(format, localized("Middle"), "alignMiddle:");
-    addCommand(format, localized("Bottom"), "alignBottom:");
+    addCommand(format, fnd::localizedString("Localizable", "Top"), "alignTop:");
+    addCommand(format, fnd::localizedString("Localizable", "Middle"), "alignMiddle:");
+    addCommand(format, fnd::localizedString("Localizable", "Bottom"), "alignBottom:");
 
-    QMenu* records = bar->addMenu(localized("&Records"));
-    addCommand(records, localized("Enter Records..."), "fill:", QKeySequence(Qt::CTRL | Qt::Key_E));
+    QMenu* records = bar->addMenu(fnd::localizedString("Localizable", "&Records"));
+    addCommand(records, fnd::localizedString("Localizable", "Enter Records..."), "fill:", QKeySequence(Qt::CTRL | Qt::Key_E));
     records->addSeparator();
-    addCommand(records, localized("Import From File..."), "import:", {}, 1);
-    addCommand(records, localized("Import From Address Book..."), "import:", {}, 2);
-    addCommand(records, localized("Import From Entourage..."), "import:", {}, 3);
+    addCommand(records, fnd::localizedString("Localizable", "Import From File..."), "import:", {}, 1);
+    addCommand(records, fnd::localizedString("Localizable", "Import From Address Book..."), "import:", {}, 2);
+    addCommand(records, fnd::localizedString("Localizable", "Import From Entourage..."), "import:", {}, 3);
 
-    QMenu* help = bar->addMenu(localized("&Help"));
-    addCommand(help, localized("TavrelDesigner Help"), "showHelp:", QKeySequence::HelpContents);
-    addCommand(help, localized("Buy Labels..."), "buyLabels:");
+    QMenu* help = bar->addMenu(fnd::localizedString("Localizable", "&Help"));
+    addCommand(help, fnd::localizedString("Localizable", "TavrelDesigner Help"), "showHelp:", QKeySequence::HelpContents);
+    addCommand(help, fnd::localizedString("Localizable", "Buy Labels..."), "buyLabels:");
 
     for (QMenu* menu : {file, edit, items, arrange, format, records, help})
         validateOnShow(menu);
 
     // The items and the label's commands within reach.
-    QToolBar* tools = addToolBar(localized("Items"));
+    QToolBar* tools = addToolBar(fnd::localizedString("Localizable", "Items"));
     tools->setObjectName(QStringLiteral("itemsToolBar"));
     tools->setMovable(false);
     tools->setToolButtonStyle(Qt::ToolButtonTextOnly);
     for (QAction* action : items->actions())
         if (command(action) == QLatin1String("newItem:")) {
-            QAction* shown = tools->addAction(action->text().remove(localized("New ")));
+            QAction* shown = tools->addAction(action->property("toolTitle").toString());
             shown->setProperty("command", command(action));
             shown->setData(action->data());
             connect(shown, &QAction::triggered, this, [this, shown] { performCommand(command(shown), shown); });
@@ -259,13 +269,34 @@ void TRWindowController::setCommandHandler(const QString& cmd, std::function<voi
 
 // ---- Finding the receiver
 
+// The first responder: the focused widget, or the widget focused inside a
+// view's scene (the in-place text editor stands in one).
+QWidget* TRWindowController::firstResponder() const
+{
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus || focus->window() != this)
+        return nullptr;
+    if (auto* view = qobject_cast<QGraphicsView*>(focus); view && view->scene())
+        if (auto* proxy = dynamic_cast<QGraphicsProxyWidget*>(view->scene()->focusItem()); proxy && proxy->widget()) {
+            QWidget* inner = proxy->widget()->focusWidget();
+            return inner ? inner : proxy->widget();
+        }
+    return focus;
+}
+
 std::vector<TRWindowController::Responder> TRWindowController::responders(const QString& cmd) const
 {
     std::vector<Responder> found;
-    QWidget* focus = QApplication::focusWidget();
-    if (focus && focus->window() != this)
-        focus = nullptr;
-    for (QWidget* w = focus; w && w != this && found.empty(); w = w->parentWidget()) {
+    QWidget* focus = firstResponder();
+    // Up the views to the window; a widget inside a scene continues at the view showing it.
+    auto next = [](QWidget* w) -> QWidget* {
+        if (w->parentWidget())
+            return w->parentWidget();
+        if (QGraphicsProxyWidget* proxy = w->graphicsProxyWidget(); proxy && proxy->scene() && !proxy->scene()->views().isEmpty())
+            return proxy->scene()->views().front();
+        return nullptr;
+    };
+    for (QWidget* w = focus; w && w != this && found.empty(); w = next(w)) {
         bool valid = false;
         std::function<void()> perform;
         bool responds = false;
@@ -293,15 +324,12 @@ std::vector<TRWindowController::Responder> TRWindowController::responders(const 
 
 bool TRWindowController::validateCommand(const QString& cmd, QAction* sender)
 {
-    QWidget* focus = QApplication::focusWidget();
     const auto taken = responders(cmd);
     if (!taken.empty()) {
         if (taken.front().perform)
             return taken.front().validate();
         // The canvas validates its own commands; some set a check mark.
-        for (QWidget* w = focus; w; w = w->parentWidget())
-            if (auto* canvas = qobject_cast<TRDocumentView*>(w))
-                return canvas->validateMenuItem(cmd, sender, sender ? sender->data().toInt() : 0);
+        return _documentView->validateMenuItem(cmd, sender, sender ? sender->data().toInt() : 0);
     }
     if (windowCommands().contains(cmd))
         return windowValidates(cmd, sender);
@@ -431,11 +459,11 @@ void TRWindowController::applicationDidUpdate()
         action->setEnabled(validateCommand(command(action), action));
     if (QAction* undo = commandAction("undo:")) {
         const QString name = _document ? _document->undoManager().undoActionName() : QString();
-        undo->setText(name.isEmpty() ? localized("Undo") : localized("Undo %1").arg(name));
+        undo->setText(name.isEmpty() ? fnd::localizedString("Localizable", "Undo") : fnd::localizedString("Localizable", "Undo %1").arg(name));
     }
     if (QAction* redo = commandAction("redo:")) {
         const QString name = _document ? _document->undoManager().redoActionName() : QString();
-        redo->setText(name.isEmpty() ? localized("Redo") : localized("Redo %1").arg(name));
+        redo->setText(name.isEmpty() ? fnd::localizedString("Localizable", "Redo") : fnd::localizedString("Localizable", "Redo %1").arg(name));
     }
     setWindowTitle((_document ? _document->displayName() : QCoreApplication::applicationName()) + QStringLiteral("[*]"));
     setWindowModified(_document && _document->isDocumentEdited());

@@ -9,6 +9,7 @@
 #include "TRNotifications.h"
 #include "TRPrintInfo.h"
 #include "TRWindowFrame.h"
+#include "LocalizedStrings.h"
 #include "UserDefaults.h"
 #include "ui_TRNewFolder.h"
 #include "ui_TRWindow.h"
@@ -16,6 +17,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QDockWidget>
 #include <QFileInfo>
 #include <QPainter>
 #include <QPainterPath>
@@ -30,11 +32,6 @@ namespace {
 
 const QString kFrameKey = QStringLiteral("NSWindow Frame TRWindowController");
 const QString kLayoutTab = QStringLiteral("Layout");
-
-QString localized(const char* text)
-{
-    return QCoreApplication::translate("Localizable", text);
-}
 
 // "~" as the user's home, as the folder defaults are written.
 QString expandedPath(const QString& path)
@@ -108,8 +105,8 @@ void TRWindowController::windowDidLoad()
     _lockFieldsButton = _ui->lockFieldsButton;
     _addToListButton = _ui->addToListButton;
     _removeFromListButton = _ui->removeFromListButton;
-    _tabView->setTabText(0, localized("Layout"));
-    _tabView->setTabText(1, localized("Advanced"));
+    _tabView->setTabText(0, fnd::localizedString("Localizable", "Layout"));
+    _tabView->setTabText(1, fnd::localizedString("Localizable", "Advanced"));
     _ui->layoutTab->setObjectName(kLayoutTab);
 
     fillReturnAddress();
@@ -164,7 +161,7 @@ void TRWindowController::buildCanvas()
     auto* info = new QToolButton(_infoButtonView);
     info->setIcon(style()->standardIcon(QStyle::SP_MessageBoxInformation));
     info->setIconSize(QSize(14, 14));
-    info->setToolTip(localized("Label Setup"));
+    info->setToolTip(fnd::localizedString("Localizable", "Label Setup"));
     info->setFocusPolicy(Qt::NoFocus);
     info->setAutoRaise(true);
     info->setGeometry(0, 0, 20, 20);
@@ -225,6 +222,11 @@ void TRWindowController::saveFrame()
 {
     if (!_frameRestored || !isVisible() || isMinimized())
         return;
+    // The record drawer widens the window while it is open: the frame kept is
+    // the window's own, so that each start does not widen it once more.
+    for (const QDockWidget* dock : findChildren<QDockWidget*>(Qt::FindDirectChildrenOnly))
+        if (dock->isVisible() && !dock->isFloating())
+            return;
     QScreen* screen = this->screen();
     const QRect area = screen ? screen->availableGeometry() : QRect();
     fnd::UserDefaults::standard().setString(kFrameKey, TRWindowFrameString(geometry(), area));
@@ -245,7 +247,8 @@ void TRWindowController::resizeEvent(QResizeEvent* event)
 void TRWindowController::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
-    // The zoom fits the clip view as laid out on screen, not as loaded.
+    // The zoom fits the clip view as laid out on screen, not as loaded; an
+    // editor in place follows the zoom.
     if (!_fittedOnShow && _document) {
         _fittedOnShow = true;
         _documentView->fitToWindow();
@@ -326,7 +329,7 @@ void TRWindowController::documentErrorHandler(const fnd::Notification& note)
     TRAlert alert;
     alert.message = note.object.toString();
     alert.informativeText = note.userInfo.value(QStringLiteral("Details")).toString();
-    alert.buttons = {localized("OK")};
+    alert.buttons = {fnd::localizedString("Localizable", "OK")};
     // A second sheet cannot hang on the window: then the alert is application-modal.
     const bool asSheet = isVisible() && !TRWindowHasSheet(this);
     TRAlertPresenter::shared().present(this, asSheet, alert, {});
@@ -348,8 +351,6 @@ void TRWindowController::placeCanvasPane(int index)
 
 void TRWindowController::tabDidSelect(int index)
 {
-    if (_switchingTab)
-        return;
     _documentView->clearSelection();
     if (_tabView->widget(index) && _tabView->widget(index)->objectName() == kLayoutTab) {
         placeCanvasPane(index);
@@ -363,13 +364,13 @@ void TRWindowController::tabDidSelect(int index)
     }
     if (_document && _document->labelFieldNames().isEmpty()) {
         TRAlert alert;
-        alert.message = localized("Your label contains no custom fields.");
-        alert.informativeText = localized(
+        alert.message = fnd::localizedString("Localizable", "Your label contains no custom fields.");
+        alert.informativeText = fnd::localizedString("Localizable", 
             "The advanced tab lets you set up data to merge into labels that have custom fields.  Before you can do "
             "this, you must add at least one custom field.\n\nTo create a custom field, add a text item that contains "
             "\"<<FieldName>>\".  FieldName can be any word you want to use, but must be between pairs of '<' and '>' "
             "characters.");
-        alert.buttons = {localized("OK")};
+        alert.buttons = {fnd::localizedString("Localizable", "OK")};
         TRAlertPresenter::shared().present(this, false, alert, {});
         _tabView->setCurrentIndex(0);
         return;
@@ -420,8 +421,8 @@ void TRWindowController::addToList()
         _newFolderUi->setupUi(_newFolderWindow);
         _newFolderName = _newFolderUi->newFolderName;
         _newFolderPrompt = _newFolderUi->newFolderPrompt;
-        _newFolderUi->okButton->setText(localized("OK"));
-        _newFolderUi->cancelButton->setText(localized("Cancel"));
+        _newFolderUi->okButton->setText(fnd::localizedString("Localizable", "OK"));
+        _newFolderUi->cancelButton->setText(fnd::localizedString("Localizable", "Cancel"));
         connect(_newFolderUi->okButton, &QPushButton::clicked, this, [this] { dialogFinished(1); });
         connect(_newFolderUi->cancelButton, &QPushButton::clicked, this, [this] { dialogFinished(0); });
         connect(_newFolderWindow, &QDialog::rejected, this, [this] {
@@ -430,8 +431,8 @@ void TRWindowController::addToList()
         });
     }
     _newFolderList = list;
-    _newFolderPrompt->setText(list == _templateListController.get() ? localized("Create a new folder for templates:")
-                                                                      : localized("Create a new folder for saved labels:"));
+    _newFolderPrompt->setText(list == _templateListController.get() ? fnd::localizedString("Localizable", "Create a new folder for templates:")
+                                                                      : fnd::localizedString("Localizable", "Create a new folder for saved labels:"));
     _newFolderName->clear();
     _newFolderUi->newFolderError->clear();
     _newFolderWindow->open();
@@ -447,7 +448,7 @@ void TRWindowController::dialogFinished(int tag)
     if (tag != 0 && !name.isEmpty()) {
         if (!TRIsUsableFolderName(name)) {
             // The sheet stays for another name.
-            _newFolderUi->newFolderError->setText(localized("The folder name \"%1\" cannot be used.").arg(name));
+            _newFolderUi->newFolderError->setText(fnd::localizedString("Localizable", "The folder name \"%1\" cannot be used.").arg(name));
             _newFolderName->selectAll();
             _newFolderName->setFocus();
             return;
@@ -473,11 +474,11 @@ void TRWindowController::removeFromList()
     if (!item)
         return;
     const QString question = list == _templateListController.get()
-                                 ? localized("Are you sure you want to delete the template \"%@\"?")
-                                 : localized("Are you sure you want to delete the label \"%@\"?");
+                                 ? fnd::localizedString("Localizable", "Are you sure you want to delete the template \"%@\"?")
+                                 : fnd::localizedString("Localizable", "Are you sure you want to delete the label \"%@\"?");
     TRAlert alert;
     alert.message = QString(question).replace(QLatin1String("%@"), item->displayName);
-    alert.buttons = {localized("OK"), localized("Cancel")};
+    alert.buttons = {fnd::localizedString("Localizable", "OK"), fnd::localizedString("Localizable", "Cancel")};
     alert.defaultButton = 1;
     alert.cancelButton = 1;
     const TRFolderList::Item chosen = *item;

@@ -129,6 +129,7 @@ private:
     void importSheetDidEnd(TRImporter* importer, QDialog* sheet, int returnCode);
     void scheduleUpdate();
 
+    QWidget* firstResponder() const;
     // The folder list whose view has the focus, or none.
     TRFolderList* focusedList() const;
     bool focusedListHasSelection() const;
@@ -166,7 +167,6 @@ private:
     bool _updateScheduled = false;
     bool _frameRestored = false;
     bool _fittedOnShow = false;
-    bool _switchingTab = false;
 };
 
 // Installs the document window as TRDocument's window controller, made once

@@ -20,7 +20,7 @@
 #include <algorithm>
 #include <cmath>
 
-const TRBarcodeMenuEntry _barcodes[10] = {
+const TRBarcodeMenuEntry TREditItemWindowController::_barcodes[10] = {
     {"Code 39", TRBarcodeTypeCode39, false, 0},
     {"USS-I 2/5", TRBarcodeTypeInterleaved2of5, false, 0},
     {"Code 128", TRBarcodeTypeCode128, false, 0},
@@ -41,7 +41,7 @@ constexpr int kMinimumTags[] = {10, 15, 20, 25, 30};
 
 const TRBarcodeMenuEntry* entryWithTitle(const QString& title)
 {
-    for (const TRBarcodeMenuEntry& entry : _barcodes) {
+    for (const TRBarcodeMenuEntry& entry : TREditItemWindowController::_barcodes) {
         if (title == QLatin1String(entry.title))
             return &entry;
     }
@@ -132,6 +132,9 @@ void TREditItemWindowController::getBarcodeSettings(TRLabelItem& item)
                                     ? std::optional(minimumTag)
                                     : std::nullopt);
     selectButtonWithTag(_barcodeTextDisplay, barcode.textLocation());
+    // The live apply takes the check digit from the box: it starts as the item's.
+    if (_autoChecksum)
+        _autoChecksum->setChecked(barcode.addCheckDigit());
     if (_symbologyMenu) {
         int row = -1;
         for (int i = 0; i < 10; ++i) {

@@ -168,8 +168,15 @@ void TREditItemWindowController::imageAction(QObject* sender)
     }
     if (sender == _importSource)
         updateImportButton();
-    if (sender == _scalingMethod && _scalingFactor)
-        _scalingFactor->setEnabled(_scalingMethod->checkedId() == TRScaleMethodPercent);
+    if (sender == _scalingMethod && _scalingFactor) {
+        const bool percent = _scalingMethod->checkedId() == TRScaleMethodPercent;
+        _scalingFactor->setEnabled(percent);
+        // A percent that is not taken stands in the way of OK only while percent scaling is chosen.
+        if (percent)
+            updateOKForPercent();
+        else if (_okButton)
+            _okButton->setEnabled(true);
+    }
 }
 
 void TREditItemWindowController::cameraSheetDidEnd(int returnCode, const QImage& image)

@@ -3,6 +3,7 @@
 #include "TREditItemWindowController.h"
 
 #include "TRAddressItem.h"
+#include "LocalizedStrings.h"
 #include "TRFontService.h"
 #include "TRSheetControls.h"
 #include "TRTextItem.h"
@@ -12,7 +13,6 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QFontInfo>
 #include <QMenu>
 #include <QPushButton>
@@ -65,11 +65,11 @@ void TREditItemWindowController::textWindowDidLoad()
     if (_fontStyleMenu) {
         // Each time it opens, the menu shows what the selection's font can do and has.
         _styleMenu = new QMenu(_fontStyleMenu);
-        _boldItem = _styleMenu->addAction(QCoreApplication::translate("Localizable", "Bold"));
+        _boldItem = _styleMenu->addAction(fnd::localizedString("Localizable", "Bold"));
         _boldItem->setData(int(TRFontTraits::Bold));
-        _italicItem = _styleMenu->addAction(QCoreApplication::translate("Localizable", "Italic"));
+        _italicItem = _styleMenu->addAction(fnd::localizedString("Localizable", "Italic"));
         _italicItem->setData(int(TRFontTraits::Italic));
-        _underlineItem = _styleMenu->addAction(QCoreApplication::translate("Localizable", "Underline"));
+        _underlineItem = _styleMenu->addAction(fnd::localizedString("Localizable", "Underline"));
         for (QAction* item : {_boldItem, _italicItem, _underlineItem})
             item->setCheckable(true);
         connect(_styleMenu, &QMenu::aboutToShow, this, [this] { preparePopUpMenu(); });

@@ -65,6 +65,29 @@ const QStringList kItemDefaultsPrefixes = {
     QStringLiteral("TRBarcodeItem"), QStringLiteral("TRFrameItem"), QStringLiteral("TRImageItem"),
 };
 
+// Escape and the close box end a sheet as its Cancel button does.
+class TRInspectorDialog : public QDialog {
+public:
+    using QDialog::QDialog;
+    std::function<void()> cancel;
+    void reject() override
+    {
+        if (cancel)
+            cancel();
+        else
+            QDialog::reject();
+    }
+};
+
+QPushButton* cancelButtonOf(QDialog* dialog)
+{
+    for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
+        if (button->window() == dialog && button->objectName().endsWith(QLatin1String("cancelbutton"), Qt::CaseInsensitive))
+            return button;
+    }
+    return nullptr;
+}
+
 bool isItemDefaultsKey(const QString& key)
 {
     return std::any_of(kItemDefaultsPrefixes.begin(), kItemDefaultsPrefixes.end(),
@@ -86,7 +109,7 @@ TREditItemWindowController::TREditItemWindowController(const QString& windowNibN
 {
     if (!hasLayout(windowNibName))
         return;
-    _window = new QDialog;
+    _window = new TRInspectorDialog;
     layouts().at(windowNibName)(_window);
     takeButtonTags(_window);
     if (isSerialKind())
@@ -108,7 +131,7 @@ TREditItemWindowController::~TREditItemWindowController()
 
 QDialog* TREditItemWindowController::loadSubSheet(const QString& name)
 {
-    auto* sheet = new QDialog(_window, Qt::Sheet);
+    auto* sheet = new TRInspectorDialog(_window, Qt::Sheet);
     layouts().at(name)(sheet);
     takeButtonTags(sheet);
     return sheet;
@@ -174,8 +197,8 @@ void TREditItemWindowController::connectControls()
     // OK and Cancel of the inspector and of both sub-sheets.
     for (QPushButton* button : _window->findChildren<QPushButton*>()) {
         const QString name = button->objectName();
-        if (name == QLatin1String("_okButton") || name.endsWith(QLatin1String("OKButton"))
-            || name.endsWith(QLatin1String("ancelButton")))
+        if (name.endsWith(QLatin1String("okbutton"), Qt::CaseInsensitive)
+            || name.endsWith(QLatin1String("cancelbutton"), Qt::CaseInsensitive))
             connect(button, &QPushButton::clicked, this, [this, button] { dialogFinished(button); });
     }
     for (QButtonGroup* group : _window->findChildren<QButtonGroup*>())
@@ -216,21 +239,9 @@ void TREditItemWindowController::connectControls()
 
 void TREditItemWindowController::windowDidLoad()
 {
-    // A sheet ended by Escape or its close box ends as Cancel would.
     for (QDialog* dialog : {_window.data(), _serializationWindow.data(), _barcodeOptionsWindow.data()}) {
-        if (!dialog)
-            continue;
-        QPushButton* cancel = nullptr;
-        for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
-            if (button->objectName().endsWith(QLatin1String("ancelButton")) && button->window() == dialog)
-                cancel = button;
-        }
-        connect(dialog, &QDialog::rejected, this, [this, dialog, cancel] {
-            if (dialog->property("endedByButton").toBool())
-                return;
-            if (cancel)
-                dialogFinished(cancel);
-        });
+        if (QPushButton* cancel = dialog ? cancelButtonOf(dialog) : nullptr)
+            static_cast<TRInspectorDialog*>(dialog)->cancel = [this, cancel] { dialogFinished(cancel); };
     }
     if (isTextKind())
         textWindowDidLoad();
@@ -322,10 +333,8 @@ void TREditItemWindowController::restoreItemDefaults()
 
 void TREditItemWindowController::getSettingsFromItem(TRLabelItem& item)
 {
-    const bool reading = std::exchange(_readingSettings, true);
     if (isSerialKind())
         getSerialSettings(item);
-    _readingSettings = reading;
     if (isTextKind())
         getTextSettings(item);
     else if (_nibName == QLatin1String("TRBarcodeItem"))
@@ -442,20 +451,21 @@ void TREditItemWindowController::applySerialSettings(TRLabelItem& item)
 
 void TREditItemWindowController::setUpSerialization()
 {
-    if (!_serializationWindow || !_labelItemCopy)
-        return;
-    _subSheetSnapshot = copyItem(*_labelItemCopy);
-    _serializationWindow->setProperty("endedByButton", false);
-    _serializationWindow->open();
+    beginSubSheet(_serializationWindow);
 }
 
 void TREditItemWindowController::setUpBarcodeOptions()
 {
-    if (!_barcodeOptionsWindow || !_labelItemCopy)
+    beginSubSheet(_barcodeOptionsWindow);
+}
+
+void TREditItemWindowController::beginSubSheet(QDialog* sheet)
+{
+    if (!sheet || !_labelItemCopy)
         return;
+    // What the copy holds now comes back if the sub-sheet is cancelled.
     _subSheetSnapshot = copyItem(*_labelItemCopy);
-    _barcodeOptionsWindow->setProperty("endedByButton", false);
-    _barcodeOptionsWindow->open();
+    sheet->open();
 }
 
 void TREditItemWindowController::endSubSheet(QDialog* sheet, int code)
@@ -486,7 +496,6 @@ void TREditItemWindowController::endSubSheet(QDialog* sheet, int code)
         redrawCopy();
     }
     _subSheetSnapshot.reset();
-    sheet->setProperty("endedByButton", true);
     sheet->done(code);
 }
 
@@ -514,7 +523,6 @@ void TREditItemWindowController::dialogFinished(QObject* sender)
     if (!_finished)
         restoreItemDefaults();
     _storedDefaults.reset();
-    _window->setProperty("endedByButton", true);
     _window->done(code);
     if (std::function<void(int)> didEnd = std::exchange(_didEnd, {}))
         didEnd(code);

@@ -42,7 +42,6 @@ struct TRBarcodeMenuEntry {
     bool is2D;
     int dataLimit; // characters a 2-D symbol takes; 0 for linear ones
 };
-extern const TRBarcodeMenuEntry _barcodes[10];
 
 class TREditItemWindowController : public QObject {
     Q_OBJECT
@@ -51,6 +50,8 @@ public:
     explicit TREditItemWindowController(const QString& windowNibName);
     ~TREditItemWindowController() override;
     static bool hasLayout(const QString& windowNibName);
+    // The symbologies the barcode inspector offers, in menu order.
+    static const TRBarcodeMenuEntry _barcodes[10];
 
     QDialog* window() const { return _window; }
     const QString& windowNibName() const { return _nibName; }
@@ -108,6 +109,7 @@ private:
     void textWindowDidLoad();
     void barcodeWindowDidLoad();
     QDialog* loadSubSheet(const QString& name);
+    void beginSubSheet(QDialog* sheet);
     void endSubSheet(QDialog* sheet, int code);
     void redrawCopy();
     void updateOKForPercent();

@@ -1,5 +1,6 @@
 #include "TRShellItemInspector.h"
 
+#include "LocalizedStrings.h"
 #include "NotificationCenter.h"
 #include "TREditItemWindowController.h"
 #include "TREditLabelWindowController.h"
@@ -7,7 +8,6 @@
 #include "TRLabelItem.h"
 #include "TRNotifications.h"
 
-#include <QCoreApplication>
 #include <QDialog>
 #include <QPointer>
 
@@ -18,9 +18,9 @@ void TRShellItemInspector::beginSheet(QWidget* window, const std::shared_ptr<TRL
     if (!controller || !controller->window() || !controller->setLabelItemBeingEdited(item)) {
         delete controller;
         fnd::NotificationCenter::defaultCenter().post(
-            TRErrorNotification, QCoreApplication::translate("Localizable", "The item cannot be edited."),
+            TRErrorNotification, fnd::localizedString("Localizable", "The item cannot be edited."),
             {{QStringLiteral("Details"),
-              QCoreApplication::translate("Localizable", "Its settings could not be copied for the inspector.")}});
+              fnd::localizedString("Localizable", "Its settings could not be copied for the inspector.")}});
         if (didEnd)
             didEnd(0);
         return;
@@ -46,10 +46,35 @@ void TRShellItemInspector::beginSheet(QWidget* window, const std::shared_ptr<TRL
     sheet->open();
 }
 
-void TRInstallSheets()
+namespace {
+
+// The setup sheet is made on its first use, once the application controller
+// that gives its stock list is there.
+class TRLabelSetupSheetOnFirstUse : public TRLabelSetupSheet {
+public:
+    void setLabelSize(fnd::Size inches) override { sheet().setLabelSize(inches); }
+    fnd::Size labelSize() const override { return sheet().labelSize(); }
+    void setLabelMargins(fnd::Size inches) override { sheet().setLabelMargins(inches); }
+    fnd::Size labelMargins() const override { return sheet().labelMargins(); }
+    void setLabelOptions(int options) override { sheet().setLabelOptions(options); }
+    int labelOptions() const override { return sheet().labelOptions(); }
+    void beginSheet(QWidget* window, std::function<void(int)> didEnd) override { sheet().beginSheet(window, std::move(didEnd)); }
+    void closeSheet() override { sheet().closeSheet(); }
+
+private:
+    static TREditLabelWindowController& sheet() { return TREditLabelWindowController::sharedController(); }
+};
+
+} // namespace
+
+void TRInstallSheets(TREditLabelWindowController::StandardLabelsProvider standardLabels)
 {
     TRDocument::registerArchiveClasses();
-    TRLabelSetupSheet::setShared(&TREditLabelWindowController::sharedController());
+    // Before the sheet is made: it reads the list when its window loads.
+    if (standardLabels)
+        TREditLabelWindowController::setStandardLabelsProvider(std::move(standardLabels));
+    static TRLabelSetupSheetOnFirstUse setupSheet;
+    TRLabelSetupSheet::setShared(&setupSheet);
     static TRShellItemInspector inspector;
     TRItemInspector::setShared(&inspector);
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "TRDocumentView.h"
+#include "TREditLabelWindowController.h"
 
 class TRShellItemInspector : public TRItemInspector {
 public:
@@ -10,5 +11,8 @@ public:
                     std::function<void(int returnCode)> didEnd) override;
 };
 
-// Installs the label setup sheet and the item inspector as the shell's hooks.
-void TRInstallSheets();
+// Installs the label setup sheet and the item inspector as the shell's hooks;
+// standardLabels gives the setup sheet's stock list (the "Kovaro Instruments"
+// array of the application's standard labels). The setup sheet is made, and
+// reads the list, when it is first used.
+void TRInstallSheets(TREditLabelWindowController::StandardLabelsProvider standardLabels = {});

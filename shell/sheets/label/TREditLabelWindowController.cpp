@@ -1,13 +1,13 @@
 #include "TREditLabelWindowController.h"
 
 #include "DisplayUnits.h"
+#include "LocalizedStrings.h"
 #include "TRLabelItem.h"
 #include "TRSheetControls.h"
 #include "UserDefaults.h"
 #include "ui_EditLabelWindow.h"
 
 #include <QAbstractTableModel>
-#include <QCoreApplication>
 #include <QDialog>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -93,10 +93,6 @@ float printableMargin(double size, double printable)
     return float(double(half) + 1.0 / 72.0);
 }
 
-QString label(const char* text)
-{
-    return QCoreApplication::translate("Localizable", text);
-}
 
 } // namespace
 
@@ -220,8 +216,11 @@ public:
     {
         if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
             return {};
-        static const char* const titles[] = {"Name", "Part Numbers", "Width", "Height"};
-        return section >= 0 && section < 4 ? label(titles[section]) : QVariant();
+        static const char* const titles[] = {QT_TRANSLATE_NOOP("Localizable", "Name"),
+                                             QT_TRANSLATE_NOOP("Localizable", "Part Numbers"),
+                                             QT_TRANSLATE_NOOP("Localizable", "Width"),
+                                             QT_TRANSLATE_NOOP("Localizable", "Height")};
+        return section >= 0 && section < 4 ? fnd::localizedString("Localizable", titles[section]) : QVariant();
     }
 
     void reload()
@@ -412,7 +411,7 @@ void TREditLabelWindowController::fixForNewUnits()
     const bool inches = units == TRDisplayUnitsInches;
     _newLabelWidth.setDecimals(inches ? 2 : 0);
     _newLabelHeight.setDecimals(inches ? 2 : 0);
-    const QString word = inches ? label("inches") : label("mm");
+    const QString word = inches ? fnd::localizedString("Localizable", "inches") : fnd::localizedString("Localizable", "mm");
     _newLabelWidthUnits->setText(word);
     _newLabelHeightUnits->setText(word);
     _displayUnits = units;
@@ -560,10 +559,11 @@ void TREditLabelWindowController::finishEditLabelWindow(int tag)
     if (!_window || !_window->isVisible())
         return;
     _returnCode = tag;
+    // The caller reads the values while the sheet still shows, then closes it.
     if (std::function<void(int)> didEnd = std::exchange(_didEnd, {}))
         didEnd(tag);
-    // A caller that left it up has no more use for it.
-    closeSheet();
+    else
+        closeSheet();
 }
 
 void TREditLabelWindowController::closeSheet()

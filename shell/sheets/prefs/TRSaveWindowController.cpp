@@ -1,6 +1,7 @@
 #include "TRSaveWindowController.h"
 
 #include "LocalizedStrings.h"
+#include "TRAlert.h"
 #include "TRFiles.h"
 #include "UserDefaults.h"
 #include "ui_SaveWindow.h"
@@ -10,7 +11,6 @@
 #include <QDialog>
 #include <QDir>
 #include <QFileInfo>
-#include <QMessageBox>
 #include <QPushButton>
 
 namespace {
@@ -24,26 +24,17 @@ constexpr DeclaredType kDeclaredTypes[] = {{"Label", "trvLabel"}, {"Template", "
 
 TRSaveWindowController::WindowProvider& windowProvider()
 {
-    static TRSaveWindowController::WindowProvider provider = [](TRDocument&) { return QApplication::activeWindow(); };
+    static TRSaveWindowController::WindowProvider provider;
     return provider;
 }
 
-TRSaveWindowController::ReplacePresenter& replacePresenter()
+// The document's own window when its window controller is one.
+QWidget* defaultWindowFor(TRDocument& document)
 {
-    static TRSaveWindowController::ReplacePresenter presenter = [](QWidget* parent, const QString& question,
-                                                                   std::function<void(int)> didDismiss) {
-        auto* alert = new QMessageBox(QMessageBox::Warning, QString(), question, QMessageBox::NoButton, parent);
-        QPushButton* replace =
-            alert->addButton(fnd::localizedString("Localizable", "Replace"), QMessageBox::AcceptRole);
-        alert->addButton(fnd::localizedString("Localizable", "Cancel"), QMessageBox::RejectRole);
-        alert->setDefaultButton(replace);
-        alert->setAttribute(Qt::WA_DeleteOnClose);
-        QObject::connect(alert, &QMessageBox::finished, alert, [alert, replace, didDismiss] {
-            didDismiss(alert->clickedButton() == replace ? 1 : 0);
-        });
-        alert->open();
-    };
-    return presenter;
+    for (const auto& controller : document.windowControllers())
+        if (auto* window = dynamic_cast<QWidget*>(controller.get()))
+            return window;
+    return QApplication::activeWindow();
 }
 
 TRSaveWindowController* gShared = nullptr;
@@ -68,11 +59,6 @@ void TRSaveWindowController::setWindowProvider(WindowProvider provider)
     windowProvider() = std::move(provider);
 }
 
-void TRSaveWindowController::setReplacePresenter(ReplacePresenter presenter)
-{
-    replacePresenter() = std::move(presenter);
-}
-
 TRSaveWindowController::TRSaveWindowController()
 {
     loadWindow();
@@ -80,7 +66,10 @@ TRSaveWindowController::TRSaveWindowController()
 
 TRSaveWindowController::~TRSaveWindowController()
 {
-    delete _window.data();
+    if (_window) {
+        disconnect(_window, nullptr, this, nullptr);
+        delete _window.data();
+    }
 }
 
 void TRSaveWindowController::loadWindow()
@@ -162,7 +151,7 @@ void TRSaveWindowController::beginSheet(TRDocument& document, std::function<void
 {
     ui();
     _didEnd = std::move(didEnd);
-    if (QWidget* parent = windowProvider()(document))
+    if (QWidget* parent = windowProvider() ? windowProvider()(document) : defaultWindowFor(document))
         _window->setParent(parent, _window->windowFlags() | Qt::Sheet);
     _ui->_filename->selectAll();
     _ui->_filename->setFocus();
@@ -217,18 +206,19 @@ void TRSaveWindowController::dialogFinished(QObject* sender)
         _window->done(tag);
         return;
     }
-    const QString question =
+    QString question =
         _fileType == QLatin1String("Label")
-            ? fnd::localizedString("Localizable",
-                                          "A label with the name \"%@\" already exists.  Do you want to replace it?")
-            : fnd::localizedString("Localizable",
-                                          "A template with the name \"%@\" already exists.  Do you want to replace it?");
-    QString filled = question;
-    filled.replace(QStringLiteral("%@"), _name);
+            ? fnd::localizedString("Localizable", "A label with the name \"%@\" already exists.  Do you want to replace it?")
+            : fnd::localizedString("Localizable", "A template with the name \"%@\" already exists.  Do you want to replace it?");
+    question.replace(QStringLiteral("%@"), _name);
+    // Cancel at the left, Replace (the default) at the right: the button's
+    // index is the answer.
+    TRAlert alert{question, QString(),
+                  {fnd::localizedString("Localizable", "Cancel"), fnd::localizedString("Localizable", "Replace")}, 1, 0};
     QPointer<QDialog> window = _window;
-    replacePresenter()(_window, filled, [this, window, tag](int returnCode) {
+    TRAlertPresenter::shared().present(_window, true, alert, [this, window, tag](int button) {
         if (window)
-            replaceSheetDidDismiss(returnCode, tag);
+            replaceSheetDidDismiss(button == 1 ? 1 : 0, tag);
     });
 }
 

@@ -22,17 +22,12 @@ class SaveWindow;
 class TRSaveWindowController : public QObject, public TRSaveSheet {
     Q_OBJECT
 public:
-    // The window a document's sheets hang on (the document window gives it).
+    // The window a document's sheets hang on; without a provider, the
+    // document's window controller when that is a window.
     using WindowProvider = std::function<QWidget*(TRDocument& document)>;
-    // Asks whether to replace; didDismiss gets 1 for "Replace", 0 for "Cancel".
-    // Replaced by tests so that nothing blocks.
-    using ReplacePresenter =
-        std::function<void(QWidget* parent, const QString& question, std::function<void(int returnCode)> didDismiss)>;
-
     static TRSaveWindowController& sharedController();
     static QString windowNibName() { return QStringLiteral("SaveWindow"); }
     static void setWindowProvider(WindowProvider provider);
-    static void setReplacePresenter(ReplacePresenter presenter);
 
     ~TRSaveWindowController() override;
 
@@ -48,6 +43,7 @@ public:
     QString fileExtension() const;
     void controlTextDidChange();
     void dialogFinished(QObject* sender);
+    // The replace question's answer: 1 "Replace", 0 "Cancel".
     void replaceSheetDidDismiss(int returnCode, int okTag);
 
     QDialog* window() const { return _window; }

@@ -432,4 +432,14 @@ TEST_F(CanvasTest, RoundLabelWiderThanHighIsARoundedBand)
     EXPECT_NE(image.pixelColor(144, 3), window) << "the middle of the top edge is on the label";
 }
 
+TEST_F(CanvasTest, AZoomOfPartPixelsPaintsTheWholeWidget)
+{
+    view->setScalePercent(133); // 288 x 144 points: 383.04 x 191.52 pixels in a 384 x 192 widget
+    ASSERT_EQ(view->size(), QSize(384, 192));
+    const QImage image = view->grab().toImage();
+    const QColor window = view->palette().window().color();
+    EXPECT_EQ(image.pixelColor(383, 96), window) << "the last column";
+    EXPECT_EQ(image.pixelColor(192, 191), window) << "the last row";
+}
+
 } // namespace

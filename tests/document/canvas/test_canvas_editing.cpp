@@ -8,6 +8,7 @@
 #include "TRTextItem.h"
 
 #include <QApplication>
+#include <QGraphicsView>
 
 namespace {
 
@@ -154,6 +155,40 @@ TEST_F(CanvasEditing, ACanvasGoneMidEditLeavesTheItemUnedited)
     EXPECT_EQ(TRTextEditorFor(*text), nullptr);
     view = new TRDocumentView;
     clip.setDocumentView(view);
+}
+
+} // namespace
+
+namespace {
+
+// The window fits its zoom after the first text is already edited: the editor
+// takes every zoom as the canvas does, and sits as if editing began there.
+TEST_F(CanvasEditing, TheEditorFollowsAZoomChangedWhileEditing)
+{
+    auto text = std::make_shared<TRTextItem>(fnd::makeRect(10, 10, 120, 40));
+    text->setContents(QStringLiteral("Ada Lovelace\n12 Analytical Row"));
+    addItems(text);
+    auto placeAt = [&](float percent) {
+        auto* host = qobject_cast<QGraphicsView*>(view->editorView());
+        EXPECT_TRUE(host);
+        if (!host)
+            return std::pair<QRect, double>{};
+        EXPECT_EQ(host->geometry(), view->widgetRectFromCanvas(text->textBounds()).toAlignedRect()) << percent;
+        return std::pair<QRect, double>{host->geometry(), host->transform().m11()};
+    };
+    view->setScalePercent(200);
+    view->selectAndEditFirstTextItem();
+    const auto startedThere = placeAt(200);
+    view->endEditing();
+
+    view->setScalePercent(25);
+    view->selectAndEditFirstTextItem();
+    for (const float percent : {100.0f, 200.0f}) {
+        view->setScalePercent(percent);
+        placeAt(percent);
+    }
+    EXPECT_EQ(placeAt(200), startedThere);
+    view->endEditing();
 }
 
 } // namespace

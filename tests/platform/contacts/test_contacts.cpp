@@ -162,7 +162,7 @@ TEST_F(AddressBookSource, UnreadableBooksSayWhy)
     write(dir.filePath("nocards.vcf"), "just text\n");
     write(dir.filePath("binary.vcf"), QByteArray("BEGIN\0VCARD", 11));
     const QString missing = dir.filePath("missing.vcf");
-    for (const QString& path : {dir.filePath("nocards.vcf"), dir.filePath("binary.vcf"), missing}) {
+    for (const QString& path : {dir.filePath("nocards.vcf"), dir.filePath("binary.vcf"), missing, QString("/dev/zero")}) {
         usePath(path);
         const ABAddressBook& book = ABAddressBook::sharedAddressBook();
         EXPECT_TRUE(book.people().isEmpty()) << qPrintable(path);

@@ -331,3 +331,34 @@ TEST_F(DirectoryListControllerTest, DropsThroughTheView)
     EXPECT_TRUE(tree.exists("Foo2/a.trvLabel"));
     EXPECT_EQ(browser.shownNames(), (QStringList{"Foo", "Foo2"}));
 }
+
+TEST_F(DirectoryListControllerTest, ListsAndViewsThatGoAwayMidWork)
+{
+    tree.make({"Labels/a.trvLabel", "Other/"});
+    Browser target(path("Other"));
+    std::unique_ptr<QMimeData> dragged;
+    {
+        Browser source(path("Labels"));
+        dragged = source.drag({path("Labels/a.trvLabel")});
+    }
+    EXPECT_FALSE(target.controller.acceptDrop(dragged.get(), nullptr, 0)) << "the list the drag came from is gone";
+    EXPECT_TRUE(tree.exists("Labels/a.trvLabel"));
+
+    // A controller whose view went first still lists and reloads.
+    auto controller = std::make_unique<DirectoryListController>();
+    auto view = std::make_unique<QTreeView>();
+    controller->awakeFromNib(view.get());
+    controller->setVisibleTypes({"trvLabel"});
+    EXPECT_TRUE(controller->setRootPath(path("Labels")));
+    view.reset();
+    controller->reload();
+    DirectoryListController::relistFoldersEverywhere({path("Labels")});
+    EXPECT_EQ(controller->rowCount(), 1);
+    EXPECT_FALSE(controller->selectedItem());
+
+    // And a view whose controller went first shows nothing.
+    view = std::make_unique<QTreeView>();
+    controller->awakeFromNib(view.get());
+    controller.reset();
+    EXPECT_EQ(view->model(), nullptr);
+}

@@ -116,7 +116,13 @@ TEST_F(DataEntrySheet, TypedTextThenNextLandsInTheFirstRecordOnly)
     addRecords({{{"FirstName", "Ann"}}, {{"FirstName", "Bob"}}});
     open();
     type(0, "Zoe");
+    // Tab ends the edit and begins one on the next row.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    auto* next = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(next, nullptr);
+    QTest::keyClicks(next, "Lee");
     click("_forward");
+    EXPECT_EQ(value(0, "LastName"), "Lee");
     doc().undoManager().endAutomaticGroup();
     EXPECT_EQ(value(0, "FirstName"), "Zoe");
     EXPECT_EQ(value(1, "FirstName"), "Bob");
@@ -127,7 +133,7 @@ TEST_F(DataEntrySheet, TypedTextThenNextLandsInTheFirstRecordOnly)
     type(1, "Kay");
     doc().setCurrentRecordIndex(0);
     EXPECT_EQ(value(1, "LastName"), "Kay");
-    EXPECT_EQ(value(0, "LastName"), "");
+    EXPECT_EQ(value(0, "LastName"), "Lee");
     EXPECT_EQ(table()->item(0, 1)->text(), "Zoe");
 
     // Each edit is one step of the document's own.

@@ -3,9 +3,11 @@
 #include "TRDocumentDrawer.h"
 #include "TRPrintingNotifications.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDockWidget>
 #include <QMainWindow>
+#include <QMoveEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QTableView>
@@ -247,6 +249,9 @@ TEST_F(RecordDrawer, OpeningFitsTheScreenAndClosingRestores)
     EXPECT_TRUE(drawer->isOpen());
     EXPECT_EQ(window.geometry(), QRect(0, 100, 800, 300));
     EXPECT_EQ(window.dockWidgetArea(static_cast<QDockWidget*>(drawer->panel())), Qt::RightDockWidgetArea);
+    // A window manager reporting the drawer's own move late is not the user moving the window.
+    QMoveEvent late(window.pos(), QPoint(50, 100));
+    QApplication::sendEvent(&window, &late);
     drawer->closeDrawer();
     EXPECT_FALSE(drawer->isOpen());
     EXPECT_EQ(window.geometry(), QRect(50, 100, 700, 300));

@@ -212,6 +212,7 @@ TEST_F(FileImportRoad, BadFilesReportAndEndWithZero)
         {"binary", writeFile("bin.txt", QByteArray("A\0\tB\nC\0\tD\n", 10)), noData},
         {"folder", dir.path(), noData},
         {"missing", dir.filePath("gone.txt"), noData},
+        {"a device", "/dev/zero", noData},
         {"too large", big.fileName(), "The file is too large to import."},
     };
     for (const Case& c : cases) {
@@ -224,10 +225,39 @@ TEST_F(FileImportRoad, BadFilesReportAndEndWithZero)
         EXPECT_EQ(errors[0].message, c.message) << c.name;
         if (c.message == noData) {
             EXPECT_EQ(errors[0].details, explanation) << c.name;
+        } else {
+            EXPECT_EQ(errors[0].details, "The file \"big.txt\" is larger than 64 MB.");
         }
         // Nothing of an earlier import is offered again.
         EXPECT_TRUE(importer().importedRecords().isEmpty()) << c.name;
     }
+}
+
+TEST_F(FileImportRoad, AWindowGoneWhileThePanelRunsEndsNothing)
+{
+    auto* window = new QWidget;
+    window->show();
+    const QString path = writeFile("a.txt", "FirstName\nAnn\n");
+    TRFileImportController::setOpenPanel([&](QWidget* on) {
+        delete on; // the document window closes under the panel
+        return std::optional<QString>(path);
+    });
+    importer().runModalForWindow(window, [this](QDialog*, int code) { ends.push_back(code); });
+    EXPECT_TRUE(ends.empty());
+    EXPECT_FALSE(sheet()->isVisible());
+
+    // The sheet going with its window drops the caller too; the next import builds it anew.
+    auto* other = new QWidget;
+    other->show();
+    TRFileImportController::setOpenPanel([path](QWidget*) { return std::optional<QString>(path); });
+    importer().runModalForWindow(other, [this](QDialog*, int code) { ends.push_back(code); });
+    ASSERT_TRUE(sheet()->isVisible());
+    delete other;
+    EXPECT_TRUE(ends.empty());
+    run(path);
+    ASSERT_TRUE(sheet()->isVisible());
+    QTest::mouseClick(child<QPushButton>("_okButton"), Qt::LeftButton);
+    EXPECT_EQ(ends, std::vector<int>{1});
 }
 
 TEST_F(FileImportRoad, Utf8MarkLetsTheHeaderMatchExactly)

@@ -6,6 +6,7 @@
 #include "TRNotifications.h"
 #include "SheetsTestSupport.h"
 #include "TRAddressItem.h"
+#include "TRBarcodeFonts.h"
 #include "TRBarcodeItem.h"
 #include "TRDocument.h"
 #include "TRFontService.h"
@@ -24,8 +25,10 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QSlider>
 #include <QTextEdit>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -128,13 +131,15 @@ class EveryClassTest : public InspectorTest, public ::testing::WithParamInterfac
 const ClassCase kClassCases[] = {
     {"TRTextItem",
      [](InspectorTest& t) {
-         SheetTest::click(t.controller->window(), "_wraps");
-         SheetTest::click(t.controller->window(), "_verticalAlignment8");
-         SheetTest::click(t.controller->window(), "_serialization");
+         for (const char* control : {"_wraps", "_shrinksToFit", "_verticalAlignment8", "_horizontalAlignment1", "_serialization"})
+             SheetTest::click(t.controller->window(), control);
+         t.typeData("Two words");
      },
      [](TRLabelItem& item) {
          auto& text = static_cast<TRTextItem&>(item);
-         EXPECT_EQ(text.formatting() & 14, 8);
+         EXPECT_EQ(text.formatting(), 8 | 16); // wrapping was on
+         EXPECT_EQ(text.alignment(), TRTextAlignmentRight);
+         EXPECT_EQ(text.contents().string(), "Two words");
          EXPECT_TRUE(text.isSerialized());
      }},
     {"TRReturnAddressItem",
@@ -147,36 +152,53 @@ const ClassCase kClassCases[] = {
      [](TRLabelItem& item) { EXPECT_EQ(static_cast<TRAddressItem&>(item).barcodePosition(), 2); }},
     {"TRBarcodeItem",
      [](InspectorTest& t) {
-         t.pick("_symbologyMenu", "Code 128");
+         t.pick("_symbologyMenu", "Code 39");
          t.typeData("ABC123");
          t.pick("_fontSizeMenu", "48");
+         for (const char* control : {"_autoChecksum", "textHidden", "_horizontalAlignment1", "_verticalAlignment8"})
+             SheetTest::click(t.controller->window(), control);
+         t.pick("_barWidthRatio", "2.5");
      },
      [](TRLabelItem& item) {
          auto& barcode = static_cast<TRBarcodeItem&>(item);
-         EXPECT_EQ(barcode.barcodeType(), TRBarcodeTypeCode128);
+         EXPECT_EQ(barcode.barcodeType(), TRBarcodeTypeCode39);
          EXPECT_EQ(barcode.contents().string(), "ABC123");
          EXPECT_EQ(barcode.font()->pointSizeF(), 48);
+         EXPECT_FALSE(barcode.addCheckDigit());
+         EXPECT_EQ(barcode.textLocation(), TRBarcodeTextNone);
+         EXPECT_EQ(barcode.alignment(), TRTextAlignmentRight);
+         EXPECT_EQ(barcode.formatting(), 8 | 16);
+         EXPECT_EQ(barcode.barWidthRatio(), 2.5f);
      }},
     {"TRFrameItem",
      [](InspectorTest& t) {
-         SheetTest::click(t.controller->window(), "_lineWidth2");
-         SheetTest::click(t.controller->window(), "_lineType3");
-         SheetTest::click(t.controller->window(), "_topBorder");
+         for (const char* control : {"_lineWidth2", "_lineType3", "_topBorder", "_rightBorder"})
+             SheetTest::click(t.controller->window(), control);
      },
      [](TRLabelItem& item) {
          auto& frame = static_cast<TRFrameItem&>(item);
          EXPECT_EQ(frame.frameLineWidth(), 2.0f);
+         EXPECT_EQ(frame.frameType(), TRFrameTypeSingle);
          EXPECT_EQ(frame.frameStyle(), 3);
-         EXPECT_FALSE(frame.frameVisibleForEdge(1));
+         const bool edges[] = {true, false, false, true};
+         for (int edge = 0; edge < 4; ++edge)
+             EXPECT_EQ(frame.frameVisibleForEdge(edge), edges[edge]) << edge;
      }},
     {"TRImageItem",
      [](InspectorTest& t) {
          SheetTest::click(t.controller->window(), "scalePercent");
          t.typeField("_scalingFactor", "50");
+         SheetTest::click(t.controller->window(), "sourcePasteboard");
+         t.get<QSlider>("_brightness")->setValue(1500);
+         t.get<QSlider>("_contrast")->setValue(250);
      },
      [](TRLabelItem& item) {
-         EXPECT_EQ(item.scaleMethod(), TRScaleMethodPercent);
-         EXPECT_EQ(item.scaleFactor(), 50.0f);
+         auto& image = static_cast<TRImageItem&>(item);
+         EXPECT_EQ(image.scaleMethod(), TRScaleMethodPercent);
+         EXPECT_EQ(image.scaleFactor(), 50.0f);
+         EXPECT_EQ(image.captureMethod(), TRCaptureMethodPasteboard);
+         EXPECT_EQ(image.brightness(), 1.5f);
+         EXPECT_EQ(image.contrast(), 0.25f);
      }},
 };
 
@@ -256,6 +278,18 @@ TEST_F(InspectorTest, StyleMenuAndTraits)
     EXPECT_EQ(item->contents().runs().size(), 1);
     EXPECT_EQ(item->contents().attributesAt(1).underline, 0);
     EXPECT_EQ(item->contents().attributesAt(1).font->family(), "DejaVu Sans");
+
+    // A family chosen at an insertion point restyles the whole text like its first character.
+    item->setContents(mixed);
+    open(item);
+    get<QTextEdit>("_textView")->moveCursor(QTextCursor::End);
+    pick("_fontMenu", "DejaVu Serif");
+    pick("_fontSizeMenu", "18");
+    click(w(), "_okButton");
+    ASSERT_EQ(item->contents().runs().size(), 1);
+    EXPECT_EQ(item->contents().attributesAt(1).font->family(), "DejaVu Serif");
+    EXPECT_EQ(item->contents().attributesAt(1).font->pointSizeF(), 18);
+    EXPECT_EQ(item->contents().attributesAt(1).underline, 1);
 
     // Empty text: Helvetica 12, not underlined.
     item->setContents(QString());
@@ -337,6 +371,18 @@ TEST_F(InspectorTest, BarcodeSymbologiesAndOptions)
     item->setBarcodeType(TRBarcode2DTypeMaxiCode, true);
     open(item);
     EXPECT_EQ(get<QComboBox>("_symbologyMenu")->currentText(), "MaxiCode");
+    // The human-readable text's families: fixed-pitch, sorted, no barcode fonts, Monaco at the end.
+    QStringList families;
+    for (int i = 0; i < get<QComboBox>("_fontMenu")->count(); ++i)
+        families << get<QComboBox>("_fontMenu")->itemText(i);
+    ASSERT_FALSE(families.isEmpty());
+    EXPECT_EQ(families.last(), "Monaco");
+    families.removeLast();
+    EXPECT_TRUE(std::is_sorted(families.begin(), families.end()));
+    for (const QString& family : families) {
+        EXPECT_TRUE(availableTraitsOfFamily(family) & TRFontTraits::FixedPitch) << family.toStdString();
+        EXPECT_FALSE(isBarcodeFontFamily(family)) << family.toStdString();
+    }
     pick("_symbologyMenu", "UPC-E");
     EXPECT_EQ(copyBarcode().barcodeType(), 5);
     EXPECT_FALSE(copyBarcode().is2D());
@@ -370,7 +416,7 @@ TEST_F(InspectorTest, BarcodeSymbologiesAndOptions)
     EXPECT_EQ(get<QComboBox>("_barWidthRatio")->currentData().toInt(), 4);
 }
 
-TEST_F(InspectorTest, BarcodeValuesNoMenuOffersStayTheItems)
+TEST_F(InspectorTest, BarcodeValuesTheControlsDoNotOfferStayTheItems)
 {
     auto item = std::make_shared<TRBarcodeItem>(fnd::makeRect(0, 0, 200, 80));
     item->setBarcodeType(TRBarcodeTypeCode39, false);
@@ -379,12 +425,15 @@ TEST_F(InspectorTest, BarcodeValuesNoMenuOffersStayTheItems)
     font.setPointSizeF(37);
     item->setFont(font);
     item->setBarWidthRatio(2.25f);
+    item->setAddCheckDigit(true);
     open(item);
+    EXPECT_TRUE(get<QCheckBox>("_autoChecksum")->isChecked());
     EXPECT_EQ(get<QComboBox>("_fontSizeMenu")->currentIndex(), -1);
     EXPECT_EQ(get<QComboBox>("_barWidthRatio")->currentIndex(), -1);
     click(w(), "_okButton");
     EXPECT_EQ(item->font()->pointSizeF(), 37);
     EXPECT_EQ(item->barWidthRatio(), 2.25f);
+    EXPECT_TRUE(item->addCheckDigit());
     EXPECT_EQ(item->encodingErrorMessage(), "");
 }
 
@@ -409,6 +458,26 @@ TEST_F(InspectorTest, FrameWidthsAndDoubleLines)
         EXPECT_EQ(item->frameType(), row.type);
         EXPECT_EQ(item->frameStyle(), row.type == 1 ? 1 : 2);
     }
+}
+
+TEST_F(InspectorTest, EscapeIsCancelForTheInspectorAndItsSubSheets)
+{
+    auto item = std::make_shared<TRBarcodeItem>(fnd::makeRect(0, 0, 200, 80));
+    item->setBarcodeType(TRBarcodeTypeCode39, false);
+    const QByteArray before = archived(*item);
+    std::vector<int> codes;
+    open(item).setDidEnd([&codes](int code) { codes.push_back(code); });
+    click(w(), "_barcodeOptionsButton");
+    pick("_barWidthRatio", "3.0");
+    QTest::keyClick(controller->barcodeOptionsWindow(), Qt::Key_Escape);
+    EXPECT_FALSE(controller->barcodeOptionsWindow()->isVisible());
+    EXPECT_EQ(copyBarcode().barWidthRatio(), 2.0f);
+    EXPECT_TRUE(codes.empty());
+    pick("_symbologyMenu", "EAN-13");
+    QTest::keyClick(w(), Qt::Key_Escape);
+    EXPECT_EQ(codes, std::vector<int>{0});
+    EXPECT_FALSE(w()->isVisible());
+    EXPECT_EQ(archived(*item), before);
 }
 
 namespace {
@@ -541,4 +610,22 @@ TEST_F(CanvasInspectorTest, AnItemThatCannotBeCopiedOpensNoSheet)
     EXPECT_EQ(codes, std::vector<int>{0});
     EXPECT_EQ(errors.size(), 1);
     fnd::NotificationCenter::defaultCenter().removeObserver(observer);
+}
+
+TEST_F(CanvasInspectorTest, TheWindowGoingWhileTheInspectorShowsTakesTheInspector)
+{
+    auto* documentWindow = new QWidget;
+    documentWindow->show();
+    auto frame = std::make_shared<TRFrameItem>(fnd::makeRect(0, 0, 40, 40));
+    bool ended = false;
+    TRItemInspector::shared()->beginSheet(documentWindow, frame, false, [&ended](int) { ended = true; });
+    QPointer<QDialog> inspector = documentWindow->findChild<QDialog*>("TRFrameItem");
+    ASSERT_TRUE(inspector && inspector->isVisible());
+    QTest::mouseClick(inspector->findChild<QAbstractButton*>("_lineWidth2"), Qt::LeftButton);
+    delete documentWindow;
+    endOfPass();
+    EXPECT_FALSE(inspector);
+    EXPECT_FALSE(ended);
+    EXPECT_EQ(frame->frameLineWidth(), 0.9f) << "the item changes only on OK";
+    EXPECT_EQ(frame.use_count(), 1) << "the inspector let go of the item";
 }

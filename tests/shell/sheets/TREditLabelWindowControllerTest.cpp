@@ -2,6 +2,7 @@
 
 #include "DisplayUnits.h"
 #include "SheetsTestSupport.h"
+#include "TRShellItemInspector.h"
 
 #include <QButtonGroup>
 #include <QDialog>
@@ -69,7 +70,7 @@ protected:
     }
     void TearDown() override
     {
-        if (window()->isVisible())
+        if (window() && window()->isVisible())
             window()->done(0);
     }
 
@@ -296,4 +297,35 @@ TEST_F(LabelSetupSheetTest, SortingByPartNumberKeepsTheChosenStock)
     sortBy(3);
     EXPECT_EQ(names().first(), "Tiny");
     EXPECT_EQ(selectedName(), "Shipping");
+}
+
+TEST_F(LabelSetupSheetTest, AWindowGoneWithTheSheetLeavesAWorkingSheet)
+{
+    window()->done(0);
+    codes.clear();
+    auto* documentWindow = new QWidget;
+    documentWindow->show();
+    sheet().beginSheet(documentWindow, [this](int code) { codes.push_back(code); });
+    ASSERT_TRUE(window()->isVisible());
+    delete documentWindow; // takes the sheet it was lent down with it
+    EXPECT_EQ(window(), nullptr);
+    sheet().beginSheet(nullptr, [this](int code) {
+        codes.push_back(code);
+        sheet().closeSheet();
+    });
+    ASSERT_NE(window(), nullptr);
+    clickRow("Round");
+    EXPECT_EQ(sheet().labelOptions(), 4 | 16);
+    click(window(), "_newLabelOKButton");
+    EXPECT_EQ(codes, std::vector<int>{1});
+}
+
+TEST_F(LabelSetupSheetTest, TheInstalledHookReachesTheSharedSheet)
+{
+    TRInstallSheets();
+    ASSERT_NE(TRLabelSetupSheet::shared(), nullptr);
+    TRLabelSetupSheet::shared()->setLabelSize({3.0f, 1.5f});
+    EXPECT_EQ(sheet().labelSize(), (fnd::Size{3.0f, 1.5f}));
+    TRLabelSetupSheet::setShared(nullptr);
+    TRItemInspector::setShared(nullptr);
 }

@@ -2,6 +2,7 @@
 #include "NotificationCenter.h"
 #include "TRDocument.h"
 #include "TRNotifications.h"
+#include "TRAlert.h"
 #include "TRSaveWindowController.h"
 #include "UserDefaults.h"
 
@@ -13,6 +14,22 @@
 
 namespace {
 
+// Answers the replace question at once, as the test says.
+struct ReplaceAnswers : TRAlertPresenter {
+    void present(QWidget* window, bool asSheet, const TRAlert& alert, std::function<void(int)> didEnd) override
+    {
+        EXPECT_EQ(window, TRSaveWindowController::sharedController().window());
+        EXPECT_TRUE(asSheet);
+        EXPECT_EQ(alert.buttons, (QStringList{"Cancel", "Replace"}));
+        EXPECT_EQ(alert.defaultButton, 1);
+        EXPECT_TRUE(alert.informativeText.isEmpty());
+        questions << alert.message;
+        didEnd(replace ? 1 : 0);
+    }
+    QStringList questions;
+    bool replace = true;
+};
+
 class SaveSheetTest : public ::testing::Test {
 protected:
     ~SaveSheetTest() override { fnd::UserDefaults::standard().synchronize(); }
@@ -23,12 +40,7 @@ protected:
         defaults().setString("LabelDocumentFolder", tree.path("Labels"));
         defaults().setString("LabelTemplateFolder", tree.path("Templates"));
         TRSaveWindowController::setWindowProvider([this](TRDocument&) { return &documentWindow; });
-        TRSaveWindowController::setReplacePresenter(
-            [this](QWidget* parent, const QString& question, std::function<void(int)> didDismiss) {
-                EXPECT_EQ(parent, sheet().window());
-                questions << question;
-                didDismiss(replaceAnswer);
-            });
+        TRAlertPresenter::setShared(&alerts);
         TRInstallSaveSheet();
         _errors = fnd::ScopedObserver(center(), center().addObserver(TRErrorNotification, [this](const fnd::Notification& note) {
                                           errors << note.object.toString();
@@ -40,7 +52,7 @@ protected:
             sheet().window()->done(0);
         sheet().closeSheet();
         TRDocument::setSaveSheet(nullptr);
-        qunsetenv("TRV_TEST_HOME");
+        TRAlertPresenter::setShared(nullptr);
     }
     static fnd::UserDefaults& defaults() { return fnd::UserDefaults::standard(); }
     static fnd::NotificationCenter& center() { return fnd::NotificationCenter::defaultCenter(); }
@@ -55,9 +67,8 @@ protected:
 
     TemporaryTree tree;
     QWidget documentWindow;
-    QStringList questions;
+    ReplaceAnswers alerts;
     QStringList errors;
-    int replaceAnswer = 1;
 
 private:
     fnd::ScopedObserver _errors;
@@ -120,17 +131,17 @@ TEST_F(SaveSheetTest, AnExistingFileIsReplacedOnlyWhenTheUserSaysSo)
         sheet().setFileType(type);
         sheet().setFileName("Party");
         sheet().beginSheet(document, [&](int code) { ends.push_back(code); });
-        replaceAnswer = 0;
+        alerts.replace = false;
         QTest::mouseClick(okButton(), Qt::LeftButton);
         EXPECT_TRUE(sheet().window()->isVisible()) << "Cancel goes back to the name";
         EXPECT_EQ(nameField()->text(), "Party");
-        replaceAnswer = 1;
+        alerts.replace = true;
         QTest::mouseClick(okButton(), Qt::LeftButton);
         EXPECT_FALSE(sheet().window()->isVisible());
         sheet().closeSheet();
     }
     EXPECT_EQ(ends, (std::vector<int>{1, 1}));
-    EXPECT_EQ(questions, (QStringList{
+    EXPECT_EQ(alerts.questions, (QStringList{
                              "A label with the name \"Party\" already exists.  Do you want to replace it?",
                              "A label with the name \"Party\" already exists.  Do you want to replace it?",
                              "A template with the name \"Party\" already exists.  Do you want to replace it?",
@@ -189,6 +200,23 @@ TEST_F(SaveSheetTest, WritesThatCannotBeMadeAreReportedAndLoseNothing)
         EXPECT_TRUE(document.fileName().isEmpty());
     }
     EXPECT_TRUE(tree.exists("Labels/Taken.trvLabel/inside"));
+}
+
+TEST_F(SaveSheetTest, TheSheetHangsOnTheDocumentsWindow)
+{
+    struct Window : QWidget, DocumentWindowController {
+        void invalidateLabelItem(TRLabelItem*) override {}
+        void invalidateLabelItems(const std::vector<std::shared_ptr<TRLabelItem>>&) override {}
+    };
+    TRSaveWindowController::setWindowProvider({});
+    auto window = std::make_shared<Window>();
+    TRDocument document;
+    document.addWindowController(window);
+    document.saveDocumentAs();
+    EXPECT_EQ(sheet().window()->parentWidget(), window.get());
+    EXPECT_EQ(sheet().window()->windowModality(), Qt::WindowModal);
+    QTest::keyClick(nameField(), Qt::Key_Escape);
+    EXPECT_EQ(sheet().window()->parentWidget(), nullptr) << "the ended sheet is the window's no more";
 }
 
 TEST_F(SaveSheetTest, TheDocumentWindowGoingAwayCancelsTheSheet)
