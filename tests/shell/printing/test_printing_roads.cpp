@@ -25,6 +25,7 @@ protected:
     void SetUp() override
     {
         WindowTest::SetUp();
+        sheets(); // its observers come before a test's own
         bus->setTimeoutCap(200);
         usb::setBusOverride(bus);
         printer = bus->makePrinter("M2");
