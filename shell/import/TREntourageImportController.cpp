@@ -4,13 +4,12 @@
 #include "LocalizedStrings.h"
 #include "NotificationCenter.h"
 #include "TRNotifications.h"
-#include "TRTickListModel.h"
+#include "TRPeopleList.h"
 #include "ui_EntourageImport.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QHeaderView>
 #include <QMessageBox>
 #include <QProcess>
 #include <QStringDecoder>
@@ -38,49 +37,6 @@ QString communicationFailure()
 {
     return fnd::localizedString("Localizable", "Could not communicate with Microsoft Office.");
 }
-
-// The contacts of the chosen category, with a tick each.
-class ContactModel : public TRTickListModel {
-public:
-    ContactModel(TREntourageImportController& owner, QObject* parent)
-        : TRTickListModel(fnd::localizedString("Localizable", "Import"), fnd::localizedString("Localizable", "Person"),
-                          parent),
-          _owner(owner)
-    {
-    }
-
-    int rowCount(const QModelIndex& parent) const override
-    {
-        return parent.isValid() ? 0 : int(_owner.shownContacts().size());
-    }
-
-    QVariant data(const QModelIndex& index, int role) const override
-    {
-        if (!index.isValid() || index.row() >= _owner.shownContacts().size())
-            return {};
-        const QVariantMap& contact = _owner.shownContacts()[index.row()];
-        if (index.column() == 0 && role == Qt::CheckStateRole)
-            return _owner.importSet().contains(contact.value("ID").toString()) ? Qt::Checked : Qt::Unchecked;
-        if (index.column() == 1 && role == Qt::DisplayRole)
-            return TREntourageImportController::displayName(contact);
-        return {};
-    }
-
-    bool setData(const QModelIndex& index, const QVariant&, int role) override
-    {
-        // A click changes the tick, whatever value comes with it.
-        if (!index.isValid() || index.column() != 0 || role != Qt::CheckStateRole
-            || index.row() >= _owner.shownContacts().size())
-            return false;
-        _owner.toggle(_owner.shownContacts()[index.row()].value("ID").toString());
-        return true;
-    }
-
-private:
-    TREntourageImportController& _owner;
-};
-
-ContactModel* model(QAbstractTableModel* m) { return static_cast<ContactModel*>(m); }
 
 QString sortKey(const QVariantMap& contact)
 {
@@ -310,10 +266,7 @@ std::optional<QList<QVariantMap>> TREntourageImportController::sortedMembers(con
     if (!contacts)
         return std::nullopt;
     std::stable_sort(contacts->begin(), contacts->end(), [](const QVariantMap& a, const QVariantMap& b) {
-        const QString ka = sortKey(a), kb = sortKey(b);
-        if (ka.isEmpty() || kb.isEmpty())
-            return !ka.isEmpty() && kb.isEmpty(); // contacts without a name or company go last
-        return ka.compare(kb, Qt::CaseInsensitive) < 0;
+        return TRPeopleSortKeyLess(sortKey(a), sortKey(b));
     });
     return contacts;
 }
@@ -350,7 +303,12 @@ TREntourageImportController* TREntourageImportController::sharedController()
 
 TREntourageImportController::TREntourageImportController()
 {
-    _addressModel = new ContactModel(*this, this);
+    auto id = [this](int row) { return shownContacts()[row].value("ID").toString(); };
+    _addressModel = new TRPeopleListModel({[this] { return int(shownContacts().size()); }, id,
+                                           [this](int row) { return displayName(shownContacts()[row]); },
+                                           [this](const QString& id) { return _importSet.contains(id); },
+                                           [this](const QString& id) { toggle(id); }},
+                                          this);
     loadWindow();
 }
 
@@ -365,14 +323,9 @@ void TREntourageImportController::loadWindow()
     _ui = std::make_unique<Ui::EntourageImport>();
     _ui->setupUi(_window);
     _window->setObjectName(windowNibName());
-    _ui->_addressList->setModel(_addressModel);
-    _ui->_splitter->setStretchFactor(1, 1);
-    _ui->_splitter->setSizes({170, 370});
-    _ui->_addressList->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
-    connect(_ui->_okButton, &QPushButton::clicked, this, [this] { dialogFinished(1); });
-    connect(_ui->_cancelButton, &QPushButton::clicked, this, [this] { dialogFinished(0); });
-    connect(_ui->_allButton, &QPushButton::clicked, this, &TREntourageImportController::selectAll);
-    connect(_ui->_noneButton, &QPushButton::clicked, this, &TREntourageImportController::selectNone);
+    TRSetUpPeopleSheet({_ui->_splitter, _ui->_addressList, _ui->_okButton, _ui->_cancelButton, _ui->_allButton,
+                        _ui->_noneButton},
+                       _addressModel, this, [this] { selectAll(); }, [this] { selectNone(); });
     connect(_ui->_categoryList, &QListWidget::currentRowChanged, this,
             &TREntourageImportController::categorySelectionChanged);
     // The document window takes the sheet down with it when it goes.
@@ -393,7 +346,7 @@ bool TREntourageImportController::showSheet()
     window();
     _importSet.clear();
     reloadData();
-    model(_addressModel)->ticksChanged();
+    _addressModel->ticksChanged();
     return true;
 }
 
@@ -436,7 +389,7 @@ void TREntourageImportController::categorySelectionChanged()
         _addressCache = sortedMembers(std::nullopt);
     else if (_categoryCache && row > 0 && row - 1 < _categoryCache->size())
         _addressCache = sortedMembers(_categoryCache->at(row - 1).value("ID").toString());
-    model(_addressModel)->reset();
+    _addressModel->reset();
 }
 
 QList<QVariantMap> TREntourageImportController::importedRecords()
@@ -459,14 +412,14 @@ void TREntourageImportController::selectAll()
 {
     for (const QVariantMap& contact : shownContacts())
         _importSet.insert(contact.value("ID").toString());
-    model(_addressModel)->ticksChanged();
+    _addressModel->ticksChanged();
 }
 
 void TREntourageImportController::selectNone()
 {
     for (const QVariantMap& contact : shownContacts())
         _importSet.remove(contact.value("ID").toString());
-    model(_addressModel)->ticksChanged();
+    _addressModel->ticksChanged();
 }
 
 void TREntourageImportController::toggle(const QString& contactID)
@@ -475,7 +428,7 @@ void TREntourageImportController::toggle(const QString& contactID)
         return;
     if (!_importSet.remove(contactID))
         _importSet.insert(contactID);
-    model(_addressModel)->ticksChanged();
+    _addressModel->ticksChanged();
 }
 
 // ---- The hook
