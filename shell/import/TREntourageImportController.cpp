@@ -8,7 +8,6 @@
 #include "ui_EntourageImport.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QMessageBox>
 #include <QProcess>
@@ -24,9 +23,6 @@ std::chrono::milliseconds gAgentTimeout{30000};
 
 // An agent that says more than this is not answering a question.
 constexpr qint64 kMaxAgentOutput = 16 * 1024 * 1024;
-
-const char* const kContactFields[] = {"FirstName", "LastName", "Company", "Address",
-                                      "City",      "State",    "ZIP",     "Country"};
 
 QString fieldKey(const char* field)
 {
@@ -52,9 +48,10 @@ void showAlert(const QString& title, const QString& message, const QString& butt
         gAlert(title, message, button);
         return;
     }
-    auto* box = new QMessageBox(QMessageBox::Warning, title, message, QMessageBox::NoButton);
-    box->setInformativeText({});
+    // The title as the alert's message, the message as its explanation.
+    auto* box = new QMessageBox(QMessageBox::Warning, QString(), title, QMessageBox::NoButton);
     box->setTextFormat(Qt::PlainText);
+    box->setInformativeText(message);
     box->addButton(button, QMessageBox::AcceptRole);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::ApplicationModal);
@@ -303,8 +300,8 @@ TREntourageImportController* TREntourageImportController::sharedController()
 
 TREntourageImportController::TREntourageImportController()
 {
-    auto id = [this](int row) { return shownContacts()[row].value("ID").toString(); };
-    _addressModel = new TRPeopleListModel({[this] { return int(shownContacts().size()); }, id,
+    auto idOfRow = [this](int row) { return shownContacts()[row].value("ID").toString(); };
+    _addressModel = new TRPeopleListModel({[this] { return int(shownContacts().size()); }, idOfRow,
                                            [this](int row) { return displayName(shownContacts()[row]); },
                                            [this](const QString& id) { return _importSet.contains(id); },
                                            [this](const QString& id) { toggle(id); }},
