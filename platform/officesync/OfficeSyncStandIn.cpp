@@ -8,6 +8,7 @@
 // Only the fifteen entry points are exported (OfficeSync.map), under the names
 // the agent looks up, leading underscore included.
 #include "OfficeSync.h"
+#include "OfficeSyncReferences.h"
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -76,8 +77,7 @@ std::string trimmed(std::string_view s)
     return std::string(s.substr(first, s.find_last_not_of(space) - first + 1));
 }
 
-// The query's values, and the IDs of the file, are escaped; the five named
-// references are all they use.
+// The query's values, and the IDs of the file, are escaped.
 std::string unescaped(std::string_view s);
 
 // The texts of every <tag> element of the block, references replaced.
@@ -93,22 +93,7 @@ std::vector<std::string> elementTexts(const std::string& block, std::string_view
 
 std::string unescaped(std::string_view s)
 {
-    static const std::pair<std::string_view, char> references[] = {
-        {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}};
-    std::string out;
-    for (size_t i = 0; i < s.size();) {
-        bool replaced = false;
-        for (const auto& [name, c] : references)
-            if (s.substr(i, name.size()) == name) {
-                out += c;
-                i += name.size();
-                replaced = true;
-                break;
-            }
-        if (!replaced)
-            out += s[i++];
-    }
-    return out;
+    return osync::decodeReferences(s, osync::UnknownEntity::Keep);
 }
 
 std::optional<std::string> firstElementText(const std::string& text, std::string_view tag)

@@ -3,6 +3,7 @@
 #include "FieldSubstitution.h"
 #include "LocalizedStrings.h"
 #include "NotificationCenter.h"
+#include "OfficeSyncReferences.h"
 #include "TRNotifications.h"
 #include "TRPeopleList.h"
 #include "ui_EntourageImport.h"
@@ -159,45 +160,9 @@ QStringList TREntourageImportController::componentsFromString(const QString& tex
 
 QString TREntourageImportController::decodedValue(const QString& value)
 {
-    static const std::pair<QLatin1String, QChar> named[] = {{QLatin1String("amp"), u'&'},
-                                                            {QLatin1String("lt"), u'<'},
-                                                            {QLatin1String("gt"), u'>'},
-                                                            {QLatin1String("quot"), u'"'},
-                                                            {QLatin1String("apos"), u'\''}};
-    QString out;
-    out.reserve(value.size());
-    for (qsizetype i = 0; i < value.size();) {
-        const qsizetype semi = value[i] == u'&' ? value.indexOf(u';', i + 1) : -1;
-        bool replaced = false;
-        if (semi > i + 1) {
-            const QStringView name = QStringView(value).mid(i + 1, semi - i - 1);
-            for (const auto& [entity, c] : named)
-                if (name == entity) {
-                    out += c;
-                    replaced = true;
-                }
-            if (!replaced && name.size() > 1 && name[0] == u'#') {
-                const bool hex = name[1] == u'x' || name[1] == u'X';
-                bool ok = false;
-                const QStringView digits = name.mid(hex ? 2 : 1);
-                const uint cp = digits.size() <= 8 && !digits.isEmpty() && digits[0].isLetterOrNumber()
-                                    ? digits.toUInt(&ok, hex ? 16 : 10)
-                                    : 0;
-                // NUL, surrogates and what lies beyond Unicode stay as written.
-                if (ok && cp != 0 && cp <= 0x10FFFF && !QChar::isSurrogate(cp)) {
-                    out += QString::fromUcs4(reinterpret_cast<const char32_t*>(&cp), 1);
-                    replaced = true;
-                }
-            }
-        }
-        if (replaced) {
-            i = semi + 1;
-        } else {
-            out += value[i];
-            ++i;
-        }
-    }
-    return out;
+    if (!value.contains(u'&'))
+        return value;
+    return QString::fromStdString(osync::decodeReferences(value.toStdString(), osync::UnknownEntity::Keep));
 }
 
 std::optional<QList<QVariantMap>> TREntourageImportController::searchForCategories()
