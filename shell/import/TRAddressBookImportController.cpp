@@ -105,10 +105,8 @@ void TRAddressBookImportController::loadWindow()
     connect(_ui->_cancelButton, &QPushButton::clicked, this, [this] { dialogFinished(0); });
     connect(_ui->_allButton, &QPushButton::clicked, this, &TRAddressBookImportController::selectAll);
     connect(_ui->_noneButton, &QPushButton::clicked, this, &TRAddressBookImportController::selectNone);
-    connect(_ui->_addressList, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
-        if (index.column() != 0) // a double click on the tick box itself is two clicks on it
-            toggleSelection();
-    });
+    // On the tick box itself the two clicks toggle twice more: still one change in all.
+    connect(_ui->_addressList, &QTableView::doubleClicked, this, &TRAddressBookImportController::toggleSelection);
     connect(_ui->_groupList, &QListWidget::currentRowChanged, this,
             &TRAddressBookImportController::groupSelectionChanged);
     // The document window takes the sheet down with it when it goes.

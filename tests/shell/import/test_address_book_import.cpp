@@ -130,6 +130,13 @@ TEST_F(AddressBookImport, DoubleClickTogglesAndOkEndsWithOne)
     EXPECT_EQ(importer().importSet(), QSet<QString>{importer().shownPeople()[1].uniqueId});
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, name);
     EXPECT_TRUE(importer().importSet().isEmpty());
+    // Beside the tick box, in its column, a double click is one on the person too.
+    const QRect tickCell = view->visualRect(view->model()->index(1, 0));
+    const QPoint besideBox(tickCell.right() - 3, tickCell.center().y());
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, besideBox);
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, besideBox);
+    EXPECT_EQ(importer().importSet(), QSet<QString>{importer().shownPeople()[1].uniqueId});
+    importer().selectNone();
 
     QSignalSpy finished(sheet(), &QDialog::finished);
     click("_okButton");
