@@ -2,6 +2,7 @@
 
 #include "FieldSubstitution.h"
 #include "LocalizedStrings.h"
+#include "MainThreadNotificationCategory.h"
 #include "NotificationCenter.h"
 #include "TRNotifications.h"
 #include "TRTickListModel.h"
@@ -126,8 +127,9 @@ bool TRAddressBookImportController::showSheet()
     window();
     _importSet.clear();
     const ABAddressBook& book = ABAddressBook::sharedAddressBook();
+    // Told once the sheet is up, so the message shows over it rather than under it.
     if (const auto& error = book.readError())
-        fnd::NotificationCenter::defaultCenter().post(
+        fnd::postMainThreadNotification(
             TRErrorNotification, fnd::localizedString("Localizable", "The address book cannot be read."),
             {{"Details", QDir::toNativeSeparators(error->path) + QStringLiteral("\n") + error->reason}});
     reloadGroups();

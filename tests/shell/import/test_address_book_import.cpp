@@ -191,8 +191,14 @@ TEST_F(AddressBookImport, ABookReadAgainRebuildsGroupsAndDropsThePeopleGone)
 TEST_F(AddressBookImport, UnreadableBookSaysSoAndListsNobody)
 {
     useBook(writeFile("empty.vcf", "no cards here\n"));
+    // The message comes once the sheet is up, so it shows over the sheet.
+    bool sheetUp = false;
+    fnd::ScopedObserver whenTold(fnd::NotificationCenter::defaultCenter(),
+                                 fnd::NotificationCenter::defaultCenter().addObserver(
+                                     TRErrorNotification, [&](const fnd::Notification&) { sheetUp = sheet()->isVisible(); }));
     start();
-    ASSERT_EQ(errors.size(), 1u);
+    QTRY_COMPARE(errors.size(), 1u);
+    EXPECT_TRUE(sheetUp);
     EXPECT_EQ(errors[0].message, "The address book cannot be read.");
     EXPECT_TRUE(errors[0].details.startsWith(dir.filePath("empty.vcf"))) << qPrintable(errors[0].details);
     EXPECT_EQ(groupNames(), QStringList{"All"});
