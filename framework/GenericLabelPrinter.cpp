@@ -129,8 +129,16 @@ GenericLabelPrinter::~GenericLabelPrinter()
 
 GenericLabelPrinter::Access::Access(GenericLabelPrinter& printer) : _semaphore(printer.Semaphore())
 {
-    if (_semaphore)
-        _semaphore->acquire();
+    if (!_semaphore)
+        return;
+    _semaphore->acquire();
+    // The printer may have been closed, and opened again, while this exchange
+    // waited: it then finds the printer closed rather than run beside the
+    // exchanges of the new opening.
+    if (printer.Semaphore() != _semaphore) {
+        _semaphore->release();
+        _semaphore.reset();
+    }
 }
 
 GenericLabelPrinter::Access::~Access()

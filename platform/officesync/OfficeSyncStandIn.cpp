@@ -74,17 +74,21 @@ std::string trimmed(std::string_view s)
     return std::string(s.substr(first, s.find_last_not_of(space) - first + 1));
 }
 
-// The texts of every <tag> element of the block.
+// The query's values, and the IDs of the file, are escaped; the five named
+// references are all they use.
+std::string unescaped(std::string_view s);
+
+// The texts of every <tag> element of the block, references replaced.
 std::vector<std::string> elementTexts(const std::string& block, std::string_view tag)
 {
     std::vector<std::string> texts;
     const std::string open = "<" + std::string(tag) + ">";
     for (const std::string& element : blocks(block, tag))
-        texts.push_back(trimmed(std::string_view(element).substr(open.size(), element.size() - 2 * open.size() - 1)));
+        texts.push_back(
+            unescaped(trimmed(std::string_view(element).substr(open.size(), element.size() - 2 * open.size() - 1))));
     return texts;
 }
 
-// The query's values come escaped; the five named references are all it uses.
 std::string unescaped(std::string_view s)
 {
     static const std::pair<std::string_view, char> references[] = {

@@ -10,6 +10,8 @@
 #include "TRImportInstall.h"
 #include "TRModifierKeys.h"
 #include "TRPrefsWindowController.h"
+#include "TRPrintQueue.h"
+#include "TRPrintingRoads.h"
 #include "TRSaveWindowController.h"
 #include "TRShellItemInspector.h"
 #include "TRTextEditor.h"
@@ -33,7 +35,8 @@ void TRInstallShellServices()
     installed = true;
 
     // The one document window, made when the first document is shown.
-    TRInstallDocumentWindow();
+    TRInstallDocumentWindow([](TRDocumentWindow& window) { TRInstallPrintingCommands(window); });
+    TRInstallPrintQueues();
     TRInstallTextEditor();
     TRImageItemShellServices::install();
     // Barcodes on screen follow the selected printer's resolution.

@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -227,6 +228,10 @@ public:
     virtual bool isQueuePaused() const = 0;
     virtual void resumeQueue() = 0;
     virtual void clearQueue() = 0;
+    // While held, a run whose queue runs empty waits for further entries
+    // instead of finishing, so that a batch prints as one run while it is
+    // still being prepared. Releasing it lets an empty run finish.
+    virtual void holdRun(bool held) { (void)held; }
 };
 
 using TRPrintQueueFactory = std::function<std::shared_ptr<TRPrintQueueInterface>(const QString& printerID)>;

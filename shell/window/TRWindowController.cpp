@@ -627,11 +627,19 @@ void TRWindowController::terminateApplication()
 
 void TRInstallDocumentWindow()
 {
-    TRDocument::setWindowControllerFactory([]() -> std::shared_ptr<DocumentWindowController> {
+    TRInstallDocumentWindow({});
+}
+
+void TRInstallDocumentWindow(std::function<void(TRDocumentWindow& window)> made)
+{
+    TRDocument::setWindowControllerFactory([made]() -> std::shared_ptr<DocumentWindowController> {
         // Kept to the end of the run; a window outliving the application is left alone.
-        return std::shared_ptr<TRWindowController>(new TRWindowController, [](TRWindowController* window) {
+        auto window = std::shared_ptr<TRWindowController>(new TRWindowController, [](TRWindowController* window) {
             if (QCoreApplication::instance())
                 delete window;
         });
+        if (made)
+            made(*window);
+        return window;
     });
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <thread>
@@ -303,6 +304,80 @@ TEST(GenericLabelPrinter, PrintsLineByLineWithBlankRunsAdvanced)
     // No print task was ever made: Close has nothing to wait for.
     EXPECT_EQ(printer.Close(), 0);
     EXPECT_FALSE(device->isOpen());
+}
+
+namespace {
+
+// A printer whose status exchange notes whether it ran on a closed printer.
+class ProbePrinter final : public GenericLabelPrinter {
+public:
+    explicit ProbePrinter(std::shared_ptr<usb::SimulatedPrinter> device)
+        : _device(device), _transport(std::move(device), false, 64)
+    {
+        interface = &_transport;
+    }
+    ~ProbePrinter() override { Remove(); }
+
+    OSStatus RestoreDefaults() override { return 0; }
+    OSStatus GetStatus(KVXTRV_Status& status) override
+    {
+        Access a(*this);
+        if (OSStatus err = a.error())
+            return err;
+        if (!_device->isOpen())
+            ++closedExchanges;
+        std::this_thread::yield();
+        return status = 0;
+    }
+    OSStatus TopOfForm() override { return 0; }
+    OSStatus GetMaxDotsPerLine(SInt32& dots) override { return (dots = 8), 0; }
+    OSStatus GetDotsPerInch(UInt16& dpi) override { return (dpi = 203), 0; }
+    OSStatus GetFirmwareVersion(char*, unsigned long) override { return kKVXTRVUnimpErr; }
+    OSStatus PrintLine(UInt8*, unsigned long) override { return 0; }
+    OSStatus AdvanceLine(UInt16) override { return 0; }
+
+    std::atomic<int> closedExchanges{0};
+
+private:
+    std::shared_ptr<usb::SimulatedPrinter> _device;
+    SerialOverUSBBulk _transport;
+};
+
+} // namespace
+
+// An exchange that waited for the printer while another thread closed it, and
+// perhaps opened it again, finds it closed: it never runs on the closed
+// transport nor beside the exchanges of the next opening.
+TEST(GenericLabelPrinter, ExchangeWaitingThroughACloseFindsThePrinterClosed)
+{
+    usb::SimulatedBus bus;
+    auto device = bus.makePrinter("M2");
+    bus.plug(device);
+    ProbePrinter printer(device);
+    ASSERT_EQ(printer.Initialize(), 0);
+    ASSERT_EQ(printer.Open(), 0);
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> answered{0};
+    std::thread poller([&] {
+        KVXTRV_Status status = 0;
+        while (!stop) {
+            OSStatus err = printer.GetStatus(status);
+            EXPECT_TRUE(err == 0 || err == kKVXTRVErrNotOpen) << err;
+            answered += err == 0;
+        }
+    });
+    while (answered == 0)
+        std::this_thread::yield();
+    for (int i = 0; i < 2000; ++i) {
+        EXPECT_EQ(printer.Close(), 0);
+        std::this_thread::sleep_for(std::chrono::microseconds(20));
+        EXPECT_EQ(printer.Open(), 0);
+        std::this_thread::sleep_for(std::chrono::microseconds(20));
+    }
+    stop = true;
+    poller.join();
+    EXPECT_EQ(printer.closedExchanges.load(), 0);
 }
 
 // What the print queue's tests script from the environment, seen through the
