@@ -2,6 +2,7 @@
 
 #include "FieldSubstitution.h"
 #include "LocalizedStrings.h"
+#include "MainThreadNotificationCategory.h"
 #include "NotificationCenter.h"
 #include "TRNotifications.h"
 #include "TRPeopleList.h"
@@ -60,10 +61,8 @@ void TRAddressBookImportController::loadWindow()
     TRSetUpPeopleSheet({_ui->_splitter, _ui->_addressList, _ui->_okButton, _ui->_cancelButton, _ui->_allButton,
                         _ui->_noneButton},
                        _addressModel, this, [this] { selectAll(); }, [this] { selectNone(); });
-    connect(_ui->_addressList, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
-        if (index.column() != 0) // a double click on the tick box itself is two clicks on it
-            toggleSelection();
-    });
+    // On the tick box itself the two clicks toggle twice more: still one change in all.
+    connect(_ui->_addressList, &QTableView::doubleClicked, this, &TRAddressBookImportController::toggleSelection);
     connect(_ui->_groupList, &QListWidget::currentRowChanged, this,
             &TRAddressBookImportController::groupSelectionChanged);
     // The document window takes the sheet down with it when it goes.
@@ -83,8 +82,9 @@ bool TRAddressBookImportController::showSheet()
     window();
     _importSet.clear();
     const ABAddressBook& book = ABAddressBook::sharedAddressBook();
+    // Told once the sheet is up, so the message shows over it rather than under it.
     if (const auto& error = book.readError())
-        fnd::NotificationCenter::defaultCenter().post(
+        fnd::postMainThreadNotification(
             TRErrorNotification, fnd::localizedString("Localizable", "The address book cannot be read."),
             {{"Details", QDir::toNativeSeparators(error->path) + QStringLiteral("\n") + error->reason}});
     reloadGroups();
