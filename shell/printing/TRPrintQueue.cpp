@@ -29,17 +29,9 @@ std::mutex& sharedPrintJobCount()
     return lock;
 }
 
-// The library's own look-up: safe on a print task, and a printer that was
-// unplugged is simply not found.
 KVXTRV_LabelPrinterRef printerFromID(const QString& printerID)
 {
-    if (printerID.isEmpty())
-        return nullptr;
-    QByteArray id = printerID.toUtf8();
-    KVXTRV_LabelPrinterRef printer = nullptr;
-    if (KVXTRV_GetReferenceFromID(id.data(), &printer) != 0)
-        return nullptr;
-    return printer;
+    return TRLabelPrinterRefFromID(printerID);
 }
 
 QString localized(const char* text)
@@ -65,6 +57,17 @@ constexpr int kNoImageError = kKVXTRVParamErr;
 constexpr int kNoMemoryError = kKVXTRVMemFullErr;
 
 } // namespace
+
+KVXTRV_LabelPrinterRef TRLabelPrinterRefFromID(const QString& printerID)
+{
+    if (printerID.isEmpty())
+        return nullptr;
+    QByteArray id = printerID.toUtf8();
+    KVXTRV_LabelPrinterRef printer = nullptr;
+    if (KVXTRV_GetReferenceFromID(id.data(), &printer) != 0)
+        return nullptr;
+    return printer;
+}
 
 std::shared_ptr<TRPrintQueue> TRPrintQueue::create(const QString& printerID)
 {
