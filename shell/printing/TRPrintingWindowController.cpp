@@ -131,10 +131,12 @@ void TRPrintingWindowController::loadWindow()
                                     {localized("Cancel"), localized("Pause")});
     connect(_pauseResume, &QPushButton::clicked, this, [this] { pauseResumePrinting(); });
     connect(_progressCancel, &QPushButton::clicked, this, [this] { cancelPrinting(); });
-    // Escape and the close box are Cancel.
+    // Escape and the close box are Cancel (the dialog has hidden itself by then).
+    connect(_processingWindow, &QDialog::rejected, this, [this] { _processingCancelled = true; });
     connect(_progressWindow, &QDialog::rejected, this, [this] {
-        if (!_runPrinterID.isEmpty())
-            cancelPrinting();
+        if (auto queue = runQueue())
+            queue->clearQueue();
+        closeProgressWindow();
     });
 
 }
@@ -304,7 +306,8 @@ void TRPrintingWindowController::printerStatusChanged(const fnd::Notification* n
         return;
     const QString name = note->name;
     if (name == TRPrintingStartedNotification) {
-        _progressCount = 0;
+        // A Retry starts the run again: the labels printed so far stay counted.
+        _expectedCopies = std::max(_expectedCopies, _progressCount + note->userInfo.value(QStringLiteral("CopiesInQueue")).toInt());
         showProgress();
     } else if (name == TRPrintingLabelStartedNotification) {
         ++_progressCount;
