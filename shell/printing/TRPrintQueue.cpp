@@ -67,14 +67,21 @@ KVXTRV_LabelPrinterRef TRLabelPrinterRefFromID(const QString& printerID)
 
 std::shared_ptr<TRPrintQueue> TRPrintQueue::create(const QString& printerID)
 {
-    return std::shared_ptr<TRPrintQueue>(new TRPrintQueue(printerID));
+    std::shared_ptr<TRPrintQueue> queue(new TRPrintQueue(printerID));
+    // The last copy's completion may release the queue on the print task
+    // while the main thread delivers a notification: the observer holds it
+    // only weakly.
+    std::weak_ptr<TRPrintQueue> weak = queue;
+    queue->_observer = fnd::NotificationCenter::defaultCenter().addObserver(
+        TRPrintingFinishedNotification, [weak](const fnd::Notification& note) {
+            if (auto self = weak.lock())
+                self->printingCleanup(note);
+        });
+    return queue;
 }
 
 TRPrintQueue::TRPrintQueue(QString printerID) : _printerID(std::move(printerID))
 {
-    _observer = fnd::NotificationCenter::defaultCenter().addObserver(
-        TRPrintingFinishedNotification, [this](const fnd::Notification& note) { printingCleanup(note); });
-
     if (TRTraceKeysHeld(GetCurrentKeyModifiers())) {
         if (KVXTRV_LabelPrinterRef printer = printerFromID(_printerID)) {
             QString path = QDir::homePath() + QStringLiteral("/Desktop/%1.%2.usbLog")
