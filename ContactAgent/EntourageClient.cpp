@@ -2,6 +2,7 @@
 
 #include "CCFStrXMLProp.h"
 #include "OSyncText.h"
+#include "OSyncXML.h"
 #include "OfficeSyncGlue.h"
 
 #include <cstdlib>
@@ -24,6 +25,8 @@ EntourageClient::~EntourageClient()
 
 bool EntourageClient::init()
 {
+    // The reply toolkit's name lookups read the agent's own string lists.
+    OSync_SetStringResourceFileID(osync::currentResFile());
     if (LoadNecessaryLibs() != kOSyncNoErr)
         return false;
     OfficeSync_Init(0x10000, 0, 0, 0, 0, 0);

@@ -1,6 +1,7 @@
 #include "OSyncXML.h"
 
 #include "OSyncText.h"
+#include "OfficeSyncReferences.h"
 
 #include <algorithm>
 #include <array>
@@ -240,79 +241,6 @@ int OSync_PropNameInResourceList(const std::string& name, int16_t resourceID, in
 
 namespace {
 
-// Appends the character as UTF-8; false for one XML cannot hold.
-bool appendCodePoint(std::string& out, uint32_t cp)
-{
-    if (cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-        return false;
-    if (cp < 0x80) {
-        out += char(cp);
-    } else if (cp < 0x800) {
-        out += char(0xC0 | (cp >> 6));
-        out += char(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += char(0xE0 | (cp >> 12));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    } else {
-        out += char(0xF0 | (cp >> 18));
-        out += char(0x80 | ((cp >> 12) & 0x3F));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    }
-    return true;
-}
-
-// Text with its references replaced: the five named ones and character
-// references; other named references give nothing; a character reference
-// XML cannot hold, or an "&" that starts none, stays as written.
-std::string decodedText(std::string_view raw)
-{
-    static const std::pair<std::string_view, char> named[] = {
-        {"amp", '&'}, {"lt", '<'}, {"gt", '>'}, {"quot", '"'}, {"apos", '\''}};
-    std::string out;
-    for (size_t i = 0; i < raw.size();) {
-        const size_t semi = raw[i] == '&' ? raw.find(';', i + 1) : std::string_view::npos;
-        if (semi == std::string_view::npos || semi == i + 1) {
-            out += raw[i++];
-            continue;
-        }
-        const std::string_view name = raw.substr(i + 1, semi - i - 1);
-        bool done = false;
-        if (name[0] == '#') {
-            const bool hex = name.size() > 1 && (name[1] == 'x' || name[1] == 'X');
-            const std::string_view digits = name.substr(hex ? 2 : 1);
-            uint32_t cp = 0;
-            bool ok = !digits.empty() && digits.size() <= 8;
-            for (const char c : digits) {
-                int d = -1;
-                if (c >= '0' && c <= '9')
-                    d = c - '0';
-                else if (hex && c >= 'a' && c <= 'f')
-                    d = c - 'a' + 10;
-                else if (hex && c >= 'A' && c <= 'F')
-                    d = c - 'A' + 10;
-                ok = ok && d >= 0;
-                cp = ok ? cp * (hex ? 16 : 10) + uint32_t(d) : 0;
-            }
-            done = ok && appendCodePoint(out, cp);
-        } else if (std::all_of(name.begin(), name.end(), [](char c) {
-                       return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'
-                              || c == '-' || c == '.';
-                   })) {
-            for (const auto& [entity, c] : named)
-                if (name == entity)
-                    out += c;
-            done = true;
-        }
-        if (done)
-            i = semi + 1;
-        else
-            out += raw[i++];
-    }
-    return out;
-}
-
 bool isSpace(char c)
 {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
@@ -407,7 +335,7 @@ bool CXMLParser::Parse()
             pos = end;
             if (std::all_of(raw.begin(), raw.end(), isSpace))
                 continue;
-            const CXMLParserItemRef text{CXMLParserItemRef::kText, decodedText(raw)};
+            const CXMLParserItemRef text{CXMLParserItemRef::kText, osync::decodeReferences(raw, osync::UnknownEntity::Drop)};
             childAdded(open.back(), text);
             continue;
         }

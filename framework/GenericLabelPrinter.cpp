@@ -179,7 +179,13 @@ OSStatus GenericLabelPrinter::Open()
 {
     if (!interface)
         return kKVXTRVErrNoInterface;
-    OSStatus err = interface->Open();
+    OSStatus err = 0;
+    {
+        // Opening an open printer again waits for the exchange in progress:
+        // the transport forgets its buffered bytes when it opens.
+        Access a(*this);
+        err = interface->Open();
+    }
     {
         std::lock_guard lock(_state);
         // Even a failed open may hold the interface: Close gives it back.

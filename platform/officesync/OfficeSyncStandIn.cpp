@@ -2,11 +2,13 @@
 // file "OfficeSync Data" that lies beside the library (or beside the link it
 // was loaded through). The file holds Mac OS Roman <CATEGORY> and <CONTACT>
 // blocks; a query answers the matching blocks exactly as they stand, ended
-// by a NUL. It only reads: the entry points that would write answer an error.
+// by a NUL; GetRecord answers one block by its RECORD_ID. It only reads:
+// the entry points that would write answer an error.
 //
 // Only the fifteen entry points are exported (OfficeSync.map), under the names
 // the agent looks up, leading underscore included.
 #include "OfficeSync.h"
+#include "OfficeSyncReferences.h"
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -33,6 +35,7 @@ constexpr int32_t kUnknownPropertyErr = -1003;
 constexpr int32_t kUnknownCategoryErr = -1004;
 constexpr int32_t kReadOnlyErr = -1005;
 constexpr int32_t kNoDataErr = -1006;
+constexpr int32_t kNoRecordErr = -1007;
 constexpr int32_t kMemErr = -108;
 
 constexpr const char* kIdentityName = "Main Identity";
@@ -74,8 +77,7 @@ std::string trimmed(std::string_view s)
     return std::string(s.substr(first, s.find_last_not_of(space) - first + 1));
 }
 
-// The query's values, and the IDs of the file, are escaped; the five named
-// references are all they use.
+// The query's values, and the IDs of the file, are escaped.
 std::string unescaped(std::string_view s);
 
 // The texts of every <tag> element of the block, references replaced.
@@ -91,22 +93,7 @@ std::vector<std::string> elementTexts(const std::string& block, std::string_view
 
 std::string unescaped(std::string_view s)
 {
-    static const std::pair<std::string_view, char> references[] = {
-        {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}};
-    std::string out;
-    for (size_t i = 0; i < s.size();) {
-        bool replaced = false;
-        for (const auto& [name, c] : references)
-            if (s.substr(i, name.size()) == name) {
-                out += c;
-                i += name.size();
-                replaced = true;
-                break;
-            }
-        if (!replaced)
-            out += s[i++];
-    }
-    return out;
+    return osync::decodeReferences(s, osync::UnknownEntity::Keep);
 }
 
 std::optional<std::string> firstElementText(const std::string& text, std::string_view tag)
@@ -298,11 +285,25 @@ int32_t OfficeSyncQuery(int16_t recordType, const OfficeSyncBlock* query, Office
 }
 
 int32_t OfficeSyncUpdate(int16_t, int64_t, const OfficeSyncBlock*, uint64_t*) { return kReadOnlyErr; }
-int32_t OfficeSyncGetRecord(int16_t, int64_t, OfficeSyncBlock** record)
+int32_t OfficeSyncGetRecord(int16_t recordType, int64_t recordID, OfficeSyncBlock** record)
 {
-    if (record)
-        *record = nullptr;
-    return kReadOnlyErr;
+    if (!record)
+        return kParamErr;
+    *record = nullptr;
+    const Store& s = store();
+    if (!s.connected)
+        return kNotConnectedErr;
+    if (recordType != kOfficeSyncCategoryRecord && recordType != kOfficeSyncContactRecord)
+        return kUnknownTypeErr;
+    const std::string wanted = std::to_string(recordID);
+    for (const std::string& block : recordType == kOfficeSyncCategoryRecord ? s.categories : s.contacts) {
+        const std::vector<std::string> ids = elementTexts(block, "RECORD_ID");
+        if (!ids.empty() && ids.front() == wanted) {
+            *record = newBlock(block);
+            return *record ? kNoErr : kMemErr;
+        }
+    }
+    return kNoRecordErr;
 }
 int32_t OfficeSyncAdd(int16_t, const OfficeSyncBlock*, uint64_t*, uint64_t*) { return kReadOnlyErr; }
 int32_t OfficeSyncDeleteRecord(int16_t, int32_t) { return kReadOnlyErr; }

@@ -3,14 +3,13 @@
 #include "FieldSubstitution.h"
 #include "LocalizedStrings.h"
 #include "NotificationCenter.h"
+#include "OfficeSyncReferences.h"
 #include "TRNotifications.h"
-#include "TRTickListModel.h"
+#include "TRPeopleList.h"
 #include "ui_EntourageImport.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QHeaderView>
 #include <QMessageBox>
 #include <QProcess>
 #include <QStringDecoder>
@@ -26,9 +25,6 @@ std::chrono::milliseconds gAgentTimeout{30000};
 // An agent that says more than this is not answering a question.
 constexpr qint64 kMaxAgentOutput = 16 * 1024 * 1024;
 
-const char* const kContactFields[] = {"FirstName", "LastName", "Company", "Address",
-                                      "City",      "State",    "ZIP",     "Country"};
-
 QString fieldKey(const char* field)
 {
     return merge::localizedNameForFieldName(fnd::localizedString("Localizable", field));
@@ -38,49 +34,6 @@ QString communicationFailure()
 {
     return fnd::localizedString("Localizable", "Could not communicate with Microsoft Office.");
 }
-
-// The contacts of the chosen category, with a tick each.
-class ContactModel : public TRTickListModel {
-public:
-    ContactModel(TREntourageImportController& owner, QObject* parent)
-        : TRTickListModel(fnd::localizedString("Localizable", "Import"), fnd::localizedString("Localizable", "Person"),
-                          parent),
-          _owner(owner)
-    {
-    }
-
-    int rowCount(const QModelIndex& parent) const override
-    {
-        return parent.isValid() ? 0 : int(_owner.shownContacts().size());
-    }
-
-    QVariant data(const QModelIndex& index, int role) const override
-    {
-        if (!index.isValid() || index.row() >= _owner.shownContacts().size())
-            return {};
-        const QVariantMap& contact = _owner.shownContacts()[index.row()];
-        if (index.column() == 0 && role == Qt::CheckStateRole)
-            return _owner.importSet().contains(contact.value("ID").toString()) ? Qt::Checked : Qt::Unchecked;
-        if (index.column() == 1 && role == Qt::DisplayRole)
-            return TREntourageImportController::displayName(contact);
-        return {};
-    }
-
-    bool setData(const QModelIndex& index, const QVariant&, int role) override
-    {
-        // A click changes the tick, whatever value comes with it.
-        if (!index.isValid() || index.column() != 0 || role != Qt::CheckStateRole
-            || index.row() >= _owner.shownContacts().size())
-            return false;
-        _owner.toggle(_owner.shownContacts()[index.row()].value("ID").toString());
-        return true;
-    }
-
-private:
-    TREntourageImportController& _owner;
-};
-
-ContactModel* model(QAbstractTableModel* m) { return static_cast<ContactModel*>(m); }
 
 QString sortKey(const QVariantMap& contact)
 {
@@ -96,9 +49,10 @@ void showAlert(const QString& title, const QString& message, const QString& butt
         gAlert(title, message, button);
         return;
     }
-    auto* box = new QMessageBox(QMessageBox::Warning, title, message, QMessageBox::NoButton);
-    box->setInformativeText({});
+    // The title as the alert's message, the message as its explanation.
+    auto* box = new QMessageBox(QMessageBox::Warning, QString(), title, QMessageBox::NoButton);
     box->setTextFormat(Qt::PlainText);
+    box->setInformativeText(message);
     box->addButton(button, QMessageBox::AcceptRole);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::ApplicationModal);
@@ -206,45 +160,9 @@ QStringList TREntourageImportController::componentsFromString(const QString& tex
 
 QString TREntourageImportController::decodedValue(const QString& value)
 {
-    static const std::pair<QLatin1String, QChar> named[] = {{QLatin1String("amp"), u'&'},
-                                                            {QLatin1String("lt"), u'<'},
-                                                            {QLatin1String("gt"), u'>'},
-                                                            {QLatin1String("quot"), u'"'},
-                                                            {QLatin1String("apos"), u'\''}};
-    QString out;
-    out.reserve(value.size());
-    for (qsizetype i = 0; i < value.size();) {
-        const qsizetype semi = value[i] == u'&' ? value.indexOf(u';', i + 1) : -1;
-        bool replaced = false;
-        if (semi > i + 1) {
-            const QStringView name = QStringView(value).mid(i + 1, semi - i - 1);
-            for (const auto& [entity, c] : named)
-                if (name == entity) {
-                    out += c;
-                    replaced = true;
-                }
-            if (!replaced && name.size() > 1 && name[0] == u'#') {
-                const bool hex = name[1] == u'x' || name[1] == u'X';
-                bool ok = false;
-                const QStringView digits = name.mid(hex ? 2 : 1);
-                const uint cp = digits.size() <= 8 && !digits.isEmpty() && digits[0].isLetterOrNumber()
-                                    ? digits.toUInt(&ok, hex ? 16 : 10)
-                                    : 0;
-                // NUL, surrogates and what lies beyond Unicode stay as written.
-                if (ok && cp != 0 && cp <= 0x10FFFF && !QChar::isSurrogate(cp)) {
-                    out += QString::fromUcs4(reinterpret_cast<const char32_t*>(&cp), 1);
-                    replaced = true;
-                }
-            }
-        }
-        if (replaced) {
-            i = semi + 1;
-        } else {
-            out += value[i];
-            ++i;
-        }
-    }
-    return out;
+    if (!value.contains(u'&'))
+        return value;
+    return QString::fromStdString(osync::decodeReferences(value.toStdString(), osync::UnknownEntity::Keep));
 }
 
 std::optional<QList<QVariantMap>> TREntourageImportController::searchForCategories()
@@ -310,10 +228,7 @@ std::optional<QList<QVariantMap>> TREntourageImportController::sortedMembers(con
     if (!contacts)
         return std::nullopt;
     std::stable_sort(contacts->begin(), contacts->end(), [](const QVariantMap& a, const QVariantMap& b) {
-        const QString ka = sortKey(a), kb = sortKey(b);
-        if (ka.isEmpty() || kb.isEmpty())
-            return !ka.isEmpty() && kb.isEmpty(); // contacts without a name or company go last
-        return ka.compare(kb, Qt::CaseInsensitive) < 0;
+        return TRPeopleSortKeyLess(sortKey(a), sortKey(b));
     });
     return contacts;
 }
@@ -350,7 +265,12 @@ TREntourageImportController* TREntourageImportController::sharedController()
 
 TREntourageImportController::TREntourageImportController()
 {
-    _addressModel = new ContactModel(*this, this);
+    auto idOfRow = [this](int row) { return shownContacts()[row].value("ID").toString(); };
+    _addressModel = new TRPeopleListModel({[this] { return int(shownContacts().size()); }, idOfRow,
+                                           [this](int row) { return displayName(shownContacts()[row]); },
+                                           [this](const QString& id) { return _importSet.contains(id); },
+                                           [this](const QString& id) { toggle(id); }},
+                                          this);
     loadWindow();
 }
 
@@ -365,14 +285,9 @@ void TREntourageImportController::loadWindow()
     _ui = std::make_unique<Ui::EntourageImport>();
     _ui->setupUi(_window);
     _window->setObjectName(windowNibName());
-    _ui->_addressList->setModel(_addressModel);
-    _ui->_splitter->setStretchFactor(1, 1);
-    _ui->_splitter->setSizes({170, 370});
-    _ui->_addressList->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
-    connect(_ui->_okButton, &QPushButton::clicked, this, [this] { dialogFinished(1); });
-    connect(_ui->_cancelButton, &QPushButton::clicked, this, [this] { dialogFinished(0); });
-    connect(_ui->_allButton, &QPushButton::clicked, this, &TREntourageImportController::selectAll);
-    connect(_ui->_noneButton, &QPushButton::clicked, this, &TREntourageImportController::selectNone);
+    TRSetUpPeopleSheet({_ui->_splitter, _ui->_addressList, _ui->_okButton, _ui->_cancelButton, _ui->_allButton,
+                        _ui->_noneButton},
+                       _addressModel, this, [this] { selectAll(); }, [this] { selectNone(); });
     connect(_ui->_categoryList, &QListWidget::currentRowChanged, this,
             &TREntourageImportController::categorySelectionChanged);
     // The document window takes the sheet down with it when it goes.
@@ -393,7 +308,7 @@ bool TREntourageImportController::showSheet()
     window();
     _importSet.clear();
     reloadData();
-    model(_addressModel)->ticksChanged();
+    _addressModel->ticksChanged();
     return true;
 }
 
@@ -436,7 +351,7 @@ void TREntourageImportController::categorySelectionChanged()
         _addressCache = sortedMembers(std::nullopt);
     else if (_categoryCache && row > 0 && row - 1 < _categoryCache->size())
         _addressCache = sortedMembers(_categoryCache->at(row - 1).value("ID").toString());
-    model(_addressModel)->reset();
+    _addressModel->reset();
 }
 
 QList<QVariantMap> TREntourageImportController::importedRecords()
@@ -459,14 +374,14 @@ void TREntourageImportController::selectAll()
 {
     for (const QVariantMap& contact : shownContacts())
         _importSet.insert(contact.value("ID").toString());
-    model(_addressModel)->ticksChanged();
+    _addressModel->ticksChanged();
 }
 
 void TREntourageImportController::selectNone()
 {
     for (const QVariantMap& contact : shownContacts())
         _importSet.remove(contact.value("ID").toString());
-    model(_addressModel)->ticksChanged();
+    _addressModel->ticksChanged();
 }
 
 void TREntourageImportController::toggle(const QString& contactID)
@@ -475,7 +390,7 @@ void TREntourageImportController::toggle(const QString& contactID)
         return;
     if (!_importSet.remove(contactID))
         _importSet.insert(contactID);
-    model(_addressModel)->ticksChanged();
+    _addressModel->ticksChanged();
 }
 
 // ---- The hook

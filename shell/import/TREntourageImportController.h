@@ -16,7 +16,7 @@
 #include <memory>
 #include <optional>
 
-class QAbstractTableModel;
+class TRPeopleListModel;
 namespace Ui {
 class EntourageImport;
 }
@@ -82,7 +82,7 @@ private:
     static const QList<QVariantMap> kNoContacts;
     QPointer<QDialog> _window;
     std::unique_ptr<Ui::EntourageImport> _ui;
-    QAbstractTableModel* _addressModel = nullptr;
+    TRPeopleListModel* _addressModel = nullptr;
     std::optional<QList<QVariantMap>> _categoryCache; // the categories, without the "All" row
     std::optional<QList<QVariantMap>> _addressCache;
     QSet<QString> _importSet;

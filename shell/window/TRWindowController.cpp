@@ -114,8 +114,8 @@ void TRWindowController::windowDidLoad()
     _documentDrawer = TRRecordDrawer::make(this, [this] { fill(); });
     setUpDocumentView();
     setUpIntialTabView();
-    buildFolderLists();
-
+    // Errors are heard before the lists are rooted: a folder that cannot be
+    // made says so instead of leaving its list empty.
     auto& center = fnd::NotificationCenter::defaultCenter();
     _observers.emplace_back(center, center.addObserver(TRLabelDocumentSavedNotification, [this](const fnd::Notification& n) {
         documentSaveHandler(n);
@@ -123,6 +123,8 @@ void TRWindowController::windowDidLoad()
     _observers.emplace_back(center, center.addObserver(TRErrorNotification, [this](const fnd::Notification& n) {
         documentErrorHandler(n);
     }));
+    buildFolderLists();
+
     connect(_tabView, &QTabWidget::currentChanged, this, &TRWindowController::tabDidSelect);
     connect(_addToListButton, &QAbstractButton::clicked, this, &TRWindowController::addToList);
     connect(_removeFromListButton, &QAbstractButton::clicked, this, &TRWindowController::removeFromList);

@@ -308,11 +308,12 @@ TEST(GenericLabelPrinter, PrintsLineByLineWithBlankRunsAdvanced)
 
 namespace {
 
-// A printer whose status exchange notes whether it ran on a closed printer.
+// A printer whose status exchange notes whether it ran on a closed printer or
+// while its transport was opened again.
 class ProbePrinter final : public GenericLabelPrinter {
 public:
     explicit ProbePrinter(std::shared_ptr<usb::SimulatedPrinter> device)
-        : _device(device), _transport(std::move(device), false, 64)
+        : _device(device), _hooked(std::make_shared<HookedDevice>(device)), _transport(_hooked, false, 64)
     {
         interface = &_transport;
     }
@@ -324,9 +325,12 @@ public:
         Access a(*this);
         if (OSStatus err = a.error())
             return err;
+        const int opens = _hooked->opens;
         if (!_device->isOpen())
             ++closedExchanges;
-        std::this_thread::yield();
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+        if (_hooked->opens != opens)
+            ++reopenedExchanges;
         return status = 0;
     }
     OSStatus TopOfForm() override { return 0; }
@@ -337,47 +341,59 @@ public:
     OSStatus AdvanceLine(UInt16) override { return 0; }
 
     std::atomic<int> closedExchanges{0};
+    std::atomic<int> reopenedExchanges{0};
 
 private:
     std::shared_ptr<usb::SimulatedPrinter> _device;
+    std::shared_ptr<HookedDevice> _hooked;
     SerialOverUSBBulk _transport;
 };
 
 } // namespace
 
-// An exchange that waited for the printer while another thread closed it, and
-// perhaps opened it again, finds it closed: it never runs on the closed
-// transport nor beside the exchanges of the next opening.
-TEST(GenericLabelPrinter, ExchangeWaitingThroughACloseFindsThePrinterClosed)
+// Another thread polls the status while this one closes and opens the
+// printer, or opens it again while it is open. An exchange that waited through
+// a close finds the printer closed, and a second open waits for the exchange
+// in progress: no exchange runs on a closed transport, beside the exchanges of
+// the next opening, or while its transport is opened again.
+TEST(GenericLabelPrinter, ExchangesNeverMeetACloseOrAnOpenOnAnotherThread)
 {
-    usb::SimulatedBus bus;
-    auto device = bus.makePrinter("M2");
-    bus.plug(device);
-    ProbePrinter printer(device);
-    ASSERT_EQ(printer.Initialize(), 0);
-    ASSERT_EQ(printer.Open(), 0);
+    for (const bool closeFirst : {true, false}) {
+        SCOPED_TRACE(closeFirst ? "close and open" : "second open");
+        usb::SimulatedBus bus;
+        auto device = bus.makePrinter("M2");
+        bus.plug(device);
+        ProbePrinter printer(device);
+        ASSERT_EQ(printer.Initialize(), 0);
+        ASSERT_EQ(printer.Open(), 0);
 
-    std::atomic<bool> stop{false};
-    std::atomic<int> answered{0};
-    std::thread poller([&] {
-        KVXTRV_Status status = 0;
-        while (!stop) {
-            OSStatus err = printer.GetStatus(status);
-            EXPECT_TRUE(err == 0 || err == kKVXTRVErrNotOpen) << err;
-            answered += err == 0;
+        std::atomic<bool> stop{false};
+        std::atomic<int> answered{0};
+        std::thread poller([&] {
+            KVXTRV_Status status = 0;
+            while (!stop) {
+                OSStatus err = printer.GetStatus(status);
+                EXPECT_TRUE(err == 0 || err == kKVXTRVErrNotOpen) << err;
+                answered += err == 0;
+                // Room for the other thread: the semaphore is not fair.
+                std::this_thread::sleep_for(std::chrono::microseconds(20));
+            }
+        });
+        while (answered == 0)
+            std::this_thread::yield();
+        for (int i = 0; i < 1000; ++i) {
+            if (closeFirst)
+                EXPECT_EQ(printer.Close(), 0);
+            std::this_thread::sleep_for(std::chrono::microseconds(20));
+            EXPECT_EQ(printer.Open(), 0);
+            std::this_thread::sleep_for(std::chrono::microseconds(20));
         }
-    });
-    while (answered == 0)
-        std::this_thread::yield();
-    for (int i = 0; i < 2000; ++i) {
+        stop = true;
+        poller.join();
+        EXPECT_EQ(printer.closedExchanges.load(), 0);
+        EXPECT_EQ(printer.reopenedExchanges.load(), 0);
         EXPECT_EQ(printer.Close(), 0);
-        std::this_thread::sleep_for(std::chrono::microseconds(20));
-        EXPECT_EQ(printer.Open(), 0);
-        std::this_thread::sleep_for(std::chrono::microseconds(20));
     }
-    stop = true;
-    poller.join();
-    EXPECT_EQ(printer.closedExchanges.load(), 0);
 }
 
 // What the print queue's tests script from the environment, seen through the

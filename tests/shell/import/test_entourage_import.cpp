@@ -84,7 +84,10 @@ TEST_F(EntourageImport, CategoriesAndSortedContacts)
     EXPECT_EQ(shownNames(), (QStringList{"bob Kay", QString::fromUtf8("Ren\xc3\xa9 Arnaud")}));
     chooseCategory(3); // the category whose ID is "a&b<c"
     EXPECT_EQ(shownNames(), QStringList{"Acme"});
+    // "All" asks for every contact, with no category at all.
     chooseCategory(0);
+    EXPECT_TRUE(office.log().endsWith("Query type 2, 121 bytes\n<QUERY>\r<CRITERIA>\r<PROPERTY>ALL RECORDS</PROPERTY>\r"
+                                      "<COMPARISON>EQUALS</COMPARISON>\r<VALUE></VALUE>\r</CRITERIA>\r</QUERY>\r\n"));
 }
 
 TEST_F(EntourageImport, TicksSpanCategoriesAndImportInAgentOrder)

@@ -97,6 +97,7 @@ TEST(TextDecoding, MarksUtf8AndLatin1)
         {"plain utf-8", QByteArray("Caf\xC3\xA9"), QString::fromUtf8("Caf\xC3\xA9")},
         {"latin-1 e acute", QByteArray("Caf\xE9"), QString::fromUtf8("Caf\xC3\xA9")},
         {"nul without a utf-16 mark", QByteArray("A\0B", 3), std::nullopt},
+        {"nul after a utf-8 mark", QByteArray("\xEF\xBB\xBF" "A\0B", 6), std::nullopt},
     };
     for (const Case& c : cases)
         EXPECT_EQ(decodeTextBytes(c.bytes), c.text) << c.name;

@@ -94,3 +94,19 @@ TEST_F(BrowserWindowTest, NewFolderAndDeleteOnTheRealLists)
     EXPECT_FALSE(QFileInfo(labels + "/Linked").isSymLink());
     EXPECT_TRUE(QFileInfo::exists(outside.filePath("kept/Keep.trvLabel")));
 }
+
+// A saved-labels folder that cannot be made is reported when the window
+// comes up, not left as an empty list.
+TEST_F(BrowserWindowTest, AFolderListThatCannotBeRootedIsReportedOnLoad)
+{
+    RecordingPresenter presenter;
+    TRAlertPresenter::setShared(&presenter);
+    makeFile(folders.filePath("plain"));
+    fnd::UserDefaults::standard().setString("LabelDocumentFolder", folders.filePath("plain/Labels"));
+    auto second = std::make_shared<TRWindowController>();
+    second->setDocument(makeDocument());
+    ASSERT_FALSE(presenter.shown.empty());
+    EXPECT_EQ(presenter.shown.front().alert.message, "Can't create folder");
+    second->setDocument(nullptr);
+    TRAlertPresenter::setShared(nullptr);
+}
