@@ -66,7 +66,6 @@ int main(int argc, char** argv)
     char header[32];
     char saved[8192];
     long headerSize, savedSize, y, x, rowBytes, waits;
-
     const void* labelTypes = NULL;
 
     if (argc != 2)
