@@ -15,11 +15,30 @@ const QString kRightMargin = QStringLiteral("NSRightMargin");
 const QString kTopMargin = QStringLiteral("NSTopMargin");
 const QString kBottomMargin = QStringLiteral("NSBottomMargin");
 
+bool isOwnAttribute(const QString& key)
+{
+    return key == kPaperSize || key == kOrientation || key == kLeftMargin || key == kRightMargin || key == kTopMargin
+        || key == kBottomMargin;
+}
+
 } // namespace
+
+const fnd::Value* TRPrintInfo::attribute(const QString& key) const
+{
+    auto it = _otherAttributes.find(key);
+    return it == _otherAttributes.end() ? nullptr : &it->second;
+}
+
+void TRPrintInfo::setAttribute(const QString& key, fnd::Value value)
+{
+    if (!isOwnAttribute(key))
+        _otherAttributes[key] = std::move(value);
+}
 
 fnd::ValueDictionary TRPrintInfo::attributes() const
 {
-    return {
+    fnd::ValueDictionary all = _otherAttributes;
+    fnd::ValueDictionary own = {
         {kPaperSize, QString::fromStdString(fnd::toString(_paperSize))},
         {kOrientation, _orientation},
         {kLeftMargin, double(_leftMargin)},
@@ -27,6 +46,9 @@ fnd::ValueDictionary TRPrintInfo::attributes() const
         {kTopMargin, double(_topMargin)},
         {kBottomMargin, double(_bottomMargin)},
     };
+    for (auto& [key, value] : own)
+        all[key] = value;
+    return all;
 }
 
 void TRPrintInfo::encodeWithCoder(fnd::KeyedArchiver& coder) const
@@ -39,6 +61,9 @@ void TRPrintInfo::registerArchiveClass()
     fnd::ArchiveRegistry::shared().registerClass(QStringLiteral("NSPrintInfo"), {}, [](fnd::KeyedUnarchiver& coder) -> fnd::ArchivablePtr {
         auto info = std::make_shared<TRPrintInfo>();
         fnd::ValueDictionary attributes = coder.decodeDictionaryForKey("NSAttributes");
+        for (const auto& [key, value] : attributes)
+            if (!isOwnAttribute(key))
+                info->_otherAttributes[key] = value;
         // Attributes we do not use are left alone; those we use must be of their kind.
         auto number = [&](const QString& key, float& out) {
             const fnd::Value* v = attributes.count(key) ? &attributes.at(key) : nullptr;

@@ -35,6 +35,12 @@ public:
         _bottomMargin = bottom;
     }
 
+    // Further entries of the attribute dictionary (the printing road keeps
+    // "currentRecordIndex" there), archived with the others; entries of
+    // files that nothing here reads are kept as they came.
+    const fnd::Value* attribute(const QString& key) const;
+    void setAttribute(const QString& key, fnd::Value value);
+
     fnd::ValueDictionary attributes() const;
     friend bool operator==(const TRPrintInfo& a, const TRPrintInfo& b) { return a.attributes() == b.attributes(); }
 
@@ -45,4 +51,5 @@ private:
     float _rightMargin = 72;
     float _topMargin = 90;
     float _bottomMargin = 90;
+    fnd::ValueDictionary _otherAttributes;
 };

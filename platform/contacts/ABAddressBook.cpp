@@ -90,7 +90,7 @@ void ABAddressBook::read(const QString& path)
             _error = ReadError{file, fnd::localizedString("Localizable", "The file is too large.")};
             continue;
         }
-        const std::optional<QString> decoded = decodeTextBytes(bytes);
+        const std::optional<QString> decoded = decodeTextBytes(unfoldVCardBytes(bytes));
         if (!decoded) {
             _error = ReadError{file, fnd::localizedString("Localizable", "The file does not hold text.")};
             continue;

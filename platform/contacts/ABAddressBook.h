@@ -60,6 +60,9 @@ struct ABCardSet {
 
 // sourceName names cards without a UID ("<sourceName>#<n>", n counting from 1).
 ABCardSet readVCards(const QString& text, const QString& sourceName);
+// Folded lines joined before the bytes are decoded: a writer may fold in the
+// middle of a UTF-8 character. UTF-16 text is left for readVCards to unfold.
+QByteArray unfoldVCardBytes(const QByteArray& bytes);
 
 class ABAddressBook {
 public:

@@ -98,8 +98,10 @@ std::optional<Property> parseLine(const QString& line)
         // A bare parameter is an old-style type.
         const QString key = eq < 0 ? QStringLiteral("TYPE") : param.first(eq).toString().toUpper();
         const QStringView values = eq < 0 ? param : param.sliced(eq + 1);
+        // A quoted list ("work,pref") holds several values too.
         for (QStringView v : splitOutsideQuotes(values, u','))
-            p.params[key].push_back(unquoted(v));
+            for (const QString& value : unquoted(v).split(u','))
+                p.params[key].push_back(value);
     }
     p.value = line.sliced(colon + 1);
     return p;
@@ -319,6 +321,27 @@ private:
 };
 
 } // namespace
+
+QByteArray unfoldVCardBytes(const QByteArray& bytes)
+{
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"))
+        return bytes;
+    QByteArray out;
+    out.reserve(bytes.size());
+    const qsizetype n = bytes.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char c = bytes[i];
+        if (c == '\r' || c == '\n') {
+            const qsizetype next = (c == '\r' && i + 1 < n && bytes[i + 1] == '\n') ? i + 2 : i + 1;
+            if (next < n && (bytes[next] == ' ' || bytes[next] == '\t')) {
+                i = next; // the line break and the blank that marks the fold
+                continue;
+            }
+        }
+        out += c;
+    }
+    return out;
+}
 
 ABCardSet readVCards(const QString& text, const QString& sourceName)
 {

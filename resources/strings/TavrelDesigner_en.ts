@@ -119,6 +119,33 @@
     </message>
 </context>
 <context>
+    <name>EntourageImport</name>
+    <message>
+        <source>Import from Entourage</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Tick the contacts to import. Ticks stay when you choose another category.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Select All</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Select None</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>FileImport</name>
     <message>
         <source>Import</source>
@@ -862,6 +889,18 @@ To create a custom field, add a text item that contains &quot;&lt;&lt;FieldName&
     </message>
     <message>
         <source>Print via the system print service</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The file &quot;%1&quot; is larger than 64 MB.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Could not communicate with Microsoft Office.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>There was an error in initializing the Office Sync component of Microsoft Office.  You must have Micorosoft Office installed, and must have used Entourage at least once before trying to import Entourage data.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

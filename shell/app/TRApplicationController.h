@@ -96,15 +96,15 @@ public:
     bool selectPrinterByID(const QString& printerID) override;
     bool selectPrinterByName(const QString& name);
     int printerDPI(const QString& printerID) const override;
-    int printerMaxSize(const QString& printerID) const;
+    int printerMaxSize(const QString& printerID) const override;
     // 0, or why the setting did not reach the printer.
-    OSStatus setPrintDensity(int density, const QString& printerID);
-    OSStatus setFineMode(int fine, const QString& printerID);
+    OSStatus setPrintDensity(int density, const QString& printerID) override;
+    OSStatus setFineMode(int fine, const QString& printerID) override;
     void resetPrinters();
-    std::shared_ptr<TRPrintQueueInterface> queueForPrinter(const QString& printerID) const;
+    std::shared_ptr<TRPrintQueueInterface> queueForPrinter(const QString& printerID) const override;
 
     // Queue of the selected printer.
-    bool addToQueue(const QVariantMap& entry, const QString& reference);
+    bool addToQueue(const QVariantMap& entry, const QString& reference) override;
     bool removeFromQueue(const QString& reference);
     QList<QVariantMap> itemsInQueue() const;
     int totalCopiesInQueue() const;

@@ -6,11 +6,12 @@
 #include "TRApplicationController.h"
 #include "TRBarcodeSymbol.h"
 #include "TRDocument.h"
-#include "TREditLabelWindowController.h"
 #include "TRImageItemShellServices.h"
 #include "TRImportInstall.h"
 #include "TRModifierKeys.h"
 #include "TRPrefsWindowController.h"
+#include "TRPrintQueue.h"
+#include "TRPrintingRoads.h"
 #include "TRSaveWindowController.h"
 #include "TRShellItemInspector.h"
 #include "TRTextEditor.h"
@@ -34,7 +35,8 @@ void TRInstallShellServices()
     installed = true;
 
     // The one document window, made when the first document is shown.
-    TRInstallDocumentWindow();
+    TRInstallDocumentWindow([](TRDocumentWindow& window) { TRInstallPrintingCommands(window); });
+    TRInstallPrintQueues();
     TRInstallTextEditor();
     TRImageItemShellServices::install();
     // Barcodes on screen follow the selected printer's resolution.
@@ -45,12 +47,12 @@ void TRInstallShellServices()
     // The barcode font alert keeps its own default: it posts an error report.
 
     // The pieces of the shell, each through its own install function.
-    TRInstallSheets();
-    TREditLabelWindowController::setStandardLabelsProvider([] {
+    TRInstallSheets([] {
         TRApplicationController* controller = TRApplicationController::existingController();
         return controller ? controller->standardLabels().value(QStringLiteral("Kovaro Instruments")).toList() : QVariantList();
     });
     TRInstallImporters();
+    TRInstallRecordSheets();
     TRInstallFolderLists();
     TRInstallSaveSheet();
     TRInstallPreferences();

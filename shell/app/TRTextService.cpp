@@ -25,8 +25,10 @@ bool TRTextService::registerService(Handler handler)
         return false;
     }
     if (!bus.registerService(TRTextServiceName)) {
-        std::fprintf(stderr, "TavrelDesigner: the text service %s is already taken on the session bus: %s\n",
-                     qPrintable(TRTextServiceName), qPrintable(bus.lastError().message()));
+        // A name owned by another program comes back without an error of its own.
+        const QString reason = bus.lastError().message();
+        std::fprintf(stderr, "TavrelDesigner: the text service %s is already taken on the session bus%s%s\n",
+                     qPrintable(TRTextServiceName), reason.isEmpty() ? "" : ": ", qPrintable(reason));
         return false;
     }
     auto* service = new TRTextService(std::move(handler));

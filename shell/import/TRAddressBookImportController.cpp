@@ -2,60 +2,17 @@
 
 #include "FieldSubstitution.h"
 #include "LocalizedStrings.h"
+#include "MainThreadNotificationCategory.h"
 #include "NotificationCenter.h"
 #include "TRNotifications.h"
-#include "TRTickListModel.h"
+#include "TRPeopleList.h"
 #include "ui_AddressBookImport.h"
 
 #include <QDir>
-#include <QHeaderView>
 
 namespace {
 
 TRAddressBookImportController* gShared = nullptr;
-
-// The people of the chosen group, with a tick each.
-class AddressModel : public TRTickListModel {
-public:
-    AddressModel(TRAddressBookImportController& owner, QObject* parent)
-        : TRTickListModel(fnd::localizedString("Localizable", "Import"), fnd::localizedString("Localizable", "Person"),
-                          parent),
-          _owner(owner)
-    {
-    }
-
-    int rowCount(const QModelIndex& parent) const override
-    {
-        return parent.isValid() ? 0 : int(_owner.shownPeople().size());
-    }
-
-    QVariant data(const QModelIndex& index, int role) const override
-    {
-        if (!index.isValid() || index.row() >= _owner.shownPeople().size())
-            return {};
-        const ABPerson& person = _owner.shownPeople()[index.row()];
-        if (index.column() == 0 && role == Qt::CheckStateRole)
-            return _owner.importSet().contains(person.uniqueId) ? Qt::Checked : Qt::Unchecked;
-        if (index.column() == 1 && role == Qt::DisplayRole)
-            return TRAddressBookImportController::displayName(person);
-        return {};
-    }
-
-    bool setData(const QModelIndex& index, const QVariant&, int role) override
-    {
-        // A click changes the tick, whatever value comes with it.
-        if (!index.isValid() || index.column() != 0 || role != Qt::CheckStateRole
-            || index.row() >= _owner.shownPeople().size())
-            return false;
-        _owner.toggle(_owner.shownPeople()[index.row()].uniqueId);
-        return true;
-    }
-
-private:
-    TRAddressBookImportController& _owner;
-};
-
-AddressModel* model(QAbstractTableModel* m) { return static_cast<AddressModel*>(m); }
 
 QString sortKey(const ABPerson& person)
 {
@@ -82,7 +39,11 @@ TRAddressBookImportController& TRAddressBookImportController::sharedController()
 
 TRAddressBookImportController::TRAddressBookImportController()
 {
-    _addressModel = new AddressModel(*this, this);
+    _addressModel = new TRPeopleListModel(
+        {[this] { return int(_addressCache.size()); }, [this](int row) { return _addressCache[row].uniqueId; },
+         [this](int row) { return displayName(_addressCache[row]); },
+         [this](const QString& id) { return _importSet.contains(id); }, [this](const QString& id) { toggle(id); }},
+        this);
     loadWindow();
 }
 
@@ -97,18 +58,11 @@ void TRAddressBookImportController::loadWindow()
     _ui = std::make_unique<Ui::AddressBookImport>();
     _ui->setupUi(_window);
     _window->setObjectName(windowNibName());
-    _ui->_addressList->setModel(_addressModel);
-    _ui->_splitter->setStretchFactor(1, 1);
-    _ui->_splitter->setSizes({170, 370});
-    _ui->_addressList->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
-    connect(_ui->_okButton, &QPushButton::clicked, this, [this] { dialogFinished(1); });
-    connect(_ui->_cancelButton, &QPushButton::clicked, this, [this] { dialogFinished(0); });
-    connect(_ui->_allButton, &QPushButton::clicked, this, &TRAddressBookImportController::selectAll);
-    connect(_ui->_noneButton, &QPushButton::clicked, this, &TRAddressBookImportController::selectNone);
-    connect(_ui->_addressList, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
-        if (index.column() != 0) // a double click on the tick box itself is two clicks on it
-            toggleSelection();
-    });
+    TRSetUpPeopleSheet({_ui->_splitter, _ui->_addressList, _ui->_okButton, _ui->_cancelButton, _ui->_allButton,
+                        _ui->_noneButton},
+                       _addressModel, this, [this] { selectAll(); }, [this] { selectNone(); });
+    // On the tick box itself the two clicks toggle twice more: still one change in all.
+    connect(_ui->_addressList, &QTableView::doubleClicked, this, &TRAddressBookImportController::toggleSelection);
     connect(_ui->_groupList, &QListWidget::currentRowChanged, this,
             &TRAddressBookImportController::groupSelectionChanged);
     // The document window takes the sheet down with it when it goes.
@@ -128,8 +82,9 @@ bool TRAddressBookImportController::showSheet()
     window();
     _importSet.clear();
     const ABAddressBook& book = ABAddressBook::sharedAddressBook();
+    // Told once the sheet is up, so the message shows over it rather than under it.
     if (const auto& error = book.readError())
-        fnd::NotificationCenter::defaultCenter().post(
+        fnd::postMainThreadNotification(
             TRErrorNotification, fnd::localizedString("Localizable", "The address book cannot be read."),
             {{"Details", QDir::toNativeSeparators(error->path) + QStringLiteral("\n") + error->reason}});
     reloadGroups();
@@ -162,19 +117,15 @@ void TRAddressBookImportController::groupSelectionChanged()
         _addressCache = sortedMembers(nullptr);
     else
         _addressCache = row - 1 < _groupCache.size() ? sortedMembers(&_groupCache[row - 1]) : QList<ABPerson>();
-    model(_addressModel)->reset();
+    _addressModel->reset();
 }
 
 QList<ABPerson> TRAddressBookImportController::sortedMembers(const ABGroup* group)
 {
     const ABAddressBook& book = ABAddressBook::sharedAddressBook();
     QList<ABPerson> people = group ? book.members(*group) : book.people();
-    std::stable_sort(people.begin(), people.end(), [](const ABPerson& a, const ABPerson& b) {
-        const QString ka = sortKey(a), kb = sortKey(b);
-        if (ka.isEmpty() || kb.isEmpty())
-            return !ka.isEmpty() && kb.isEmpty();
-        return ka.compare(kb, Qt::CaseInsensitive) < 0;
-    });
+    std::stable_sort(people.begin(), people.end(),
+                     [](const ABPerson& a, const ABPerson& b) { return TRPeopleSortKeyLess(sortKey(a), sortKey(b)); });
     return people;
 }
 
@@ -226,14 +177,14 @@ void TRAddressBookImportController::selectAll()
 {
     for (const ABPerson& person : _addressCache)
         _importSet.insert(person.uniqueId);
-    model(_addressModel)->ticksChanged();
+    _addressModel->ticksChanged();
 }
 
 void TRAddressBookImportController::selectNone()
 {
     for (const ABPerson& person : _addressCache)
         _importSet.remove(person.uniqueId);
-    model(_addressModel)->ticksChanged();
+    _addressModel->ticksChanged();
 }
 
 void TRAddressBookImportController::toggleSelection()
@@ -250,5 +201,5 @@ void TRAddressBookImportController::toggle(const QString& uniqueId)
 {
     if (!_importSet.remove(uniqueId))
         _importSet.insert(uniqueId);
-    model(_addressModel)->ticksChanged();
+    _addressModel->ticksChanged();
 }

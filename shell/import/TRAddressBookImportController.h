@@ -14,7 +14,7 @@
 #include <memory>
 #include <optional>
 
-class QAbstractTableModel;
+class TRPeopleListModel;
 namespace Ui {
 class AddressBookImport;
 }
@@ -57,7 +57,7 @@ private:
 
     QPointer<QDialog> _window;
     std::unique_ptr<Ui::AddressBookImport> _ui;
-    QAbstractTableModel* _addressModel = nullptr;
+    TRPeopleListModel* _addressModel = nullptr;
     QList<ABGroup> _groupCache; // held by value: a re-read of the book replaces the book's own
     QList<ABPerson> _addressCache;
     QSet<QString> _importSet;

@@ -323,7 +323,10 @@ void TRDataEntryWindowController::reloadTable()
     const QVariantMap& record = records ? _labelDocument->labelData()[_labelDocument->currentRecordIndex()] : empty;
     for (int row = 0; row < table->rowCount() && row < _dataFields.size(); ++row) {
         QTableWidgetItem* value = table->item(row, 1);
-        if (!value)
+        // An open edit keeps its typing (any change of the item would reset
+        // the editor): a move to another record commits it first, so only a
+        // change of this record (its print tick) comes here under it.
+        if (!value || table->indexWidget(table->indexFromItem(value)))
             continue;
         value->setText(record.value(_dataFields[row]).toString());
         const Qt::ItemFlags usable = Qt::ItemIsEditable | Qt::ItemIsSelectable;

@@ -294,6 +294,11 @@ void TRDocumentDrawer::recordDataChanged(const fnd::Notification& note)
 {
     const QVariant index = note.userInfo.value(QStringLiteral("Index"));
     model(_model)->recordChanged(index.isValid() ? index.toInt() : -1);
+    // The label shows the selected record filled in: an edit of it, its undo
+    // or its redo shows there at once.
+    if (_labelDocument && index.isValid() && _labelDocument->editMode() == TREditModePreview
+        && index.toInt() == _labelDocument->currentRecordIndex() && index.toInt() == selectedIndex())
+        _labelDocument->loadRecordAtIndex(index.toInt());
 }
 
 void TRDocumentDrawer::openDrawerIfNecessary()

@@ -138,7 +138,12 @@ void TRFileImportController::runModalForWindow(QWidget* window, DidEnd didEnd)
 {
     _parentWindow = window;
     _completion = std::move(didEnd);
-    openPanelDidEnd(openPanel()(window));
+    const std::optional<QString> path = openPanel()(window);
+    if (window && !_parentWindow) {
+        _completion = nullptr; // the caller went with its window while the panel ran
+        return;
+    }
+    openPanelDidEnd(path);
 }
 
 void TRFileImportController::openPanelDidEnd(const std::optional<QString>& path)
@@ -188,7 +193,8 @@ std::optional<QString> TRFileImportController::readFile(const QString& path, QSt
     const QByteArray bytes = file.read(kMaxImportFileSize + 1);
     if (bytes.size() > kMaxImportFileSize) {
         message = fnd::localizedString("Localizable", "The file is too large to import.");
-        details = QFileInfo(path).fileName();
+        details = fnd::localizedString("Localizable", "The file \"%1\" is larger than 64 MB.")
+                      .arg(QFileInfo(path).fileName());
         return std::nullopt;
     }
     return decodeTextBytes(bytes);

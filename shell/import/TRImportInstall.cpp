@@ -3,6 +3,7 @@
 #include "TRAddressBookImportController.h"
 #include "TRDataEntryWindowController.h"
 #include "TRDocumentDrawer.h"
+#include "TREntourageImportController.h"
 #include "TRFileImportController.h"
 
 #include <QMainWindow>
@@ -11,6 +12,7 @@ void TRInstallImporters()
 {
     TRImporter::setShared(1, &TRFileImportController::sharedController());
     TRImporter::setShared(2, &TRAddressBookImportController::sharedController());
+    TRImporter::setShared(3, &TREntourageImporter());
 }
 
 void TRInstallRecordSheets()

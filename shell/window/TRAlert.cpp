@@ -80,7 +80,9 @@ TRAlertDialog::TRAlertDialog(QWidget* parent, const TRAlert& alert)
     bold.setBold(true);
     _message->setFont(bold);
     _informative = plain(alert.informativeText);
-    _informative->setVisible(!alert.informativeText.isEmpty());
+    // Hidden only: showing a label before it has a parent makes it a window of its own.
+    if (alert.informativeText.isEmpty())
+        _informative->hide();
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();

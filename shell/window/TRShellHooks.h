@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -21,6 +22,7 @@ class QMainWindow;
 class QWidget;
 class TRDocument;
 class TRDocumentView;
+class TRPrintQueueInterface;
 
 // The application controller's documents (TRApplicationController), as the
 // document window reaches them. One document is open at a time; every call
@@ -195,6 +197,17 @@ public:
     virtual QString selectedPrinterID() const = 0;
     virtual bool selectPrinterByID(const QString& printerID) = 0;
     virtual int printerDPI(const QString& printerID) const = 0;
+    // What the printing road asks of the list besides; a list that cannot
+    // reach printers answers no printer.
+    // Dots per line of the printer's head, 0 when it cannot be asked.
+    virtual int printerMaxSize(const QString& printerID) const { return 0; }
+    // 0, or the printer library's result when the setting did not reach the printer.
+    virtual int setPrintDensity(int density, const QString& printerID) { return -6990; }
+    virtual int setFineMode(int fine, const QString& printerID) { return -6990; }
+    // The printer's queue, kept across rebuilds of the list; null for a printer not listed.
+    virtual std::shared_ptr<TRPrintQueueInterface> queueForPrinter(const QString& printerID) const { return nullptr; }
+    // Into the selected printer's queue; without one, false and an error report.
+    virtual bool addToQueue(const QVariantMap& entry, const QString& reference) { return false; }
 
     static TRPrinterList* shared();
     static void setShared(TRPrinterList* list);
@@ -215,6 +228,10 @@ public:
     virtual bool isQueuePaused() const = 0;
     virtual void resumeQueue() = 0;
     virtual void clearQueue() = 0;
+    // While held, a run whose queue runs empty waits for further entries
+    // instead of finishing, so that a batch prints as one run while it is
+    // still being prepared. Releasing it lets an empty run finish.
+    virtual void holdRun(bool held) { (void)held; }
 };
 
 using TRPrintQueueFactory = std::function<std::shared_ptr<TRPrintQueueInterface>(const QString& printerID)>;

@@ -164,7 +164,7 @@ void TRWindowController::buildMenus()
     addCommand(edit, fnd::localizedString("Localizable", "Cut"), "cut:", QKeySequence::Cut);
     addCommand(edit, fnd::localizedString("Localizable", "Copy"), "copy:", QKeySequence::Copy);
     addCommand(edit, fnd::localizedString("Localizable", "Paste"), "paste:", QKeySequence::Paste);
-    addCommand(edit, fnd::localizedString("Localizable", "Delete"), "delete:");
+    addCommand(edit, fnd::localizedString("Localizable", "Delete"), "delete:", QKeySequence::Delete);
     addCommand(edit, fnd::localizedString("Localizable", "Select All"), "selectAll:", QKeySequence::SelectAll);
     edit->addSeparator();
     addCommand(edit, fnd::localizedString("Localizable", "Preferences..."), "preferences:", QKeySequence(Qt::CTRL | Qt::Key_Comma));
@@ -188,7 +188,7 @@ void TRWindowController::buildMenus()
         action->setProperty("toolTitle", kind.toolTitle);
     }
     items->addSeparator();
-    addCommand(items, fnd::localizedString("Localizable", "Edit Item..."), "editItem:", QKeySequence(Qt::CTRL | Qt::Key_I));
+    addCommand(items, fnd::localizedString("Localizable", "Edit Item..."), "editItem:", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I));
     addCommand(items, fnd::localizedString("Localizable", "Make Natural Size"), "makeNaturalSize:");
 
     QMenu* arrange = bar->addMenu(fnd::localizedString("Localizable", "&Arrange"));

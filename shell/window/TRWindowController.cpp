@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QDockWidget>
 #include <QFileInfo>
 #include <QPainter>
 #include <QPainterPath>
@@ -113,8 +114,8 @@ void TRWindowController::windowDidLoad()
     _documentDrawer = TRRecordDrawer::make(this, [this] { fill(); });
     setUpDocumentView();
     setUpIntialTabView();
-    buildFolderLists();
-
+    // Errors are heard before the lists are rooted: a folder that cannot be
+    // made says so instead of leaving its list empty.
     auto& center = fnd::NotificationCenter::defaultCenter();
     _observers.emplace_back(center, center.addObserver(TRLabelDocumentSavedNotification, [this](const fnd::Notification& n) {
         documentSaveHandler(n);
@@ -122,6 +123,8 @@ void TRWindowController::windowDidLoad()
     _observers.emplace_back(center, center.addObserver(TRErrorNotification, [this](const fnd::Notification& n) {
         documentErrorHandler(n);
     }));
+    buildFolderLists();
+
     connect(_tabView, &QTabWidget::currentChanged, this, &TRWindowController::tabDidSelect);
     connect(_addToListButton, &QAbstractButton::clicked, this, &TRWindowController::addToList);
     connect(_removeFromListButton, &QAbstractButton::clicked, this, &TRWindowController::removeFromList);
@@ -221,6 +224,11 @@ void TRWindowController::saveFrame()
 {
     if (!_frameRestored || !isVisible() || isMinimized())
         return;
+    // The record drawer widens the window while it is open: the frame kept is
+    // the window's own, so that each start does not widen it once more.
+    for (const QDockWidget* dock : findChildren<QDockWidget*>(Qt::FindDirectChildrenOnly))
+        if (dock->isVisible() && !dock->isFloating())
+            return;
     QScreen* screen = this->screen();
     const QRect area = screen ? screen->availableGeometry() : QRect();
     fnd::UserDefaults::standard().setString(kFrameKey, TRWindowFrameString(geometry(), area));
@@ -241,15 +249,11 @@ void TRWindowController::resizeEvent(QResizeEvent* event)
 void TRWindowController::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
-    // The zoom fits the clip view as laid out on screen, not as loaded, and
-    // the in-place editor starts on the canvas as it is shown.
+    // The zoom fits the clip view as laid out on screen, not as loaded; an
+    // editor in place follows the zoom.
     if (!_fittedOnShow && _document) {
         _fittedOnShow = true;
-        const bool editing = _documentView->editingLabelItem() != nullptr;
-        _documentView->endEditing();
         _documentView->fitToWindow();
-        if (editing)
-            _documentView->selectAndEditFirstTextItem();
     }
 }
 
@@ -625,11 +629,19 @@ void TRWindowController::terminateApplication()
 
 void TRInstallDocumentWindow()
 {
-    TRDocument::setWindowControllerFactory([]() -> std::shared_ptr<DocumentWindowController> {
+    TRInstallDocumentWindow({});
+}
+
+void TRInstallDocumentWindow(std::function<void(TRDocumentWindow& window)> made)
+{
+    TRDocument::setWindowControllerFactory([made]() -> std::shared_ptr<DocumentWindowController> {
         // Kept to the end of the run; a window outliving the application is left alone.
-        return std::shared_ptr<TRWindowController>(new TRWindowController, [](TRWindowController* window) {
+        auto window = std::shared_ptr<TRWindowController>(new TRWindowController, [](TRWindowController* window) {
             if (QCoreApplication::instance())
                 delete window;
         });
+        if (made)
+            made(*window);
+        return window;
     });
 }

@@ -172,3 +172,5 @@ private:
 // Installs the document window as TRDocument's window controller, made once
 // on the first document, and as TRDocumentWindow::shared().
 void TRInstallDocumentWindow();
+// The same, and made runs once on the new window (commands of other pieces).
+void TRInstallDocumentWindow(std::function<void(TRDocumentWindow& window)> made);

@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <plist/plist.h>
 
@@ -361,8 +362,10 @@ TEST_F(Interface, FinalizeWhilePrintingCancelsAndWaitsForTheTask)
     ASSERT_EQ(KVXTRV_PrintAsync(ref, &bitmap, onDone, 2), 0);
     EXPECT_EQ(KVXTRV_Finalize(), 0);
     ASSERT_EQ(doneCount(), 2u);
-    for (const auto& d : gDone)
-        EXPECT_EQ(d.result, kKVXTRVUserCanceledErr);
+    // A first label that was sent whole before the cancel is the printer's:
+    // its end wait is taken back. Anything not sent whole is cancelled.
+    EXPECT_THAT(gDone[0].result, testing::AnyOf(kKVXTRVUserCanceledErr, OSStatus(usb::kErrAborted)));
+    EXPECT_EQ(gDone[1].result, kKVXTRVUserCanceledErr);
     EXPECT_TRUE(gChanges.empty());
 }
 

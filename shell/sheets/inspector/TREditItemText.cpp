@@ -168,7 +168,7 @@ unsigned TREditItemWindowController::traitsOfSelectedFont() const
 
 unsigned TREditItemWindowController::availableTraitsOfSelectedFont() const
 {
-    const unsigned traits = availableTraitsOfFamily(selectedFontInView().family());
+    const unsigned traits = availableTraitsOfFont(selectedFontInView());
     return traits | ((traits & TRFontTraits::Unitalic) ? 0 : TRFontTraits::Italic);
 }
 

@@ -39,6 +39,12 @@ unsigned availableTraitsOfFamily(const QString& family)
     return traits;
 }
 
+unsigned availableTraitsOfFont(const QFont& font)
+{
+    const QString family = QFontDatabase::styles(font.family()).isEmpty() ? QFontInfo(font).family() : font.family();
+    return availableTraitsOfFamily(family);
+}
+
 QStringList fontFamiliesWithTraits(unsigned mask)
 {
     QStringList families;

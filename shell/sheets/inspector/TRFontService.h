@@ -23,6 +23,8 @@ unsigned faceTraits(const QString& family, const QString& style);
 unsigned traitsOfFont(const QFont& font);
 // The union of the masks of every face of the font's family.
 unsigned availableTraitsOfFamily(const QString& family);
+// The same for a font, through the family that draws it when its own is not installed.
+unsigned availableTraitsOfFont(const QFont& font);
 // Families with a face holding every trait of mask, one entry per such face.
 QStringList fontFamiliesWithTraits(unsigned mask);
 // The font with one trait added (italic, bold) or taken away (unitalic, unbold).

@@ -552,6 +552,9 @@ void TREditLabelWindowController::beginSheet(QWidget* window, std::function<void
         _window->setWindowModality(Qt::ApplicationModal);
         _window->show();
     }
+    // A hidden table has no rows laid out to scroll by: the matching stock comes into view now.
+    if (const int row = selectedRow(); row >= 0)
+        _newLabelList->scrollTo(_model->index(row, 0));
 }
 
 void TREditLabelWindowController::finishEditLabelWindow(int tag)

@@ -172,6 +172,23 @@ TEST_F(AddressBookSource, UnreadableBooksSayWhy)
     }
 }
 
+TEST_F(AddressBookSource, AFoldInsideAUtf8CharacterKeepsTheCharacter)
+{
+    // The writer folded between the two bytes of an e acute: the book is
+    // still UTF-8, not Latin-1 throughout.
+    const QString path = dir.filePath("folded.vcf");
+    write(path, "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:f\r\nN:Ren\xC3\r\n \xA9;Jos\xC3\xA9;;;\r\n"
+                "ADR;TYPE=home:;;1 First St;A;;;\r\nADR;TYPE=\"work,pref\":;;2 Second St;B;;;\r\nEND:VCARD\r\n");
+    usePath(path);
+    const ABAddressBook& book = ABAddressBook::sharedAddressBook();
+    ASSERT_EQ(book.people().size(), 1);
+    EXPECT_EQ(book.people()[0].lastName, QString::fromUtf8("Ren\xC3\xA9"));
+    EXPECT_EQ(book.people()[0].firstName, QString::fromUtf8("Jos\xC3\xA9"));
+    // A quoted list of types marks the preferred address too.
+    ASSERT_NE(book.people()[0].primaryAddress(), nullptr);
+    EXPECT_EQ(book.people()[0].primaryAddress()->street, "2 Second St");
+}
+
 TEST_F(AddressBookSource, DefaultPathUnderTheDataFolder)
 {
     const QByteArray old = qgetenv("XDG_DATA_HOME");

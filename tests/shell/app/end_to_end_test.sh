@@ -70,6 +70,7 @@ pids+=($!)
 sleep 2
 kill -0 "${pids[-1]}" 2>/dev/null || fail "the second program ended when the name was taken"
 [ "$(grep -c 'text service' "$tmp/taken.err")" -eq 1 ] || fail "no single line about the taken name"
+grep 'text service' "$tmp/taken.err" | grep -q ': *$' && fail "the line about the taken name ends in an empty reason"
 stop
 
 before=$(listing)

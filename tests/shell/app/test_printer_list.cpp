@@ -190,3 +190,23 @@ TEST_F(PrinterListTest, DensityAndFineModeGoInBetweenLabelsOfAnOpenPrinter)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PrinterListTest, QuittingStopsThePrinterLibraryAndAResetStartsItAgain)
+{
+    plug("M2");
+    TRApplicationController& c = start();
+    c.rebuildPrinterList();
+    ASSERT_EQ(c.printers().size(), 1);
+    c.applicationWillTerminate();
+    KVXTRV_LabelPrinterRef printer = nullptr;
+    EXPECT_EQ(KVXTRV_FindNext(&printer), kKVXTRVErrNoPrinter);
+    EXPECT_EQ(TRApplicationController::labelPrinterRefFromID(c.printers()[0]), nullptr);
+
+    c.resetPrinters();
+    c.rebuildPrinterList();
+    EXPECT_EQ(c.printers().size(), 1);
+}
+
+} // namespace

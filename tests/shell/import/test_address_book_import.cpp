@@ -130,6 +130,13 @@ TEST_F(AddressBookImport, DoubleClickTogglesAndOkEndsWithOne)
     EXPECT_EQ(importer().importSet(), QSet<QString>{importer().shownPeople()[1].uniqueId});
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, name);
     EXPECT_TRUE(importer().importSet().isEmpty());
+    // Beside the tick box, in its column, a double click is one on the person too.
+    const QRect tickCell = view->visualRect(view->model()->index(1, 0));
+    const QPoint besideBox(tickCell.right() - 3, tickCell.center().y());
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, besideBox);
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, besideBox);
+    EXPECT_EQ(importer().importSet(), QSet<QString>{importer().shownPeople()[1].uniqueId});
+    importer().selectNone();
 
     QSignalSpy finished(sheet(), &QDialog::finished);
     click("_okButton");
@@ -184,8 +191,14 @@ TEST_F(AddressBookImport, ABookReadAgainRebuildsGroupsAndDropsThePeopleGone)
 TEST_F(AddressBookImport, UnreadableBookSaysSoAndListsNobody)
 {
     useBook(writeFile("empty.vcf", "no cards here\n"));
+    // The message comes once the sheet is up, so it shows over the sheet.
+    bool sheetUp = false;
+    fnd::ScopedObserver whenTold(fnd::NotificationCenter::defaultCenter(),
+                                 fnd::NotificationCenter::defaultCenter().addObserver(
+                                     TRErrorNotification, [&](const fnd::Notification&) { sheetUp = sheet()->isVisible(); }));
     start();
-    ASSERT_EQ(errors.size(), 1u);
+    QTRY_COMPARE(errors.size(), 1u);
+    EXPECT_TRUE(sheetUp);
     EXPECT_EQ(errors[0].message, "The address book cannot be read.");
     EXPECT_TRUE(errors[0].details.startsWith(dir.filePath("empty.vcf"))) << qPrintable(errors[0].details);
     EXPECT_EQ(groupNames(), QStringList{"All"});

@@ -144,6 +144,23 @@ TEST_F(DataEntrySheet, TypedTextThenNextLandsInTheFirstRecordOnly)
     EXPECT_EQ(value(0, "FirstName"), "Zoe");
 }
 
+TEST_F(DataEntrySheet, ARecordUpdatedUnderAnOpenEditKeepsTheTyping)
+{
+    addRecords({{{"FirstName", "Ann"}}, {{"FirstName", "Bob"}}});
+    open();
+    type(0, "Zoe");
+    // The label has printed and its tick clears while the user types.
+    QVariantMap printed = doc().labelData()[0];
+    printed.insert(TRDocument::kRecordPrintKey, false);
+    doc().replaceLabelDataRecord(printed, 0);
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->text(), "Zoe");
+    click("_doneButton");
+    EXPECT_EQ(value(0, "FirstName"), "Zoe");
+    EXPECT_FALSE(doc().labelData()[0].value(TRDocument::kRecordPrintKey).toBool());
+}
+
 TEST_F(DataEntrySheet, ClosingWhilePreviewingShowsTheEditedValues)
 {
     addRecords({{{"FirstName", "Ann"}, {"LastName", "Lee"}}});

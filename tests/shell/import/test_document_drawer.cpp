@@ -153,6 +153,31 @@ TEST_F(RecordDrawer, SelectNoneThenUndoInOneStep)
     EXPECT_EQ(printFlags(), (QList<bool>{true, true, true, true, true}));
 }
 
+TEST_F(RecordDrawer, TheLabelShowsTheSelectedRecordAsEditedUndoneAndRedone)
+{
+    addRecords({{{"FirstName", "Ann"}}, {{"FirstName", "Bob"}}});
+    doc().beginPreviewMode();
+    drawer->reloadData();
+    drawer->setSelectedIndex(1);
+    auto text = std::dynamic_pointer_cast<TRTextItem>(doc().labelItems().front());
+    ASSERT_EQ(text->contents().string(), "Bob");
+    QVariantMap edited = doc().labelData()[1];
+    edited.insert("FirstName", "Zed");
+    doc().replaceLabelDataRecord(edited, 1);
+    EXPECT_EQ(text->contents().string(), "Zed");
+    doc().undoManager().endAutomaticGroup();
+    doc().undoManager().undo();
+    EXPECT_EQ(text->contents().string(), "Bob");
+    doc().undoManager().redo();
+    EXPECT_EQ(text->contents().string(), "Zed");
+    // Another record's change leaves the label alone.
+    QVariantMap other = doc().labelData()[0];
+    other.insert("FirstName", "Amy");
+    doc().replaceLabelDataRecord(other, 0);
+    EXPECT_EQ(text->contents().string(), "Zed");
+    EXPECT_EQ(drawer->selectedIndex(), 1);
+}
+
 TEST_F(RecordDrawer, FollowsThePrintQueue)
 {
     addRecords({{{"FirstName", "Ann"}}, {{"FirstName", "Bob"}}, {{"FirstName", "Cy"}}});

@@ -97,6 +97,7 @@ TEST(TextDecoding, MarksUtf8AndLatin1)
         {"plain utf-8", QByteArray("Caf\xC3\xA9"), QString::fromUtf8("Caf\xC3\xA9")},
         {"latin-1 e acute", QByteArray("Caf\xE9"), QString::fromUtf8("Caf\xC3\xA9")},
         {"nul without a utf-16 mark", QByteArray("A\0B", 3), std::nullopt},
+        {"nul after a utf-8 mark", QByteArray("\xEF\xBB\xBF" "A\0B", 6), std::nullopt},
     };
     for (const Case& c : cases)
         EXPECT_EQ(decodeTextBytes(c.bytes), c.text) << c.name;
@@ -225,10 +226,39 @@ TEST_F(FileImportRoad, BadFilesReportAndEndWithZero)
         EXPECT_EQ(errors[0].message, c.message) << c.name;
         if (c.message == noData) {
             EXPECT_EQ(errors[0].details, explanation) << c.name;
+        } else {
+            EXPECT_EQ(errors[0].details, "The file \"big.txt\" is larger than 64 MB.");
         }
         // Nothing of an earlier import is offered again.
         EXPECT_TRUE(importer().importedRecords().isEmpty()) << c.name;
     }
+}
+
+TEST_F(FileImportRoad, AWindowGoneWhileThePanelRunsEndsNothing)
+{
+    auto* window = new QWidget;
+    window->show();
+    const QString path = writeFile("a.txt", "FirstName\nAnn\n");
+    TRFileImportController::setOpenPanel([&](QWidget* on) {
+        delete on; // the document window closes under the panel
+        return std::optional<QString>(path);
+    });
+    importer().runModalForWindow(window, [this](QDialog*, int code) { ends.push_back(code); });
+    EXPECT_TRUE(ends.empty());
+    EXPECT_FALSE(sheet()->isVisible());
+
+    // The sheet going with its window drops the caller too; the next import builds it anew.
+    auto* other = new QWidget;
+    other->show();
+    TRFileImportController::setOpenPanel([path](QWidget*) { return std::optional<QString>(path); });
+    importer().runModalForWindow(other, [this](QDialog*, int code) { ends.push_back(code); });
+    ASSERT_TRUE(sheet()->isVisible());
+    delete other;
+    EXPECT_TRUE(ends.empty());
+    run(path);
+    ASSERT_TRUE(sheet()->isVisible());
+    QTest::mouseClick(child<QPushButton>("_okButton"), Qt::LeftButton);
+    EXPECT_EQ(ends, std::vector<int>{1});
 }
 
 TEST_F(FileImportRoad, Utf8MarkLetsTheHeaderMatchExactly)

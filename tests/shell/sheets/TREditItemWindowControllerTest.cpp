@@ -21,6 +21,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -296,6 +298,26 @@ TEST_F(InspectorTest, StyleMenuAndTraits)
     open(item);
     EXPECT_EQ(controller->selectedFontInView().pointSizeF(), 12);
     EXPECT_FALSE(controller->underlineStateOfTextInView());
+}
+
+TEST_F(InspectorTest, AFamilyTheSystemLacksOffersTheStylesOfTheFaceThatDrawsIt)
+{
+    // Texts start in Helvetica, which this system draws with another family.
+    const QFont helvetica = fontWithFamily("Helvetica", 0, 12);
+    const QString drawing = QFontInfo(helvetica).family();
+    if (!QFontDatabase::styles("Helvetica").isEmpty() || !(availableTraitsOfFamily(drawing) & TRFontTraits::Bold))
+        GTEST_SKIP() << "Helvetica is installed, or is drawn without a bold face";
+    auto item = std::make_shared<TRTextItem>(fnd::makeRect(0, 0, 120, 40));
+    item->setContents(TextStorage("Hello", {helvetica, {}, 0, {}}));
+    open(item);
+    emit controller->styleMenu()->aboutToShow();
+    QAction* bold = controller->styleMenu()->actions()[0];
+    EXPECT_TRUE(bold->isEnabled());
+    EXPECT_FALSE(bold->isChecked());
+    bold->trigger();
+    EXPECT_TRUE(controller->selectedFontInView().bold());
+    emit controller->styleMenu()->aboutToShow();
+    EXPECT_TRUE(bold->isChecked());
 }
 
 TEST_F(InspectorTest, SerialNumbering)

@@ -329,3 +329,30 @@ TEST_F(LabelSetupSheetTest, TheInstalledHookReachesTheSharedSheet)
     TRLabelSetupSheet::setShared(nullptr);
     TRItemInspector::setShared(nullptr);
 }
+
+TEST_F(LabelSetupSheetTest, TheMatchingStockShowsWhenTheSheetOpens)
+{
+    window()->done(0);
+    // More stocks than the table shows at once; the document's size is the last one's.
+    static const auto longList = [] {
+        QVariantList list;
+        for (int i = 0; i < 60; ++i)
+            list << stock(QStringLiteral("Stock %1").arg(i, 2, 10, QLatin1Char('0')), {"p"}, 1.0 + i * 0.1, 2.0, false, false);
+        return list;
+    };
+    TREditLabelWindowController::setStandardLabelsProvider(+[] { return longList(); });
+    sortBy(0);
+    sheet().setLabelSize({6.9f, 2.0f});
+    ASSERT_EQ(selectedName(), "Stock 59");
+    for (QWidget* documentWindow : {static_cast<QWidget*>(nullptr), new QWidget}) {
+        if (documentWindow)
+            documentWindow->show();
+        sheet().beginSheet(documentWindow, [](int) { sheet().closeSheet(); });
+        ASSERT_TRUE(window()->isVisible());
+        const QRect row = table()->visualRect(table()->model()->index(rowNamed("Stock 59"), 0));
+        EXPECT_TRUE(table()->viewport()->rect().contains(row)) << row.y() << " of " << table()->viewport()->height();
+        window()->done(0);
+        sheet().setLabelSize({6.9f, 2.0f});
+        delete documentWindow;
+    }
+}

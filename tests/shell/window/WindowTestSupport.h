@@ -211,11 +211,7 @@ protected:
         TRDocumentController::setShared(&controller);
         TRLabelSetupSheet::setShared(&setup);
         TRImporter::setShared(1, &importer);
-        TRFolderList::setFactory([this](QWidget* parent) {
-            auto list = std::make_unique<FakeFolderList>(parent);
-            lists.push_back(list.get());
-            return list;
-        });
+        installFolderLists();
         TRRecordDrawer::setFactory([this](QMainWindow*, std::function<void()>) {
             auto made = std::make_unique<FakeDrawer>();
             drawer = made.get();
@@ -244,6 +240,15 @@ protected:
         for (QWidget* w : QApplication::topLevelWidgets())
             if (qobject_cast<TRAlertDialog*>(w))
                 delete w;
+    }
+
+    virtual void installFolderLists()
+    {
+        TRFolderList::setFactory([this](QWidget* parent) {
+            auto list = std::make_unique<FakeFolderList>(parent);
+            lists.push_back(list.get());
+            return list;
+        });
     }
 
     static std::shared_ptr<TRDocument> makeDocument()

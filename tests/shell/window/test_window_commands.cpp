@@ -2,10 +2,13 @@
 // frame kept between runs.
 #include "WindowTestSupport.h"
 
+#include "NotificationCenter.h"
+#include "TRNotifications.h"
 #include "TRTextEditor.h"
 #include "TRWindowFrame.h"
 #include "UserDefaults.h"
 
+#include <QDockWidget>
 #include <QScreen>
 #include <QTabBar>
 #include <QTabWidget>
@@ -88,6 +91,26 @@ TEST_F(WindowTest, TheInPlaceEditorTakesTheTextCommandsBeforeTheCanvas)
     EXPECT_TRUE(window->validateCommand("newItem:"));
 }
 
+TEST_F(WindowTest, UndoFromTheMenuEndsAnEditInPlaceFirst)
+{
+    auto text = addFieldItem(document);
+    nextPass();
+    window->documentView()->selectAndEditFirstTextItem();
+    TRTextView* editor = TRTextEditorFor(*text);
+    ASSERT_TRUE(editor);
+    QTest::keyClicks(editor, "Ada");
+    nextPass();
+    templateList()->view()->setFocus();
+    window->applicationDidUpdate();
+    ASSERT_TRUE(window->commandAction("undo:")->isEnabled());
+    window->commandAction("undo:")->trigger();
+    EXPECT_EQ(window->documentView()->editingLabelItem(), nullptr);
+    EXPECT_EQ(text->contents().string(), "<<Name>>");
+    nextPass();
+    window->commandAction("redo:")->trigger();
+    EXPECT_EQ(text->contents().string(), "Ada");
+}
+
 TEST_F(WindowTest, TheRecordsTabPreviewsWithTheDrawerAndNeedsAField)
 {
     RecordingPresenter presenter;
@@ -126,6 +149,24 @@ TEST_F(WindowTest, TheRecordsTabPreviewsWithTheDrawerAndNeedsAField)
     next->addLabelDataRecord(QVariantMap{{"Name", "Grace"}});
     openInWindow(next);
     EXPECT_EQ(next->editMode(), TREditModePreview);
+}
+
+TEST_F(WindowTest, ASaveReloadsItsListAndOpenGoesToTheApplication)
+{
+    auto& center = fnd::NotificationCenter::defaultCenter();
+    const int labels = recentList()->reloads, templates = templateList()->reloads;
+    center.post(TRLabelDocumentSavedNotification, fnd::objectVariant(document.get()), {{"Type", "Label"}, {"Path", "/x"}});
+    EXPECT_EQ(recentList()->reloads, labels + 1);
+    EXPECT_EQ(templateList()->reloads, templates);
+    center.post(TRLabelDocumentSavedNotification, {}, {{"Type", "Template"}});
+    EXPECT_EQ(templateList()->reloads, templates + 1);
+    center.post(TRLabelDocumentSavedNotification, {}, {{"Type", "Other"}});
+    EXPECT_EQ(recentList()->reloads + templateList()->reloads, labels + templates + 2);
+
+    window->commandAction("openDocument:")->trigger();
+    window->commandAction("newDocument:")->trigger();
+    EXPECT_EQ(controller.openPanelCount, 1);
+    EXPECT_EQ(controller.newCount, 1);
 }
 
 TEST_F(WindowTest, LabelSetupAppliesAnyChangeAndLeavesAnUnchangedLabelAlone)
@@ -188,6 +229,21 @@ TEST_F(WindowTest, TheFrameComesBackUnlessItIsBadOrOffScreen)
     {
         TRWindowController again;
         EXPECT_EQ(again.geometry(), kept);
+    }
+    // While a side panel widens the window, the frame kept stays the window's own.
+    {
+        TRWindowController shown;
+        shown.show();
+        const QString before = defaults.stringForKey(key);
+        auto* panel = new QDockWidget(&shown);
+        shown.addDockWidget(Qt::RightDockWidgetArea, panel);
+        panel->show();
+        shown.resize(shown.width() + 150, shown.height());
+        EXPECT_EQ(defaults.stringForKey(key), before);
+        panel->hide();
+        shown.resize(shown.width() - 100, shown.height());
+        EXPECT_NE(defaults.stringForKey(key), before);
+        EXPECT_EQ(TRWindowFrameFromString(defaults.stringForKey(key), {screen}, {1, 1})->width(), shown.width());
     }
     for (const QString bad : {"garbage", "10 10 -5 300", "99999 99999 700 480 0 0 800 600", "", "1 2 3",
                               "10 10 700 480 x"}) {

@@ -100,7 +100,21 @@ TEST_F(WindowTest, AnErrorReportShowsItsTextsAsTyped)
 {
     const QString message = QStringLiteral("<b>Label</b> & %1 cannot be saved");
     const QString details = QStringLiteral("100% full: %@ %s %d <i>disk</i>\nsecond line");
+    // Its parts never flash up as windows of their own while it is built.
+    struct StrayWindows : QObject {
+        QStringList shown;
+        bool eventFilter(QObject* o, QEvent* e) override
+        {
+            auto* w = qobject_cast<QWidget*>(o);
+            if (e->type() == QEvent::Show && w && w->isWindow() && !qobject_cast<TRAlertDialog*>(w))
+                shown << QString::fromLatin1(w->metaObject()->className());
+            return false;
+        }
+    } stray;
+    qApp->installEventFilter(&stray);
     postError(message, {{"Details", details}});
+    qApp->removeEventFilter(&stray);
+    EXPECT_TRUE(stray.shown.isEmpty()) << stray.shown.join(QStringLiteral(", ")).toStdString();
     auto shown = alerts();
     ASSERT_EQ(shown.size(), 1u);
     TRAlertDialog* alert = shown.front();

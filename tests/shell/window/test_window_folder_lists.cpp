@@ -88,6 +88,12 @@ TEST_F(ListTest, NewFolderRefusesNamesThatLeaveTheFolderAndMakesOneBesideTheSele
     EXPECT_FALSE(sheet->isVisible());
     EXPECT_EQ(QDir(labels()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size(), 0);
     QTest::mouseClick(window->addToListButton(), Qt::LeftButton);
+    QTest::keyClicks(name, "Gone");
+    QTest::keyClick(name, Qt::Key_Escape);
+    EXPECT_FALSE(sheet->isVisible()) << "Escape is Cancel";
+    EXPECT_FALSE(QFileInfo::exists(labels("Gone")));
+    QTest::mouseClick(window->addToListButton(), Qt::LeftButton);
+    EXPECT_TRUE(name->text().isEmpty());
     QTest::keyClicks(name, "Party");
     QTest::mouseClick(button(sheet, "OK"), Qt::LeftButton);
     EXPECT_TRUE(QFileInfo(labels("Party")).isDir());
@@ -118,7 +124,7 @@ TEST_F(ListTest, DeleteAsksAndRemovesALinkAsALink)
 
     // A folder goes with what is in it, but a link inside it only as a link.
     focusAndSelect(recentList(), labels("Box"));
-    window->performCommand("delete:");
+    QTest::keyClick(recentList()->view(), Qt::Key_Delete);
     QTest::mouseClick(button(alerts().front(), "OK"), Qt::LeftButton);
     EXPECT_FALSE(QFileInfo::exists(labels("Box")));
     EXPECT_TRUE(QFileInfo::exists(outside.filePath("kept/Keep.trvLabel")));

@@ -1,0 +1,423 @@
+#include "TREntourageImportController.h"
+
+#include "FieldSubstitution.h"
+#include "LocalizedStrings.h"
+#include "NotificationCenter.h"
+#include "OfficeSyncReferences.h"
+#include "TRNotifications.h"
+#include "TRPeopleList.h"
+#include "ui_EntourageImport.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QProcess>
+#include <QStringDecoder>
+
+#include <algorithm>
+
+namespace {
+
+TREntourageImportController* gShared = nullptr;
+TREntourageImportController::Alert gAlert;
+std::chrono::milliseconds gAgentTimeout{30000};
+
+// An agent that says more than this is not answering a question.
+constexpr qint64 kMaxAgentOutput = 16 * 1024 * 1024;
+
+QString fieldKey(const char* field)
+{
+    return merge::localizedNameForFieldName(fnd::localizedString("Localizable", field));
+}
+
+QString communicationFailure()
+{
+    return fnd::localizedString("Localizable", "Could not communicate with Microsoft Office.");
+}
+
+QString sortKey(const QVariantMap& contact)
+{
+    for (const char* field : {"FirstName", "LastName", "Company"})
+        if (QString value = contact.value(fieldKey(field)).toString(); !value.isEmpty())
+            return value;
+    return {};
+}
+
+void showAlert(const QString& title, const QString& message, const QString& button)
+{
+    if (gAlert) {
+        gAlert(title, message, button);
+        return;
+    }
+    // The title as the alert's message, the message as its explanation.
+    auto* box = new QMessageBox(QMessageBox::Warning, QString(), title, QMessageBox::NoButton);
+    box->setTextFormat(Qt::PlainText);
+    box->setInformativeText(message);
+    box->addButton(button, QMessageBox::AcceptRole);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::ApplicationModal);
+    box->open();
+}
+
+} // namespace
+
+const QList<QVariantMap> TREntourageImportController::kNoContacts;
+
+// ---- Running the agent
+
+QString TREntourageImportController::agentPath()
+{
+    const QString path = qEnvironmentVariable("TRV_CONTACT_AGENT");
+    return path.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/ContactAgent") : path;
+}
+
+void TREntourageImportController::setAgentTimeout(std::chrono::milliseconds timeout)
+{
+    gAgentTimeout = timeout;
+}
+
+std::optional<QString> TREntourageImportController::runAgentWithArguments(const QStringList& arguments)
+{
+    QProcess agent;
+    agent.setProgram(agentPath());
+    agent.setArguments(arguments);
+    agent.setInputChannelMode(QProcess::ForwardedInputChannel);
+    agent.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    agent.start(QIODevice::ReadOnly);
+    if (!agent.waitForStarted())
+        return std::nullopt;
+    QElapsedTimer clock;
+    clock.start();
+    QByteArray output;
+    bool failed = false;
+    for (;;) {
+        output += agent.readAllStandardOutput();
+        if (output.size() > kMaxAgentOutput) {
+            failed = true;
+            break;
+        }
+        if (agent.state() == QProcess::NotRunning)
+            break;
+        const qint64 left = gAgentTimeout.count() - clock.elapsed();
+        if (left <= 0) {
+            failed = true;
+            break;
+        }
+        agent.waitForReadyRead(int(std::min<qint64>(left, 1000)));
+    }
+    if (failed) {
+        // Killed by its pid and reaped here, never left behind.
+        agent.kill();
+        agent.waitForFinished(-1);
+        return std::nullopt;
+    }
+    if (agent.exitStatus() != QProcess::NormalExit || agent.exitCode() != 0 || output.isEmpty())
+        return std::nullopt;
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder.decode(output);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
+}
+
+bool TREntourageImportController::initCheck()
+{
+    const std::optional<QString> answer = runAgentWithArguments({QStringLiteral("initCheck")});
+    if (answer == QLatin1String("OK"))
+        return true;
+    showAlert(communicationFailure(),
+              fnd::localizedString("Localizable",
+                                   "There was an error in initializing the Office Sync component of Microsoft Office.  "
+                                   "You must have Micorosoft Office installed, and must have used Entourage at least "
+                                   "once before trying to import Entourage data."),
+              fnd::localizedString("Localizable", "OK"));
+    return false;
+}
+
+// ---- Reading the answers
+
+QStringList TREntourageImportController::componentsFromString(const QString& text, const QString& key)
+{
+    const QString open = QLatin1Char('<') + key + QLatin1Char('>');
+    const QString close = QStringLiteral("</") + key + QLatin1Char('>');
+    QStringList values;
+    qsizetype pos = 0;
+    for (;;) {
+        const qsizetype at = text.indexOf(open, pos);
+        if (at < 0)
+            break;
+        pos = at + open.size();
+        while (pos < text.size() && text[pos].isSpace())
+            ++pos;
+        qsizetype end = text.indexOf(close, pos);
+        if (end < 0)
+            end = text.size();
+        values.push_back(text.mid(pos, end - pos));
+        pos = end;
+    }
+    return values;
+}
+
+QString TREntourageImportController::decodedValue(const QString& value)
+{
+    if (!value.contains(u'&'))
+        return value;
+    return QString::fromStdString(osync::decodeReferences(value.toStdString(), osync::UnknownEntity::Keep));
+}
+
+std::optional<QList<QVariantMap>> TREntourageImportController::searchForCategories()
+{
+    const std::optional<QString> answer = runAgentWithArguments({QStringLiteral("searchForCategories")});
+    if (!answer)
+        return std::nullopt;
+    const QStringList ids = componentsFromString(*answer, QStringLiteral("RECORD_ID"));
+    const QStringList names = componentsFromString(*answer, QStringLiteral("NAME"));
+    if (ids.size() != names.size())
+        return std::nullopt;
+    QList<QVariantMap> categories;
+    for (qsizetype i = 0; i < ids.size(); ++i)
+        categories.push_back({{QStringLiteral("ID"), decodedValue(ids[i])}, {QStringLiteral("NAME"), decodedValue(names[i])}});
+    return categories;
+}
+
+std::optional<QList<QVariantMap>>
+TREntourageImportController::searchForContactsInCategory(const std::optional<QString>& categoryID)
+{
+    QStringList arguments{QStringLiteral("searchForContactsInCategory")};
+    if (categoryID)
+        arguments.push_back(*categoryID);
+    const std::optional<QString> answer = runAgentWithArguments(arguments);
+    if (!answer)
+        return std::nullopt;
+    const QStringList blocks = componentsFromString(*answer, QStringLiteral("CONTACT"));
+    if (blocks.isEmpty())
+        return std::nullopt;
+    QList<QVariantMap> contacts;
+    for (const QString& block : blocks) {
+        auto values = [&block](const char* tag) {
+            QStringList found = componentsFromString(block, QString::fromLatin1(tag));
+            for (QString& value : found)
+                value = decodedValue(value);
+            return found;
+        };
+        const QStringList ids = values("RECORD_ID");
+        if (ids.isEmpty())
+            continue;
+        QVariantMap contact{{QStringLiteral("ID"), ids.front()}};
+        auto add = [&contact](const QStringList& found, const char* field) {
+            contact.insert(fieldKey(field), found.isEmpty() ? QString() : found.front());
+        };
+        add(values("FIRST_NAME"), "FirstName");
+        add(values("LAST_NAME"), "LastName");
+        add(values("COMPANY"), "Company");
+        const QStringList isDefault = values("DEFAULT_ADDRESS");
+        const QStringList business = values("BUSINESS_ADDRESS");
+        const bool home = (!isDefault.isEmpty() && isDefault.front() == QLatin1String("TRUE"))
+                          || business.isEmpty() || business.front().isEmpty();
+        const char* prefix = home ? "HOME_" : "BUSINESS_";
+        for (const char* field : {"Address", "City", "State", "ZIP", "Country"})
+            add(values((prefix + QByteArray(field).toUpper()).constData()), field);
+        contacts.push_back(contact);
+    }
+    return contacts;
+}
+
+std::optional<QList<QVariantMap>> TREntourageImportController::sortedMembers(const std::optional<QString>& categoryID)
+{
+    std::optional<QList<QVariantMap>> contacts = searchForContactsInCategory(categoryID);
+    if (!contacts)
+        return std::nullopt;
+    std::stable_sort(contacts->begin(), contacts->end(), [](const QVariantMap& a, const QVariantMap& b) {
+        return TRPeopleSortKeyLess(sortKey(a), sortKey(b));
+    });
+    return contacts;
+}
+
+QString TREntourageImportController::displayName(const QVariantMap& contact)
+{
+    QStringList names;
+    for (const char* field : {"FirstName", "LastName"})
+        if (QString value = contact.value(fieldKey(field)).toString(); !value.isEmpty())
+            names << value;
+    return names.isEmpty() ? contact.value(fieldKey("Company")).toString() : names.join(u' ');
+}
+
+// ---- The shared instance and its sheet
+
+void TREntourageImportController::setAlert(Alert alert)
+{
+    gAlert = std::move(alert);
+}
+
+TREntourageImportController* TREntourageImportController::sharedController()
+{
+    if (!gShared) {
+        if (!initCheck())
+            return nullptr;
+        gShared = new TREntourageImportController;
+        qAddPostRoutine([] {
+            delete gShared;
+            gShared = nullptr;
+        });
+    }
+    return gShared;
+}
+
+TREntourageImportController::TREntourageImportController()
+{
+    auto idOfRow = [this](int row) { return shownContacts()[row].value("ID").toString(); };
+    _addressModel = new TRPeopleListModel({[this] { return int(shownContacts().size()); }, idOfRow,
+                                           [this](int row) { return displayName(shownContacts()[row]); },
+                                           [this](const QString& id) { return _importSet.contains(id); },
+                                           [this](const QString& id) { toggle(id); }},
+                                          this);
+    loadWindow();
+}
+
+TREntourageImportController::~TREntourageImportController()
+{
+    delete _window.data();
+}
+
+void TREntourageImportController::loadWindow()
+{
+    _window = new QDialog;
+    _ui = std::make_unique<Ui::EntourageImport>();
+    _ui->setupUi(_window);
+    _window->setObjectName(windowNibName());
+    TRSetUpPeopleSheet({_ui->_splitter, _ui->_addressList, _ui->_okButton, _ui->_cancelButton, _ui->_allButton,
+                        _ui->_noneButton},
+                       _addressModel, this, [this] { selectAll(); }, [this] { selectNone(); });
+    connect(_ui->_categoryList, &QListWidget::currentRowChanged, this,
+            &TREntourageImportController::categorySelectionChanged);
+    // The document window takes the sheet down with it when it goes.
+    connect(_window.data(), &QObject::destroyed, this, [this] { _ui.reset(); });
+    fillCategoryList();
+    reloadData();
+}
+
+QDialog* TREntourageImportController::window()
+{
+    if (!_window)
+        loadWindow();
+    return _window;
+}
+
+bool TREntourageImportController::showSheet()
+{
+    window();
+    _importSet.clear();
+    reloadData();
+    _addressModel->ticksChanged();
+    return true;
+}
+
+void TREntourageImportController::reloadData()
+{
+    if (!_categoryCache) {
+        _categoryCache = searchForCategories();
+        if (_categoryCache)
+            fillCategoryList();
+    }
+    if (!_addressCache && _ui && _ui->_categoryList->currentRow() >= 0)
+        categorySelectionChanged();
+}
+
+void TREntourageImportController::fillCategoryList()
+{
+    if (!_ui)
+        return;
+    const int row = std::max(_ui->_categoryList->currentRow(), 0);
+    {
+        const QSignalBlocker block(_ui->_categoryList);
+        _ui->_categoryList->clear();
+        if (_categoryCache) {
+            _ui->_categoryList->addItem(fnd::localizedString("Localizable", "All"));
+            for (const QVariantMap& category : *_categoryCache)
+                _ui->_categoryList->addItem(category.value("NAME").toString());
+            _ui->_categoryList->setCurrentRow(row < _ui->_categoryList->count() ? row : 0);
+        }
+    }
+    _addressCache.reset();
+}
+
+void TREntourageImportController::categorySelectionChanged()
+{
+    if (!_ui)
+        return;
+    const int row = _ui->_categoryList->currentRow();
+    _addressCache.reset();
+    if (row == 0)
+        _addressCache = sortedMembers(std::nullopt);
+    else if (_categoryCache && row > 0 && row - 1 < _categoryCache->size())
+        _addressCache = sortedMembers(_categoryCache->at(row - 1).value("ID").toString());
+    _addressModel->reset();
+}
+
+QList<QVariantMap> TREntourageImportController::importedRecords()
+{
+    QList<QVariantMap> records;
+    if (_importSet.isEmpty())
+        return records;
+    const std::optional<QList<QVariantMap>> contacts = searchForContactsInCategory(std::nullopt);
+    if (!contacts) {
+        fnd::NotificationCenter::defaultCenter().post(TRErrorNotification, communicationFailure());
+        return records;
+    }
+    for (const QVariantMap& contact : *contacts)
+        if (_importSet.contains(contact.value("ID").toString()))
+            records.push_back(contact);
+    return records;
+}
+
+void TREntourageImportController::selectAll()
+{
+    for (const QVariantMap& contact : shownContacts())
+        _importSet.insert(contact.value("ID").toString());
+    _addressModel->ticksChanged();
+}
+
+void TREntourageImportController::selectNone()
+{
+    for (const QVariantMap& contact : shownContacts())
+        _importSet.remove(contact.value("ID").toString());
+    _addressModel->ticksChanged();
+}
+
+void TREntourageImportController::toggle(const QString& contactID)
+{
+    if (!_addressCache)
+        return;
+    if (!_importSet.remove(contactID))
+        _importSet.insert(contactID);
+    _addressModel->ticksChanged();
+}
+
+// ---- The hook
+
+namespace {
+
+class EntourageImporter : public TRImporter {
+public:
+    bool showSheet() override
+    {
+        if (TREntourageImportController* importer = TREntourageImportController::sharedController())
+            return importer->showSheet();
+        return true; // no window: the document window starts nothing
+    }
+    QDialog* window() override { return gShared ? gShared->window() : nullptr; }
+    void runModalForWindow(QWidget* window, std::function<void(QDialog*, int)> didEnd) override
+    {
+        if (TREntourageImportController* importer = TREntourageImportController::sharedController())
+            importer->runModalForWindow(window, std::move(didEnd));
+    }
+    QList<QVariantMap> importedRecords() override { return gShared ? gShared->importedRecords() : QList<QVariantMap>(); }
+};
+
+} // namespace
+
+TRImporter& TREntourageImporter()
+{
+    static EntourageImporter importer;
+    return importer;
+}

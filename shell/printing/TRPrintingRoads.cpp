@@ -1,0 +1,176 @@
+#include "TRPrintingRoads.h"
+
+#include "LocalizedStrings.h"
+#include "NotificationCenter.h"
+#include "TRDocument.h"
+#include "TRNotifications.h"
+#include "TRPrintView.h"
+#include "TRPrintingWindowController.h"
+#include "TRShellHooks.h"
+#include "TRSystemPrinting.h"
+#include "UserDefaults.h"
+
+#include <QMainWindow>
+#include <QPainter>
+
+namespace {
+
+QString localized(const char* text)
+{
+    return fnd::localizedString("Localizable", text);
+}
+
+void postError(const char* message, const char* details)
+{
+    fnd::NotificationCenter::defaultCenter().post(TRErrorNotification, localized(message),
+                                                  {{QStringLiteral("Details"), localized(details)}});
+}
+
+QImage halfTurned(const QImage& image)
+{
+    return image.transformed(QTransform().rotate(180), Qt::FastTransformation);
+}
+
+} // namespace
+
+QImage TRRenderLabelImage(TRPrintView& view, int options)
+{
+    view.setShouldAntiAlias(false);
+    QImage label = view.render(QImage::Format_RGB32);
+    if (label.isNull())
+        return label;
+    const int w = label.width(), h = label.height();
+    if (options & TRFoldoverOption) {
+        const bool landscape = options & TRLandscapeOption;
+        QImage folded(landscape ? w : 2 * w, landscape ? 2 * h : h, QImage::Format_RGB32);
+        if (folded.isNull())
+            return folded;
+        folded.fill(Qt::white);
+        QPainter painter(&folded);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        // The fold's origin is the lower left: the upright label sits there.
+        if (landscape) {
+            painter.drawImage(0, h, label);
+            painter.drawImage(0, 0, halfTurned(label));
+        } else {
+            painter.drawImage(0, 0, label);
+            painter.drawImage(w, 0, halfTurned(label));
+        }
+        painter.end();
+        label = folded;
+    }
+    if (options & TRFlipOption)
+        label = halfTurned(label);
+    return label;
+}
+
+void TRPrintDocument(TRDocumentWindow& window)
+{
+    std::shared_ptr<TRDocument> document = window.document();
+    if (!document)
+        return;
+    if (window.recordsTabSelected() && document->labelDataToPrint().isEmpty()) {
+        postError("There is nothing to print.",
+                  "In the Advanced tab, you must select the records you want to print by turning on their checkboxes in the drawer.");
+        return;
+    }
+    if (fnd::UserDefaults::standard().integerForKey(QStringLiteral("UseDirectPrinting")) == 0) {
+        TRPrintShowingPrintPanel(window, true);
+        return;
+    }
+    TRDocumentWindow* target = &window;
+    TRPrintingWindowController::sharedController().beginSheet(window.window(), [target](int returnCode) {
+        TRPrintSheetDidEnd(*target, returnCode);
+    });
+}
+
+void TRPrintSheetDidEnd(TRDocumentWindow& window, int returnCode)
+{
+    TRPrintingWindowController& sheet = TRPrintingWindowController::sharedController();
+    std::shared_ptr<TRDocument> document = window.document();
+    if (returnCode == 0 || !document) {
+        sheet.closeSheet();
+        return;
+    }
+    const QString printerID = sheet.printerID();
+    const int copies = sheet.numCopies();
+    const int density = sheet.printDensity();
+    const bool fine = sheet.fineMode();
+    const bool records = window.recordsTabSelected();
+    const int options = document->options();
+    const bool landscape = options & TRLandscapeOption;
+
+    TRPrinterList* list = TRPrinterList::shared();
+    // The chosen printer's queue for the whole run: a rebuild of the list
+    // while labels are prepared may change the selection, not this queue.
+    std::shared_ptr<TRPrintQueueInterface> queue = list && !printerID.isEmpty() ? list->queueForPrinter(printerID) : nullptr;
+    if (printerID.isEmpty() || !queue) {
+        sheet.closeSheet();
+        postError("Cannot print because there is no printer selected.",
+                  "Please make sure that your printer is plugged in and turned on, and that its USB cable is connected to your computer.");
+        return;
+    }
+    const int dpi = list->printerDPI(printerID);
+    const float scale = float(dpi) / 72.0f;
+    if (!(scale > 0)) {
+        sheet.closeSheet();
+        postError("Cannot print because communication with the printer failed.",
+                  "Please make sure that your printer is plugged in and turned on, and that its USB cable is connected to your computer, then try again.");
+        return;
+    }
+
+    const int recordCount = int(document->labelData().size());
+    const int savedRecord = document->currentRecordIndex();
+    std::unique_ptr<TRPrintView> view = document->openAndInitializePrintView(records, scale, dpi, false);
+    if (view)
+        view->setShouldAntiAlias(false);
+
+    list->selectPrinterByID(printerID);
+    list->setPrintDensity(density, printerID);
+    list->setFineMode(fine ? 1 : 0, printerID);
+    // The run starts with the first label and waits for the others while
+    // they are prepared, so a long batch does not wait for its last record.
+    const int labelsToPrint = records ? int(document->labelDataToPrint().size()) : 1;
+    sheet.beginRun(printerID, labelsToPrint * copies);
+    queue->holdRun(true);
+
+    int queued = 0;
+    while (view) {
+        document->serializeBarcodes();
+        QVariantMap entry{{QStringLiteral("Copies"), copies},
+                          {QStringLiteral("Dither"), 0},
+                          {QStringLiteral("Orientation"), landscape ? QStringLiteral("Landscape") : QStringLiteral("Portrait")},
+                          {QStringLiteral("Image"), TRRenderLabelImage(*view, options)}};
+        const int current = document->currentRecordIndex();
+        QString reference;
+        if (records && current >= 0 && current < recordCount)
+            reference = document->labelData().at(current).value(TRDocument::kRecordUUIDKey).toString();
+        if (queue->addToQueue(entry, reference))
+            ++queued;
+        entry.clear();
+
+        if (!(records && recordCount > 0 && sheet.showProcessingWithValue(current + 1, recordCount)
+              && document->setCurrentRecordToNextPrintableRecord())) {
+            document->closePrintView(std::move(view));
+            sheet.closeProcessingWindow();
+        }
+    }
+    if (records)
+        document->setCurrentRecordIndex(savedRecord);
+
+    sheet.closeSheet();
+    sheet.setExpectedCopies(queued * copies);
+    if (queue->totalCopiesInQueue() >= 1)
+        sheet.showProgressWindow();
+    queue->holdRun(false);
+    queue->resumeQueue();
+}
+
+void TRInstallPrintingCommands(TRDocumentWindow& window)
+{
+    TRDocumentWindow* target = &window;
+    window.setCommandHandler(QStringLiteral("printDocument:"), [target] { TRPrintDocument(*target); },
+                             [target] { return target->document() != nullptr; });
+    window.setCommandHandler(QStringLiteral("runPageLayout:"), [target] { TRRunPageLayout(*target); },
+                             [target] { return target->document() != nullptr; });
+}

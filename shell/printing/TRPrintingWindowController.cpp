@@ -1,0 +1,351 @@
+#include "TRPrintingWindowController.h"
+
+#include "LocalizedStrings.h"
+#include "TRAlert.h"
+#include "TRPrintingNotifications.h"
+#include "UserDefaults.h"
+#include "ui_PrintingWindow.h"
+
+#include <QCheckBox>
+
+#include <algorithm>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QIntValidator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QString localized(const char* text)
+{
+    return fnd::localizedString("Localizable", text);
+}
+
+// A small window of a text, a bar and buttons at the right.
+QDialog* makeBarWindow(QLabel*& text, QProgressBar*& bar, std::initializer_list<QPushButton**> buttons,
+                       std::initializer_list<QString> titles)
+{
+    auto* window = new QDialog;
+    auto* layout = new QVBoxLayout(window);
+    text = new QLabel(window);
+    text->setMinimumWidth(320);
+    bar = new QProgressBar(window);
+    bar->setTextVisible(false);
+    layout->addWidget(text);
+    layout->addWidget(bar);
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    auto title = titles.begin();
+    for (QPushButton** button : buttons) {
+        *button = new QPushButton(*title++, window);
+        (*button)->setAutoDefault(false);
+        row->addWidget(*button);
+    }
+    layout->addLayout(row);
+    return window;
+}
+
+} // namespace
+
+TRPrintingWindowController& TRPrintingWindowController::sharedController()
+{
+    static auto* controller = new TRPrintingWindowController;
+    return *controller;
+}
+
+TRPrintingWindowController::TRPrintingWindowController()
+{
+    auto& center = fnd::NotificationCenter::defaultCenter();
+    _observers.push_back(center.addObserver(TRPrinterConfigurationChangedNotification,
+                                            [this](const fnd::Notification&) { fillPrinterMenu(true); }));
+    _observers.push_back(center.addObserver(TRSelectedPrinterChangedNotification,
+                                            [this](const fnd::Notification&) { fillPrinterMenu(false); }));
+    for (const QString& name : {TRPrintingStartedNotification, TRPrintingLabelStartedNotification, TRPrintingLabelFinishedNotification,
+                                TRPrintingFinishedNotification, TRPrintingErrorNotification})
+        _observers.push_back(center.addObserver(name, [this](const fnd::Notification& note) { printerStatusChanged(&note); }));
+    loadWindow();
+}
+
+void TRPrintingWindowController::ensureWindows()
+{
+    // The sheets hang on the document window and go with it; the next
+    // showing builds them anew.
+    if (_sheet && _processingWindow && _progressWindow)
+        return;
+    delete _sheet.data();
+    delete _processingWindow.data();
+    delete _progressWindow.data();
+    _runPrinterID.clear();
+    _alertShowing = false;
+    loadWindow();
+}
+
+TRPrintingWindowController::~TRPrintingWindowController()
+{
+    for (fnd::ObserverToken token : _observers)
+        fnd::NotificationCenter::defaultCenter().removeObserver(token);
+}
+
+void TRPrintingWindowController::loadWindow()
+{
+    _sheet = new QDialog;
+    Ui::TRPrintingSheet ui;
+    ui.setupUi(_sheet);
+    _printerMenu = ui.printerMenu;
+    _copies = ui.copies;
+    _quality = ui.quality;
+    _fineMode = ui.fineModeCheckbox;
+    _okButton = ui.okButton;
+    _quality->setItemData(0, kLight);
+    _quality->setItemData(1, kMedium);
+    _quality->setItemData(2, kDark);
+    // A count outside 1 to 9999 would print one label and hide the progress.
+    _copies->setValidator(new QIntValidator(1, kMaxCopies, _copies));
+    connect(_copies, &QLineEdit::textChanged, this, [this] { _okButton->setEnabled(_copies->hasAcceptableInput()); });
+    connect(ui.okButton, &QPushButton::clicked, this, [this] {
+        if (_copies->hasAcceptableInput())
+            _sheet->done(1);
+    });
+    connect(ui.cancelButton, &QPushButton::clicked, this, [this] { _sheet->done(0); });
+    connect(_sheet, &QDialog::finished, this, [this](int result) {
+        if (auto didEnd = std::exchange(_didEnd, {}))
+            didEnd(result);
+    });
+
+    fillPrinterMenu(true);
+    const int density = fnd::UserDefaults::standard().integerForKey(QStringLiteral("DefaultPrintDensity"));
+    _quality->setCurrentIndex(_quality->findData(density));
+    _fineMode->setChecked(fnd::UserDefaults::standard().integerForKey(QStringLiteral("DefaultFineMode")) != 0);
+
+    _processingWindow = makeBarWindow(_processingText, _processingBar, {&_processingCancel}, {localized("Cancel")});
+    _processingWindow->setWindowModality(Qt::ApplicationModal);
+    connect(_processingCancel, &QPushButton::clicked, this, [this] { cancelPrinting(); });
+
+    _progressWindow = makeBarWindow(_progressText, _progressBar, {&_progressCancel, &_pauseResume},
+                                    {localized("Cancel"), localized("Pause")});
+    connect(_pauseResume, &QPushButton::clicked, this, [this] { pauseResumePrinting(); });
+    connect(_progressCancel, &QPushButton::clicked, this, [this] { cancelPrinting(); });
+    // Escape and the close box are Cancel.
+    connect(_progressWindow, &QDialog::rejected, this, [this] {
+        if (!_runPrinterID.isEmpty())
+            cancelPrinting();
+    });
+
+}
+
+void TRPrintingWindowController::fillPrinterMenu(bool rebuild)
+{
+    if (!_sheet)
+        return;
+    TRPrinterList* list = TRPrinterList::shared();
+    if (rebuild) {
+        _printerMenu->clear();
+        if (list)
+            _printerMenu->addItems(list->printerNames());
+    }
+    const int index = list ? list->selectedPrinterIndex() : -1;
+    if (index >= 0 && index < _printerMenu->count())
+        _printerMenu->setCurrentIndex(index);
+}
+
+void TRPrintingWindowController::beginSheet(QWidget* window, std::function<void(int)> didEnd)
+{
+    ensureWindows();
+    _documentWindow = window;
+    _didEnd = std::move(didEnd);
+    if (_sheet->parentWidget() != window) {
+        _sheet->setParent(window, Qt::Sheet | Qt::Dialog);
+    }
+    _sheet->setWindowModality(Qt::WindowModal);
+    _okButton->setEnabled(_copies->hasAcceptableInput());
+    _sheet->open();
+}
+
+void TRPrintingWindowController::closeSheet()
+{
+    _didEnd = {};
+    if (_sheet)
+        _sheet->hide();
+}
+
+QString TRPrintingWindowController::printerID() const
+{
+    TRPrinterList* list = TRPrinterList::shared();
+    const QStringList ids = list ? list->printers() : QStringList();
+    const int index = _printerMenu->currentIndex();
+    return index >= 0 && index < ids.size() ? ids.at(index) : QString();
+}
+
+int TRPrintingWindowController::numCopies() const
+{
+    bool ok = false;
+    const int copies = _copies->text().toInt(&ok);
+    return ok && copies >= 1 && copies <= kMaxCopies ? copies : 1;
+}
+
+int TRPrintingWindowController::printDensity() const
+{
+    return _quality->currentIndex() < 0 ? 0 : _quality->currentData().toInt();
+}
+
+bool TRPrintingWindowController::fineMode() const
+{
+    return _fineMode->isChecked();
+}
+
+bool TRPrintingWindowController::showProcessingWithValue(int value, int maximum)
+{
+    ensureWindows();
+    _processingText->setText(localized("Preparing label %1 of %2").arg(value).arg(maximum));
+    _processingBar->setMaximum(maximum);
+    _processingBar->setValue(value);
+    if (!_processingWindow->isVisible()) {
+        _processingCancelled = false;
+        _processingWindow->show();
+    }
+    // One pass of the events, so Cancel can be pressed between labels.
+    QCoreApplication::processEvents();
+    return !_processingCancelled;
+}
+
+void TRPrintingWindowController::closeProcessingWindow()
+{
+    if (_processingWindow)
+        _processingWindow->hide();
+}
+
+std::shared_ptr<TRPrintQueueInterface> TRPrintingWindowController::runQueue() const
+{
+    TRPrinterList* list = TRPrinterList::shared();
+    return list ? list->queueForPrinter(_runPrinterID) : nullptr;
+}
+
+void TRPrintingWindowController::beginRun(const QString& printerID, int expectedCopies)
+{
+    ensureWindows();
+    _runPrinterID = printerID;
+    _expectedCopies = expectedCopies;
+    _progressCount = 0;
+    _pauseResume->setText(localized("Pause"));
+    showProgress();
+}
+
+void TRPrintingWindowController::setExpectedCopies(int copies)
+{
+    _expectedCopies = copies;
+    showProgress();
+}
+
+void TRPrintingWindowController::showProgress()
+{
+    // The copies still queued come with each notice: read later, the queue
+    // may already have moved on.
+    const int total = std::max(_expectedCopies, _progressCount);
+    _progressBar->setMaximum(total);
+    _progressBar->setValue(_progressCount);
+    _progressText->setText(localized("Printing label %1 of %2").arg(std::max(1, _progressCount)).arg(total));
+}
+
+void TRPrintingWindowController::showProgressWindow()
+{
+    ensureWindows();
+    if (_runPrinterID.isEmpty())
+        return;
+    if (_documentWindow && _progressWindow->parentWidget() != _documentWindow)
+        _progressWindow->setParent(_documentWindow, Qt::Sheet | Qt::Dialog);
+    _progressWindow->setWindowModality(Qt::WindowModal);
+    _progressWindow->open();
+}
+
+void TRPrintingWindowController::closeProgressWindow()
+{
+    _runPrinterID.clear();
+    if (_progressWindow)
+        _progressWindow->hide();
+}
+
+void TRPrintingWindowController::pauseResumePrinting()
+{
+    auto queue = runQueue();
+    if (!queue)
+        return;
+    if (queue->isQueuePaused()) {
+        queue->resumeQueue();
+        _pauseResume->setText(localized("Pause"));
+    } else {
+        queue->pauseQueue();
+        _pauseResume->setText(localized("Resume"));
+    }
+}
+
+void TRPrintingWindowController::cancelPrinting()
+{
+    if (_processingWindow && _processingWindow->isVisible()) {
+        _processingCancelled = true;
+    } else if (_progressWindow && _progressWindow->isVisible()) {
+        if (auto queue = runQueue())
+            queue->clearQueue();
+        closeProgressWindow();
+    }
+}
+
+void TRPrintingWindowController::printerStatusChanged(const fnd::Notification* note)
+{
+    if (!_progressWindow)
+        return;
+    // Only the run this sheet follows; another printer's notices are its own.
+    if (!note || _runPrinterID.isEmpty() || note->object.toString() != _runPrinterID)
+        return;
+    const QString name = note->name;
+    if (name == TRPrintingStartedNotification) {
+        _progressCount = 0;
+        showProgress();
+    } else if (name == TRPrintingLabelStartedNotification) {
+        ++_progressCount;
+        // A run still being prepared may have more copies than were expected.
+        _expectedCopies = std::max(_expectedCopies, _progressCount - 1 + note->userInfo.value(QStringLiteral("CopiesInQueue")).toInt());
+        showProgress();
+    } else if (name == TRPrintingErrorNotification) {
+        handleError(note->userInfo.value(QStringLiteral("Error")).toString(), note->userInfo.value(QStringLiteral("Details")).toString());
+    } else if (name == TRPrintingFinishedNotification) {
+        closeProgressWindow();
+    }
+}
+
+void TRPrintingWindowController::handleError(const QString& error, const QString& details)
+{
+    if (_alertShowing)
+        return;
+    QWidget* window = _progressWindow && _progressWindow->isVisible() ? static_cast<QWidget*>(_progressWindow) : _documentWindow.data();
+    TRAlert alert;
+    alert.message = error;
+    alert.informativeText = details;
+    alert.buttons = {localized("Cancel"), localized("Retry")};
+    alert.defaultButton = 1;
+    alert.cancelButton = 0;
+    _alertShowing = true;
+    const QString printerID = _runPrinterID;
+    TRAlertPresenter::shared().present(window, window != nullptr, alert, [this, printerID](int button) {
+        if (printerID != _runPrinterID && !_runPrinterID.isEmpty())
+            return; // a later run owns the sheet now
+        _alertShowing = false;
+        TRPrinterList* list = TRPrinterList::shared();
+        auto queue = list ? list->queueForPrinter(printerID) : nullptr;
+        if (button == 1) {
+            if (queue)
+                queue->resumeQueue();
+        } else {
+            // Cancel ends the preparing too: no further label joins the run.
+            _processingCancelled = true;
+            if (queue)
+                queue->clearQueue();
+            closeProgressWindow();
+        }
+    });
+}

@@ -1,0 +1,112 @@
+// The windows of direct printing: the printing sheet (printer, copies,
+// density, fine mode), the application-modal preparing window with its bar,
+// and the progress sheet that follows one printer's run, with Pause/Resume,
+// Cancel and the Retry/Cancel alert of a printing error.
+#pragma once
+
+#include "NotificationCenter.h"
+#include "TRShellHooks.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+#include <QDialog>
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QWidget;
+
+class TRPrintingWindowController : public QObject {
+    Q_OBJECT
+public:
+    static TRPrintingWindowController& sharedController();
+    ~TRPrintingWindowController() override;
+
+    // Density tags: the values sent to the printer.
+    static constexpr int kLight = 75;
+    static constexpr int kMedium = 100;
+    static constexpr int kDark = 125;
+    static constexpr int kMaxCopies = 9999;
+
+    // The printing sheet on window; didEnd gets the button's tag (1 OK, 0
+    // Cancel) while the sheet still shows; the caller closes it.
+    void beginSheet(QWidget* window, std::function<void(int returnCode)> didEnd);
+    void closeSheet();
+    QString printerID() const; // "" when the menu's choice is not listed
+    int numCopies() const;     // 1 to 9999; OK is disabled otherwise
+    int printDensity() const;  // the selected item's tag, 0 without one
+    bool fineMode() const;
+
+    // Preparing: false once the user cancelled.
+    bool showProcessingWithValue(int value, int maximum);
+    void closeProcessingWindow();
+
+    // The run of one printer's queue that the progress follows from now on,
+    // with the copies it is to print (changed as preparing goes).
+    void beginRun(const QString& printerID, int expectedCopies);
+    void setExpectedCopies(int copies);
+    // The progress sheet for that run.
+    void showProgressWindow();
+    void closeProgressWindow();
+    void pauseResumePrinting();
+    void cancelPrinting();
+
+    // The windows and their controls, built again when the document window
+    // they hung on has gone.
+    QDialog* sheet() { ensureWindows(); return _sheet; }
+    QDialog* processingWindow() { ensureWindows(); return _processingWindow; }
+    QDialog* progressWindow() { ensureWindows(); return _progressWindow; }
+    QLabel* processingText() { ensureWindows(); return _processingText; }
+    QLabel* progressText() { ensureWindows(); return _progressText; }
+    QPushButton* pauseResumeButton() { ensureWindows(); return _pauseResume; }
+    QPushButton* progressCancelButton() { ensureWindows(); return _progressCancel; }
+    QPushButton* processingCancelButton() { ensureWindows(); return _processingCancel; }
+    QComboBox* printerMenu() { ensureWindows(); return _printerMenu; }
+    QLineEdit* copiesField() { ensureWindows(); return _copies; }
+    QComboBox* qualityMenu() { ensureWindows(); return _quality; }
+    QCheckBox* fineModeCheckbox() { ensureWindows(); return _fineMode; }
+    QPushButton* okButton() { ensureWindows(); return _okButton; }
+
+private:
+    TRPrintingWindowController();
+    void loadWindow();
+    void ensureWindows();
+    void fillPrinterMenu(bool rebuild);
+    void printerStatusChanged(const fnd::Notification* note);
+    void handleError(const QString& error, const QString& details);
+    std::shared_ptr<TRPrintQueueInterface> runQueue() const;
+
+    QPointer<QWidget> _documentWindow;
+    QPointer<QDialog> _sheet;
+    QComboBox* _printerMenu = nullptr;
+    QLineEdit* _copies = nullptr;
+    QComboBox* _quality = nullptr;
+    QCheckBox* _fineMode = nullptr;
+    QPushButton* _okButton = nullptr;
+    std::function<void(int)> _didEnd;
+
+    QPointer<QDialog> _processingWindow;
+    QLabel* _processingText = nullptr;
+    QProgressBar* _processingBar = nullptr;
+    QPushButton* _processingCancel = nullptr;
+    bool _processingCancelled = false;
+
+    QPointer<QDialog> _progressWindow;
+    QLabel* _progressText = nullptr;
+    QProgressBar* _progressBar = nullptr;
+    QPushButton* _pauseResume = nullptr;
+    QPushButton* _progressCancel = nullptr;
+    int _progressCount = 0;
+    int _expectedCopies = 0;
+    void showProgress();
+    QString _runPrinterID;
+    bool _alertShowing = false;
+
+    std::vector<fnd::ObserverToken> _observers;
+};

@@ -1,0 +1,152 @@
+// Direct printing of a long batch to a simulated M4: every record rendered at
+// 300 dpi and queued on the printer's queue while the run prints the first
+// ones (the second argument 1: with the queue paused until the last one).
+// Reports the time from the start to the first label's bytes on the
+// wire, the time per label and the memory the batch adds to the process:
+//   print_queue_benchmarks --benchmark_filter='Batch/1000/0'
+#include "BusChoice.h"
+#include "KVXTavrelPrinter.h"
+#include "NotificationCenter.h"
+#include "SimulatedBus.h"
+#include "TRDocument.h"
+#include "TRPrintQueue.h"
+#include "TRPrintView.h"
+#include "TRPrintingNotifications.h"
+#include "TRPrintingRoads.h"
+#include "TRTextItem.h"
+#include "UserDefaults.h"
+
+#include <QGuiApplication>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <sys/resource.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::unique_ptr<TRDocument> addressLabel(int records)
+{
+    auto doc = std::make_unique<TRDocument>(fnd::Size{1.125f, 3.5f}, fnd::Size{0.0625f, 0.0625f}, TRLandscapeOption);
+    auto item = std::make_shared<TRTextItem>(fnd::makeRect(4, 4, 230, 66));
+    item->setContents(QStringLiteral("<<Name>>\n<<Address>>\n<<City>>"));
+    doc->insertLabelItem(item, 0);
+    QList<QVariantMap> data;
+    for (int i = 0; i < records; ++i) {
+        QVariantMap r = TRDocument::prepareRecord({{"Name", QStringLiteral("Name %1").arg(i)},
+                                                   {"Address", QStringLiteral("%1 Long Street").arg(i)},
+                                                   {"City", QStringLiteral("City %1").arg(i % 97)}});
+        r[TRDocument::kRecordPrintKey] = true;
+        data.push_back(r);
+    }
+    doc->setLabelData(data);
+    return doc;
+}
+
+double residentMb()
+{
+    long pages = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(f);
+    }
+    return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+double peakMb()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024.0;
+}
+
+void BM_Batch(benchmark::State& state)
+{
+    const int records = int(state.range(0));
+    auto bus = std::make_shared<usb::SimulatedBus>();
+    auto printer = bus->makePrinter("M4");
+    bus->plug(printer);
+    usb::setBusOverride(bus);
+    KVXTRV_Initialize(nullptr, 0);
+    KVXTRV_LabelPrinterRef ref = nullptr;
+    char id[KVXTRV_PRINTER_ID_SIZE + 2] = {};
+    KVXTRV_FindNext(&ref);
+    KVXTRV_GetIDFromReference(ref, id);
+    auto doc = addressLabel(records);
+    bool finished = false;
+    auto token = fnd::NotificationCenter::defaultCenter().addObserver(TRPrintingFinishedNotification,
+                                                                      [&](const fnd::Notification&) { finished = true; });
+
+    for (auto _ : state) {
+        auto queue = TRPrintQueue::create(QString::fromUtf8(id));
+        const double before = residentMb();
+        // A label's bytes are thousands; the open's status exchange a few.
+        std::atomic<long> firstLabelUs{-1};
+        std::atomic<bool> watching{true};
+        const auto start = Clock::now();
+        std::thread watcher([&] {
+            while (watching && firstLabelUs < 0) {
+                if (printer->received().size() > 2000)
+                    firstLabelUs = long(std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count());
+                std::this_thread::sleep_for(std::chrono::microseconds(500));
+            }
+        });
+
+        auto view = doc->openAndInitializePrintView(true, 300 / 72.0f, 300, false);
+        queue->holdRun(true);
+        // Paused: every label of the batch waits in the queue at once.
+        const bool paused = state.range(1) != 0;
+        if (paused)
+            queue->pauseQueue();
+        do {
+            doc->serializeBarcodes();
+            queue->addToQueue({{"Copies", 1}, {"Dither", 0}, {"Orientation", "Landscape"},
+                               {"Image", TRRenderLabelImage(*view, doc->options())}},
+                              doc->labelData().at(doc->currentRecordIndex()).value(TRDocument::kRecordUUIDKey).toString());
+            QCoreApplication::processEvents();
+        } while (doc->setCurrentRecordToNextPrintableRecord());
+        doc->closePrintView(std::move(view));
+        queue->holdRun(false);
+        if (paused)
+            queue->resumeQueue();
+        while (!finished || printer->isOpen()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            QThread::msleep(1);
+        }
+        const double elapsedMs = double(std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count()) / 1000.0;
+        watching = false;
+        watcher.join();
+        state.counters["first_label_ms"] = double(firstLabelUs) / 1000.0;
+        state.counters["ms_per_label"] = elapsedMs / records;
+        state.counters["peak_above_start_MB"] = peakMb() - before;
+        state.counters["labels"] = double(printer->labels().size());
+    }
+    fnd::NotificationCenter::defaultCenter().removeObserver(token);
+    KVXTRV_Finalize();
+    usb::setBusOverride(nullptr);
+}
+BENCHMARK(BM_Batch)->Args({100, 0})->Args({1000, 0})->Args({1000, 1})->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QTemporaryDir settings;
+    fnd::UserDefaults::setStandardSettingsPath(settings.filePath("defaults.ini"));
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    fnd::UserDefaults::standard().synchronize();
+    return 0;
+}

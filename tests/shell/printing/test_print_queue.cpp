@@ -1,0 +1,261 @@
+// The print queue on simulated printers: a run's notifications, the labels
+// that reach the printer, errors before and during a run, pausing, an
+// unplugged printer and a Retry after a copy that went out.
+#include "BMPFile.h"
+#include "PrintingTestSupport.h"
+#include "TRPrintQueue.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+
+class PrintQueueTest : public SimulatedPrinters {
+protected:
+    static QVariantMap entry(const QImage& image, QVariant copies, QVariant orientation = QStringLiteral("Landscape"))
+    {
+        QVariantMap e{{"Copies", copies}, {"Dither", 0}, {"Image", image}};
+        if (orientation.isValid())
+            e.insert("Orientation", orientation);
+        return e;
+    }
+    // The run is over and the printer closed again.
+    bool settled(const std::shared_ptr<usb::SimulatedPrinter>& printer)
+    {
+        return spinUntil([&] { return recorder.last("Finished") && !printer->isOpen(); });
+    }
+    PrintingRecorder recorder;
+};
+
+TEST_F(PrintQueueTest, ThreeCopiesRunInOrderAndTheLabelsAreTheTurnedImage)
+{
+    auto printer = bus->makePrinter("M2");
+    QString id = plug(printer);
+    auto queue = TRPrintQueue::create(id);
+    const QImage image = patternImage(40, 24);
+
+    ASSERT_TRUE(queue->addToQueue(entry(image, 3), QStringLiteral("R1")));
+    ASSERT_TRUE(settled(printer));
+
+    EXPECT_EQ(recorder.names(), (QStringList{"Started", "LabelStarted", "LabelStarted", "LabelStarted", "LabelFinished", "Finished"}));
+    EXPECT_EQ(recorder.events[0].info.value("Count").toInt(), 1);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(recorder.events[size_t(1 + i)].info.value("Copies").toInt(), 3 - i);
+        EXPECT_EQ(recorder.events[size_t(1 + i)].info.value("CopiesInQueue").toInt(), 3 - i);
+    }
+    for (const auto& e : recorder.events)
+        EXPECT_EQ(e.object, id);
+    EXPECT_EQ(recorder.events[4].info.value("Reference").toString(), "R1");
+    EXPECT_EQ(queue->totalCopiesInQueue(), 0);
+
+    auto labels = printer->labels();
+    ASSERT_EQ(labels.size(), 3u);
+    for (const auto& label : labels)
+        EXPECT_TRUE(labelShows(label, image, true));
+}
+
+TEST_F(PrintQueueTest, OnlyPortraitPrintsUnturned)
+{
+    auto printer = bus->makePrinter("M2");
+    auto queue = TRPrintQueue::create(plug(printer));
+    queue->pauseQueue();
+    const QImage image = patternImage(48, 20);
+    ASSERT_TRUE(queue->addToQueue(entry(image, 1, QStringLiteral("Portrait")), "p"));
+    ASSERT_TRUE(queue->addToQueue(entry(image, 1, QVariant()), "none"));
+    ASSERT_TRUE(queue->addToQueue(entry(image, 1, QStringLiteral("Landscape")), "l"));
+    // Paused: nothing starts until the resume.
+    spinUntil([] { return false; }, 50);
+    EXPECT_TRUE(recorder.events.empty());
+    EXPECT_EQ(queue->contentsOfQueue().size(), 3);
+    EXPECT_FALSE(queue->removeFromQueue("unknown"));
+    EXPECT_EQ(queue->totalCopiesInQueue(), 3);
+
+    queue->resumeQueue();
+    ASSERT_TRUE(settled(printer));
+    auto labels = printer->labels();
+    ASSERT_EQ(labels.size(), 3u);
+    EXPECT_TRUE(labelShows(labels[0], image, false));
+    EXPECT_TRUE(labelShows(labels[1], image, true));
+    EXPECT_TRUE(labelShows(labels[2], image, true));
+}
+
+TEST_F(PrintQueueTest, BadEntriesAreRefusedOrReported)
+{
+    auto printer = bus->makePrinter("M2");
+    auto queue = TRPrintQueue::create(plug(printer));
+    queue->pauseQueue();
+    for (QVariant copies : {QVariant(0), QVariant(-2), QVariant("abc"), QVariant()})
+        EXPECT_FALSE(queue->addToQueue(entry(patternImage(8, 8), copies), "x")) << copies.toString().toStdString();
+    EXPECT_EQ(queue->totalCopiesInQueue(), 0);
+
+    // A null image is queued, then reported when its turn comes; nothing goes out.
+    ASSERT_TRUE(queue->addToQueue(entry(QImage(), 1), "null"));
+    queue->resumeQueue();
+    ASSERT_TRUE(spinUntil([&] { return recorder.last("Error") && !printer->isOpen(); }));
+    const auto* error = recorder.last("Error");
+    EXPECT_EQ(error->info.value("Error").toString(), "The label could not be printed (print failed).");
+    EXPECT_EQ(error->info.value("Reference").toString(), "null");
+    EXPECT_TRUE(queue->isQueuePaused());
+    EXPECT_EQ(queue->totalCopiesInQueue(), 1);
+    EXPECT_TRUE(printer->labels().empty());
+}
+
+TEST_F(PrintQueueTest, ErrorsAtTheStartLeaveTheEntryForARetry)
+{
+    struct Case {
+        const char* name;
+        bool listed;
+        std::uint8_t status;
+        int code;
+        QString error;
+        QString details;
+    };
+    const Case cases[] = {
+        {"no labels", true, 0x91, 2, "Could not connect to the printer KVX Tavrel Printer M2.", "There are no labels in the printer."},
+        {"cover", true, 0xB0, 4, "Could not connect to the printer KVX Tavrel Printer M2.",
+         "The cover of the printer is open.  Please close it and try again."},
+        {"unlisted", false, 0x90, 6, "Cannot connect to the selected printer.", "The printer cannot be found."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        recorder.events.clear();
+        auto printer = bus->makePrinter("M2");
+        QString id = plug(printer);
+        printer->setStatus(c.status);
+        // A list that names the printer as the application shows it.
+        struct List : TRPrinterList {
+            QString id;
+            QStringList printers() const override { return {id}; }
+            QStringList printerNames() const override { return {"KVX Tavrel Printer M2"}; }
+            int selectedPrinterIndex() const override { return 0; }
+            QString selectedPrinterID() const override { return id; }
+            bool selectPrinterByID(const QString&) override { return true; }
+            int printerDPI(const QString&) const override { return 203; }
+        } list;
+        list.id = id;
+        TRPrinterList::setShared(&list);
+        auto queue = TRPrintQueue::create(c.listed ? id : QStringLiteral("N00000000-00000000"));
+        ASSERT_TRUE(queue->addToQueue(entry(patternImage(16, 16), 2), "r"));
+        ASSERT_TRUE(spinUntil([&] { return recorder.last("Error") && !printer->isOpen(); }));
+        TRPrinterList::setShared(nullptr);
+        const auto* error = recorder.last("Error");
+        EXPECT_EQ(error->info.value("Status").toInt(), c.code);
+        EXPECT_EQ(error->info.value("Error").toString(), c.error);
+        EXPECT_EQ(error->info.value("Details").toString(), c.details);
+        EXPECT_EQ(error->info.value("Reference").toString(), "r");
+        EXPECT_TRUE(queue->isQueuePaused());
+        EXPECT_EQ(queue->totalCopiesInQueue(), 2);
+        bus->unplug(printer);
+    }
+}
+
+TEST_F(PrintQueueTest, ACopyThatWentOutIsNotPrintedAgainOnRetry)
+{
+    auto printer = bus->makePrinter("M2");
+    QString id = plug(printer);
+    std::vector<usb::SimulatedCondition> script;
+    std::string error;
+    ASSERT_TRUE(usb::parseSimulatedScript("no-labels after 1 label\n", script, error)) << error;
+    printer->setScript(script);
+    auto queue = TRPrintQueue::create(id);
+    const QImage image = patternImage(32, 16);
+    ASSERT_TRUE(queue->addToQueue(entry(image, 3), "r"));
+    ASSERT_TRUE(spinUntil([&] { return recorder.last("Error") && !printer->isOpen(); }));
+    EXPECT_EQ(recorder.last("Error")->info.value("Status").toInt(), 2);
+    EXPECT_EQ(printer->labels().size(), 1u);
+    EXPECT_EQ(queue->totalCopiesInQueue(), 2);
+
+    // Labels loaded again: the Retry prints the two missing copies only.
+    printer->setScript({});
+    recorder.events.clear();
+    queue->resumeQueue();
+    ASSERT_TRUE(settled(printer));
+    EXPECT_EQ(printer->labels().size(), 3u);
+    EXPECT_EQ(recorder.names().count("LabelStarted"), 2);
+}
+
+TEST_F(PrintQueueTest, PauseThenClearEndsTheRunAndClosesThePrinter)
+{
+    auto printer = bus->makePrinter("M2");
+    auto queue = TRPrintQueue::create(plug(printer));
+    printer->setBusyAfterLabel(10); // slow labels, so the pause finds the run going
+    ASSERT_TRUE(queue->addToQueue(entry(patternImage(24, 24), 5), "r"));
+    ASSERT_TRUE(spinUntil([&] { return recorder.last("LabelStarted") != nullptr; }));
+    queue->pauseQueue();
+    const std::size_t printed = printer->labels().size();
+    queue->clearQueue();
+    ASSERT_TRUE(settled(printer));
+    EXPECT_FALSE(queue->isQueuePaused());
+    EXPECT_LE(printer->labels().size(), printed + 1);
+    EXPECT_LT(printer->labels().size(), 5u);
+}
+
+TEST_F(PrintQueueTest, AHeldRunWaitsForLaterEntriesAndFinishesOnRelease)
+{
+    auto printer = bus->makePrinter("M2");
+    auto queue = TRPrintQueue::create(plug(printer));
+    queue->holdRun(true);
+    ASSERT_TRUE(queue->addToQueue(entry(patternImage(16, 16), 1), "a"));
+    ASSERT_TRUE(spinUntil([&] { return recorder.last("LabelFinished") != nullptr; }));
+    spinUntil([] { return false; }, 100);
+    EXPECT_EQ(recorder.last("Finished"), nullptr);
+    EXPECT_TRUE(printer->isOpen());
+    ASSERT_TRUE(queue->addToQueue(entry(patternImage(16, 16), 2), "b"));
+    ASSERT_TRUE(spinUntil([&] { return printer->labels().size() == 3; }));
+    queue->holdRun(false);
+    ASSERT_TRUE(settled(printer));
+    EXPECT_EQ(recorder.names(), (QStringList{"Started", "LabelStarted", "LabelFinished", "LabelStarted", "LabelStarted",
+                                             "LabelFinished", "Finished"}));
+}
+
+TEST_F(PrintQueueTest, UnplugWhilePausedDoesNotHang)
+{
+    auto printer = bus->makePrinter("M2");
+    QString id = plug(printer);
+    printer->setBusyAfterLabel(10); // slow labels, so the pause finds the run going
+    auto queue = TRPrintQueue::create(id);
+    ASSERT_TRUE(queue->addToQueue(entry(patternImage(24, 24), 50), "r"));
+    ASSERT_TRUE(spinUntil([&] { return recorder.last("LabelStarted") != nullptr; }));
+    queue->pauseQueue();
+    // The copy in flight completes; the run then parks.
+    spinUntil([] { return false; }, 300);
+    bus->unplug(printer);
+    spinUntil([] { return false; }, 100);
+    queue->resumeQueue();
+    ASSERT_TRUE(spinUntil([&] { return recorder.last("Error") != nullptr; })) << recorder.names().join(' ').toStdString();
+    EXPECT_EQ(recorder.last("Error")->info.value("Status").toInt(), 6);
+    EXPECT_TRUE(recorder.last("Error")->info.value("Error").toString().startsWith("The label could not be printed ("));
+    EXPECT_GT(queue->totalCopiesInQueue(), 0);
+    spinUntil([] { return false; }, 50);
+    // Releasing the queue and the library returns at once.
+    queue.reset();
+    KVXTRV_Finalize();
+}
+
+TEST_F(PrintQueueTest, BitmapFilesKeepThePaddedRows)
+{
+    QTemporaryDir dir;
+    auto queue = TRPrintQueue::create(QStringLiteral("none"));
+    // 13 dots: two bytes a row in memory, four in the file.
+    const QString in = dir.filePath("in.bmp"), out = dir.filePath("out.bmp");
+    {
+        BITMAPINFO info{};
+        info.bmiHeader = {40, 13, 3, 1, 1, 0, 12, 7992, 7992, 0, 0};
+        info.bmiColors[0] = {255, 255, 255, 0};
+        info.bmiColors[1] = {0, 0, 0, 0};
+        const unsigned char rows[12] = {0x80, 0x08, 0, 0, 0xFF, 0xF8, 0, 0, 0x00, 0x10, 0, 0};
+        ASSERT_EQ(SaveDIBitmap(QFile::encodeName(in).constData(), &info, rows), 0);
+    }
+    ASSERT_TRUE(queue->readBitmapFromFile(in));
+    ASSERT_TRUE(queue->writeBitmapToFile(out));
+    QFile a(in), b(out);
+    ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+    EXPECT_EQ(a.readAll(), b.readAll());
+
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(queue->readBitmapFromFile(dir.filePath("missing.bmp")));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Error: could not read input file \"" + dir.filePath("missing.bmp").toStdString() + "\".  Could not open file\n");
+}
+
+} // namespace

@@ -1,0 +1,333 @@
+// The direct printing road from the document window with real clicks: the
+// printing sheet, the preparing window, the progress sheet and its alerts,
+// on the application's printer list over a simulated M2.
+#include "../app/AppTestSupport.h"
+#include "../window/WindowTestSupport.h"
+#include "PrintingTestSupport.h"
+#include "TRNotifications.h"
+#include "TRPrintQueue.h"
+#include "TRPrintView.h"
+#include "TRPrintingRoads.h"
+#include "TRPrintingWindowController.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTabWidget>
+
+namespace {
+
+class PrintingRoadTest : public WindowTest {
+protected:
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        sheets(); // its observers come before a test's own
+        bus->setTimeoutCap(200);
+        usb::setBusOverride(bus);
+        printer = bus->makePrinter("M2");
+        bus->plug(printer);
+        TRInstallPrintQueues();
+        app = std::make_unique<TRApplicationController>(std::make_unique<ScriptedPanels>());
+        app->rebuildPrinterList();
+        TRAlertPresenter::setShared(&presenter);
+        TRInstallPrintingCommands(*window);
+        errors = fnd::NotificationCenter::defaultCenter().addObserver(TRErrorNotification, [this](const fnd::Notification& n) {
+            reports << n.object.toString() + " / " + n.userInfo.value("Details").toString();
+        });
+        // A label 1.5 x 1 inch: 264 dots across the M2's head, unturned.
+        label = std::make_shared<TRDocument>(fnd::Size{1.5f, 1.0f}, fnd::Size{0.1f, 0.1f}, 0);
+        openInWindow(label);
+        addFieldItem(label);
+    }
+    void TearDown() override
+    {
+        fnd::NotificationCenter::defaultCenter().removeObserver(errors);
+        sheets().closeSheet();
+        sheets().closeProcessingWindow();
+        sheets().closeProgressWindow();
+        window->setDocument(nullptr);
+        label.reset();
+        WindowTest::TearDown();
+        app.reset();
+        setPrintQueueFactory({});
+        usb::setBusOverride(nullptr);
+    }
+    static TRPrintingWindowController& sheets() { return TRPrintingWindowController::sharedController(); }
+
+    void addRecords(int count, std::initializer_list<int> marked)
+    {
+        QList<QVariantMap> records;
+        for (int i = 0; i < count; ++i)
+            records << QVariantMap{{"Name", QString("Person %1").arg(i + 1)}};
+        label->addLabelDataRecords(records);
+        QList<QVariantMap> data = label->labelData();
+        for (int i = 0; i < data.size(); ++i)
+            data[i][TRDocument::kRecordPrintKey] = std::find(marked.begin(), marked.end(), i + 1) != marked.end();
+        label->setLabelData(data);
+    }
+    // Print, then the sheet's OK with the copies typed.
+    void printWithCopies(const QString& copies)
+    {
+        openSheet();
+        confirm(copies);
+    }
+    void openSheet()
+    {
+        ASSERT_TRUE(window->performCommand("printDocument:"));
+        ASSERT_TRUE(sheets().sheet()->isVisible());
+    }
+    void confirm(const QString& copies)
+    {
+        sheets().copiesField()->selectAll();
+        QTest::keyClicks(sheets().copiesField(), copies);
+        QTest::mouseClick(sheets().okButton(), Qt::LeftButton);
+    }
+    bool runDone()
+    {
+        return spinUntil([&] { return !sheets().progressWindow()->isVisible() && recorder.last("Finished") && !printer->isOpen(); });
+    }
+    // The label as the road renders it for the current record.
+    QImage expectedLabel()
+    {
+        auto view = label->openAndInitializePrintView(false, 203 / 72.0f, 203, false);
+        QImage image = TRRenderLabelImage(*view, label->options());
+        label->closePrintView(std::move(view));
+        return image;
+    }
+
+    std::shared_ptr<usb::SimulatedBus> bus = std::make_shared<usb::SimulatedBus>();
+    std::shared_ptr<usb::SimulatedPrinter> printer;
+    std::unique_ptr<TRApplicationController> app;
+    std::shared_ptr<TRDocument> label;
+    RecordingPresenter presenter;
+    PrintingRecorder recorder;
+    QStringList reports;
+    fnd::ObserverToken errors = 0;
+};
+
+TEST_F(PrintingRoadTest, TheLayoutTabQueuesOneLabelWithNoReference)
+{
+    addRecords(3, {1, 2, 3});
+    const QImage expected = expectedLabel();
+    printWithCopies("1");
+    ASSERT_TRUE(runDone());
+    ASSERT_EQ(printer->labels().size(), 1u);
+    EXPECT_TRUE(labelShows(printer->labels()[0], expected, false));
+    ASSERT_NE(recorder.last("LabelStarted"), nullptr);
+    EXPECT_EQ(recorder.last("LabelStarted")->info.value("Reference").toString(), "");
+    EXPECT_FALSE(sheets().sheet()->isVisible());
+}
+
+TEST_F(PrintingRoadTest, MarkedRecordsArePreparedInTurnAndTheCurrentRecordStays)
+{
+    addRecords(5, {2, 4});
+    label->setCurrentRecordIndex(4);
+    window->tabView()->setCurrentIndex(1);
+    QStringList preparing;
+    openSheet();
+    auto* bar = sheets().processingWindow()->findChild<QProgressBar*>();
+    QObject::connect(bar, &QProgressBar::valueChanged, bar, [&] { preparing << sheets().processingText()->text(); });
+    confirm("1");
+    ASSERT_TRUE(runDone());
+    EXPECT_EQ(preparing, (QStringList{"Preparing label 2 of 5", "Preparing label 4 of 5"}));
+    EXPECT_FALSE(sheets().processingWindow()->isVisible());
+    EXPECT_EQ(label->currentRecordIndex(), 4);
+    QStringList references;
+    for (const auto& e : recorder.events)
+        if (e.name == "LabelStarted")
+            references << e.info.value("Reference").toString();
+    EXPECT_EQ(references, (QStringList{label->labelData()[1].value(TRDocument::kRecordUUIDKey).toString(),
+                                       label->labelData()[3].value(TRDocument::kRecordUUIDKey).toString()}));
+    ASSERT_EQ(printer->labels().size(), 2u);
+    label->setCurrentRecordIndex(3);
+    EXPECT_TRUE(labelShows(printer->labels()[1], expectedLabel(), false));
+}
+
+TEST_F(PrintingRoadTest, ProgressCountsEveryCopyOfTheRun)
+{
+    addRecords(3, {1, 2, 3});
+    window->tabView()->setCurrentIndex(1);
+    printer->setBusyAfterLabel(3); // the run outlasts the preparing, so the sheet shows
+    QStringList shown;
+    auto token = fnd::NotificationCenter::defaultCenter().addObserver(TRPrintingLabelStartedNotification, [&](const fnd::Notification&) {
+        shown << sheets().progressText()->text();
+    });
+    printWithCopies("2");
+    EXPECT_TRUE(sheets().progressWindow()->isVisible());
+    EXPECT_TRUE(sheets().progressText()->text().endsWith(" of 6"));
+    ASSERT_TRUE(runDone());
+    fnd::NotificationCenter::defaultCenter().removeObserver(token);
+    EXPECT_EQ(shown, (QStringList{"Printing label 1 of 6", "Printing label 2 of 6", "Printing label 3 of 6",
+                                  "Printing label 4 of 6", "Printing label 5 of 6", "Printing label 6 of 6"}));
+    EXPECT_EQ(printer->labels().size(), 6u);
+}
+
+TEST_F(PrintingRoadTest, CopiesOutsideTheRangeCannotBeConfirmed)
+{
+    ASSERT_TRUE(window->performCommand("printDocument:"));
+    for (const char* text : {"0", "-2", "abc", "10000", ""}) {
+        sheets().copiesField()->selectAll();
+        QTest::keyClicks(sheets().copiesField(), text);
+        sheets().copiesField()->setText(text);
+        EXPECT_FALSE(sheets().okButton()->isEnabled()) << text;
+    }
+    sheets().copiesField()->setText("9999");
+    EXPECT_TRUE(sheets().okButton()->isEnabled());
+    QTest::mouseClick(sheets().sheet()->findChild<QPushButton*>("cancelButton"), Qt::LeftButton);
+    EXPECT_FALSE(sheets().sheet()->isVisible());
+    spinUntil([] { return false; }, 50);
+    EXPECT_TRUE(recorder.events.empty());
+}
+
+TEST_F(PrintingRoadTest, DensityAndFineModeReachThePrinter)
+{
+    ASSERT_TRUE(window->performCommand("printDocument:"));
+    sheets().qualityMenu()->setCurrentIndex(sheets().qualityMenu()->findText("Dark"));
+    QTest::mouseClick(sheets().fineModeCheckbox(), Qt::LeftButton, {}, QPoint(6, sheets().fineModeCheckbox()->height() / 2));
+    ASSERT_TRUE(sheets().fineModeCheckbox()->isChecked());
+    QTest::mouseClick(sheets().okButton(), Qt::LeftButton);
+    ASSERT_TRUE(runDone());
+    EXPECT_EQ(printer->density(), 5); // 125 is step 5
+    EXPECT_TRUE(printer->fineMode());
+    QTest::mouseClick(sheets().fineModeCheckbox(), Qt::LeftButton, {}, QPoint(6, sheets().fineModeCheckbox()->height() / 2)); // leave it off for the next test
+}
+
+TEST_F(PrintingRoadTest, PauseAndResumeFollowTheRun)
+{
+    addRecords(4, {1, 2, 3, 4});
+    window->tabView()->setCurrentIndex(1);
+    printer->setBusyAfterLabel(10);
+    printWithCopies("3");
+    ASSERT_TRUE(sheets().progressWindow()->isVisible());
+    QTest::mouseClick(sheets().pauseResumeButton(), Qt::LeftButton);
+    EXPECT_EQ(sheets().pauseResumeButton()->text(), "Resume");
+    EXPECT_TRUE(app->queueForPrinter(app->selectedPrinterID())->isQueuePaused());
+    spinUntil([] { return false; }, 300);
+    const std::size_t printed = printer->labels().size();
+    EXPECT_LT(printed, 12u);
+    QTest::mouseClick(sheets().pauseResumeButton(), Qt::LeftButton);
+    EXPECT_EQ(sheets().pauseResumeButton()->text(), "Pause");
+    ASSERT_TRUE(runDone());
+    EXPECT_EQ(printer->labels().size(), 12u);
+}
+
+TEST_F(PrintingRoadTest, OutOfLabelsAsksAndRetryPrintsOnlyTheMissingLabel)
+{
+    addRecords(3, {1, 2, 3});
+    window->tabView()->setCurrentIndex(1);
+    std::vector<usb::SimulatedCondition> script;
+    std::string error;
+    ASSERT_TRUE(usb::parseSimulatedScript("no-labels after 2 labels\n", script, error)) << error;
+    printer->setScript(script);
+    printWithCopies("1");
+    ASSERT_TRUE(spinUntil([&] { return !presenter.shown.empty(); }));
+    const auto& shown = presenter.shown.back();
+    EXPECT_EQ(shown.alert.informativeText, "There are no labels in the printer.");
+    EXPECT_EQ(shown.alert.buttons, (QStringList{"Cancel", "Retry"}));
+    EXPECT_TRUE(sheets().progressWindow()->isVisible());
+    spinUntil([&] { return !printer->isOpen(); });
+    EXPECT_EQ(printer->labels().size(), 2u);
+
+    printer->setScript({});
+    presenter.shown.back().didEnd(1); // Retry
+    ASSERT_TRUE(runDone());
+    EXPECT_EQ(printer->labels().size(), 3u);
+}
+
+TEST_F(PrintingRoadTest, CancelWhilePreparingPrintsWhatWasQueued)
+{
+    addRecords(10, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
+    window->tabView()->setCurrentIndex(1);
+    openSheet();
+    auto* bar = sheets().processingWindow()->findChild<QProgressBar*>();
+    QObject::connect(bar, &QProgressBar::valueChanged, bar, [&](int value) {
+        if (value == 3)
+            QTest::mouseClick(sheets().processingCancelButton(), Qt::LeftButton);
+    });
+    confirm("1");
+    ASSERT_TRUE(runDone());
+    EXPECT_EQ(sheets().progressText()->text(), "Printing label 3 of 3");
+    EXPECT_EQ(printer->labels().size(), 3u);
+    EXPECT_EQ(label->currentRecordIndex(), 0);
+}
+
+TEST_F(PrintingRoadTest, AnotherPrintersNoticesLeaveTheSheet)
+{
+    addRecords(2, {1, 2});
+    window->tabView()->setCurrentIndex(1);
+    app->queueForPrinter(app->selectedPrinterID())->pauseQueue();
+    printWithCopies("1");
+    ASSERT_TRUE(sheets().progressWindow()->isVisible());
+    fnd::NotificationCenter::defaultCenter().post(TRPrintingFinishedNotification, QString("N00000000-00000000"), {});
+    fnd::NotificationCenter::defaultCenter().post(TRPrintingErrorNotification, QString("N00000000-00000000"),
+                                                  {{"Error", "x"}, {"Details", "y"}});
+    EXPECT_TRUE(sheets().progressWindow()->isVisible());
+    EXPECT_TRUE(presenter.shown.empty());
+    QTest::mouseClick(sheets().progressCancelButton(), Qt::LeftButton);
+    EXPECT_FALSE(sheets().progressWindow()->isVisible());
+    EXPECT_EQ(app->queueForPrinter(app->selectedPrinterID())->totalCopiesInQueue(), 0);
+}
+
+TEST_F(PrintingRoadTest, NothingMarkedOrNoPrinterIsReported)
+{
+    addRecords(2, {});
+    window->tabView()->setCurrentIndex(1);
+    ASSERT_TRUE(window->performCommand("printDocument:"));
+    EXPECT_FALSE(sheets().sheet()->isVisible());
+    ASSERT_EQ(reports.size(), 1);
+    EXPECT_TRUE(reports[0].startsWith("There is nothing to print. / In the Advanced tab"));
+
+    window->tabView()->setCurrentIndex(0);
+    bus->unplug(printer);
+    spinUntil([&] { return app->printers().isEmpty(); }, 2000);
+    ASSERT_TRUE(window->performCommand("printDocument:"));
+    QTest::mouseClick(sheets().okButton(), Qt::LeftButton);
+    ASSERT_EQ(reports.size(), 2);
+    EXPECT_TRUE(reports[1].startsWith("Cannot print because there is no printer selected. / Please make sure"));
+    EXPECT_FALSE(sheets().sheet()->isVisible());
+}
+
+// Foldover and flip, against the plain label dot by dot.
+TEST(LabelImage, FoldoverAndFlipPlaceTheTurnedCopies)
+{
+    auto document = std::make_shared<TRDocument>(fnd::Size{1.0f, 0.5f}, fnd::Size{0.05f, 0.05f}, 0);
+    auto text = std::make_shared<TRTextItem>(fnd::makeRect(2, 2, 40, 20));
+    text->setContents(TextStorage("F7"));
+    text->setDocument(document.get());
+    document->insertLabelItem(text, 0);
+    auto view = document->openAndInitializePrintView(false, 203 / 72.0f, 203, false);
+    const QImage plain = TRRenderLabelImage(*view, 0);
+    const int w = plain.width(), h = plain.height();
+    ASSERT_GT(w, 0);
+    auto at = [&](int x, int y) { return plain.pixel(x, y); };
+    auto turned = [&](int x, int y) { return plain.pixel(w - 1 - x, h - 1 - y); };
+    struct Case {
+        int options;
+        QSize size;
+        std::function<QRgb(int, int)> want;
+    };
+    const Case cases[] = {
+        {TRLandscapeOption | TRFoldoverOption, {w, 2 * h}, [&](int x, int y) { return y >= h ? at(x, y - h) : turned(x, y); }},
+        {TRFoldoverOption, {2 * w, h}, [&](int x, int y) { return x < w ? at(x, y) : turned(x - w, y); }},
+        {TRFlipOption, {w, h}, [&](int x, int y) { return turned(x, y); }},
+        {TRLandscapeOption | TRFoldoverOption | TRFlipOption, {w, 2 * h},
+         [&](int x, int y) { return y < h ? turned(x, y) : at(x, y - h); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options);
+        const QImage image = TRRenderLabelImage(*view, c.options);
+        ASSERT_EQ(image.size(), c.size);
+        int differing = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                differing += image.pixel(x, y) != c.want(x, y);
+        EXPECT_EQ(differing, 0);
+    }
+    document->closePrintView(std::move(view));
+}
+
+} // namespace
