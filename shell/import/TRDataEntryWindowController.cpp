@@ -307,9 +307,14 @@ void TRDataEntryWindowController::beginEditing(int row)
         return;
     if (!hasRecords() || row < 0 || row >= _dataFields.size() || !_window->isVisible())
         return;
-    QTableWidgetItem* item = _ui->_tableView->item(row, 1);
-    if (item && !_ui->_tableView->indexWidget(_ui->_tableView->indexFromItem(item)))
-        _ui->_tableView->editItem(item);
+    QTableWidget* table = _ui->_tableView;
+    QTableWidgetItem* item = table->item(row, 1);
+    if (!item || table->indexWidget(table->indexFromItem(item)))
+        return;
+    // The edited cell becomes the current one, so Tab goes on to the next row
+    // rather than from the name cell back into this value.
+    table->selectionModel()->setCurrentIndex(table->indexFromItem(item), QItemSelectionModel::NoUpdate);
+    table->editItem(item);
 }
 
 void TRDataEntryWindowController::reloadTable()
