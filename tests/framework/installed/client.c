@@ -2,12 +2,14 @@
  * TRV_SIMULATED_USB names, prints one label the width of the head, checks
  * that the PBM the printer saved holds exactly that bitmap, then runs the
  * smallest event loop that delivers the printer's removal (its script
- * unplugs it during a second, longer label). Usage: client <label folder>. */
+ * unplugs it during a second, longer label). It also reads the label stock
+ * list installed beside the library. Usage: client <label folder>. */
 #define _DEFAULT_SOURCE
 #include <KVXTavrelPrinter.h>
 
 #include <dirent.h>
 #include <glib.h>
+#include <plist/plist.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -64,9 +66,15 @@ int main(int argc, char** argv)
     char header[32];
     char saved[8192];
     long headerSize, savedSize, y, x, rowBytes, waits;
+    const void* labelTypes = NULL;
 
     if (argc != 2)
         return fail("usage: client <label folder>", argc);
+    /* The label stock list installs with the library. */
+    if ((err = KVXTRV_GetLabelTypes(&labelTypes)) != 0 || !labelTypes
+        || plist_array_get_size((plist_t)labelTypes) == 0)
+        return fail("KVXTRV_GetLabelTypes", err);
+    plist_free((plist_t)labelTypes);
     if ((err = KVXTRV_Initialize(onChange, 0)) != 0)
         return fail("KVXTRV_Initialize", err);
     if ((err = KVXTRV_FindNext(&printer)) != 0)

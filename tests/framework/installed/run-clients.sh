@@ -11,10 +11,12 @@ cmake --install "$build" --component printer --prefix "$work/prefix" >/dev/null
 flags=(-Wall -Wextra -Werror -pedantic-errors -I"$work/prefix/include")
 [ -n "$sanitize" ] && flags+=(-fsanitize="$sanitize" -fno-omit-frame-pointer)
 libs=(-L"$work/prefix/lib" -lKVXTavrelPrinter -Wl,-rpath,"$work/prefix/lib")
-"$cc" -std=c99 "${flags[@]}" $(pkg-config --cflags glib-2.0) "$source/client.c" -o "$work/client" \
-  "${libs[@]}" $(pkg-config --libs glib-2.0)
+"$cc" -std=c99 "${flags[@]}" $(pkg-config --cflags glib-2.0 libplist-2.0) "$source/client.c" -o "$work/client" \
+  "${libs[@]}" $(pkg-config --libs glib-2.0 libplist-2.0)
 "$cxx" -std=c++17 "${flags[@]}" "$source/client.cpp" -o "$work/client++" "${libs[@]}"
 
+# The clients find what the library installs, not the build tree's share folder.
+unset TRV_SHARE_DIR
 mkdir -p "$work/labels"
 echo "unplug after 2000 bytes" > "$work/m2.txt"
 TRV_SIMULATED_USB="M2@$work/m2.txt:$work/labels" "$work/client" "$work/labels"
