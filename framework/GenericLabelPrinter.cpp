@@ -197,7 +197,9 @@ OSStatus GenericLabelPrinter::Open()
         held->release();
     if (!err)
         err = RestoreDefaults();
-    pending = 0;
+    // Prints still queued on an open printer stay counted: a cancel waits for them.
+    if (!held)
+        pending = 0;
     return err;
 }
 
