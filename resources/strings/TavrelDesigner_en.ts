@@ -903,6 +903,126 @@ To create a custom field, add a text item that contains &quot;&lt;&lt;FieldName&
         <source>There was an error in initializing the Office Sync component of Microsoft Office.  You must have Micorosoft Office installed, and must have used Entourage at least once before trying to import Entourage data.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>The printer is busy.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>There are no labels in the printer.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>There is a paper jam.  Please reload your labels and try again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The cover of the printer is open.  Please close it and try again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>There was a hardware error.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cannot communicate with the printer.  Please make sure it is turned on and the cables are connected.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>An unknown error %1 occurred.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cannot connect to the selected printer.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The printer cannot be found.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Could not connect to the printer %1.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The label could not be printed (bad status).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The label could not be printed (print failed).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The label could not be printed (completion failed).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>There is nothing to print.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>In the Advanced tab, you must select the records you want to print by turning on their checkboxes in the drawer.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cannot print because there is no printer selected.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Please make sure that your printer is plugged in and turned on, and that its USB cable is connected to your computer.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cannot print because communication with the printer failed.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Please make sure that your printer is plugged in and turned on, and that its USB cable is connected to your computer, then try again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Pause</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Preparing label %1 of %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Printing label %1 of %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Resume</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Retry</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The paper size you have specified in Page Setup is not the same as the size of the label.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>You should choose Page Setup and select the correct paper size unless you have special labels that require this configuration.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Continue</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Go to Page Setup</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>This application can only print to Tavrel Printers.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Please select a Tavrel Printer in the print dialog.<byte value="xd"/><byte value="xd"/>If you have not installed the Tavrel Printer drivers, you will have to do so before you can print using the standard OS X printing facilities.<byte value="xd"/><byte value="xd"/>You can print without installing drivers by choosing direct printing in the Tavrel Printer preferences.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>Preferences</name>
@@ -1608,6 +1728,49 @@ To create a custom field, add a text item that contains &quot;&lt;&lt;FieldName&
     </message>
     <message>
         <source>OK</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>TRPrintingSheet</name>
+    <message>
+        <source>Print</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Printer:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Copies:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Density:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Light</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Medium</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Dark</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Fine mode</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cancel</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

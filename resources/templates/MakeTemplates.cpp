@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontMetricsF>
+#include <QImage>
 #include <QGuiApplication>
 #include <QSaveFile>
 #include <QTemporaryDir>
@@ -19,6 +21,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -114,6 +117,29 @@ std::shared_ptr<TRLabelItem> itemFor(Content content, fnd::Rect bounds)
     return nullptr;
 }
 
+// Line height in points, the label's own unit.
+double lineHeightInPoints(const QFont& font)
+{
+    // Measured at 720 dots per inch: at 72 the hinting rounds small sizes up.
+    QImage fine(1, 1, QImage::Format_Mono);
+    fine.setDotsPerMeterX(28346);
+    fine.setDotsPerMeterY(28346);
+    return QFontMetricsF(font, &fine).height() / 10;
+}
+
+// A stock whose printable strip is lower than a line of the default size
+// (the fold-over tags) gets a smaller size, so its text shows whole.
+void fitTextToHeight(TRTextItem& item, float height)
+{
+    std::optional<QFont> font = item.font();
+    if (!font || lineHeightInPoints(*font) <= height)
+        return;
+    QFont smaller = *font;
+    while (smaller.pointSizeF() > 4 && lineHeightInPoints(smaller) > height)
+        smaller.setPointSizeF(smaller.pointSizeF() - 0.5);
+    item.setFont(smaller);
+}
+
 // The archive as the application writes a template, marked unchanged.
 QByteArray unchangedTemplateData(TRDocument& document, QString& error)
 {
@@ -182,7 +208,10 @@ int main(int argc, char** argv)
             return fail(QStringLiteral("no stock \"%1\" in the stock list").arg(row.stock));
         std::shared_ptr<TRDocument> document = documentForStock(found->second);
         fnd::Rect usable = document->documentUsableBounds();
-        document->insertLabelItem(itemFor(row.content, fnd::makeRect(0, 0, usable.size.width, usable.size.height)), 0);
+        auto item = itemFor(row.content, fnd::makeRect(0, 0, usable.size.width, usable.size.height));
+        if (row.content == Content::Text)
+            fitTextToHeight(static_cast<TRTextItem&>(*item), usable.size.height);
+        document->insertLabelItem(item, 0);
         QString error;
         QByteArray data = unchangedTemplateData(*document, error);
         if (data.isEmpty())

@@ -6,6 +6,7 @@
 #include "LocalizedStrings.h"
 #include "NotificationCenter.h"
 #include "TRNotifications.h"
+#include "TRPrintQueue.h"
 #include "TRPrintingNotifications.h"
 #include "UserDefaults.h"
 
@@ -32,13 +33,7 @@ KVXTRV_LabelPrinterRef TRApplicationController::labelPrinterRefFromID(const QStr
 {
     // The library's own look-up only: print tasks call this, and the lists
     // here belong to the main thread.
-    if (printerID.isEmpty())
-        return nullptr;
-    QByteArray id = printerID.toUtf8();
-    KVXTRV_LabelPrinterRef printer = nullptr;
-    if (KVXTRV_GetReferenceFromID(id.data(), &printer) != 0)
-        return nullptr;
-    return printer;
+    return TRLabelPrinterRefFromID(printerID);
 }
 
 void TRApplicationController::rebuildPrinterList()

@@ -6,24 +6,46 @@
 #include "ui_EditDataWindow.h"
 
 #include <QDialog>
+#include <QKeyEvent>
 #include <QStyledItemDelegate>
 
 namespace {
 
 TRDataEntryWindowController* gShared = nullptr;
 
-// Tells the sheet when an edit begins, so the edit keeps to its record.
+// Tells the sheet when an edit begins, so the edit keeps to its record, and
+// lets Tab and Shift-Tab step from value to value past the name cells.
 class ValueDelegate : public QStyledItemDelegate {
 public:
-    ValueDelegate(std::function<void()> began, QObject* parent) : QStyledItemDelegate(parent), _began(std::move(began)) {}
+    ValueDelegate(std::function<void()> began, std::function<void(int)> step, QObject* parent)
+        : QStyledItemDelegate(parent), _began(std::move(began)), _step(std::move(step))
+    {
+    }
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         _began();
         return QStyledItemDelegate::createEditor(parent, option, index);
     }
 
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        auto* editor = qobject_cast<QWidget*>(object);
+        if (editor && event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
+                emit commitData(editor);
+                emit closeEditor(editor, NoHint);
+                _step(key == Qt::Key_Tab ? 1 : -1);
+                return true;
+            }
+        }
+        return QStyledItemDelegate::eventFilter(object, event);
+    }
+
 private:
     std::function<void()> _began;
+    std::function<void(int)> _step;
 };
 
 } // namespace
@@ -66,6 +88,11 @@ void TRDataEntryWindowController::loadWindow()
                                                                                     .value(TRDocument::kRecordUUIDKey)
                                                                                     .toString()
                                                                               : QString();
+                                           },
+                                           [this](int step) {
+                                               const int row = _ui->_tableView->currentRow() + step;
+                                               if (row >= 0 && row < _ui->_tableView->rowCount())
+                                                   _ui->_tableView->selectRow(row); // which begins its edit
                                            },
                                            table));
     connect(_ui->_forward, &QPushButton::clicked, this, &TRDataEntryWindowController::nextRecord);
@@ -307,9 +334,13 @@ void TRDataEntryWindowController::beginEditing(int row)
         return;
     if (!hasRecords() || row < 0 || row >= _dataFields.size() || !_window->isVisible())
         return;
-    QTableWidgetItem* item = _ui->_tableView->item(row, 1);
-    if (item && !_ui->_tableView->indexWidget(_ui->_tableView->indexFromItem(item)))
-        _ui->_tableView->editItem(item);
+    QTableWidget* table = _ui->_tableView;
+    QTableWidgetItem* item = table->item(row, 1);
+    if (!item || table->indexWidget(table->indexFromItem(item)))
+        return;
+    // The edited cell becomes the current one: commitEdit finds its editor there.
+    table->selectionModel()->setCurrentIndex(table->indexFromItem(item), QItemSelectionModel::NoUpdate);
+    table->editItem(item);
 }
 
 void TRDataEntryWindowController::reloadTable()

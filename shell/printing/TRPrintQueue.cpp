@@ -29,23 +29,11 @@ std::mutex& sharedPrintJobCount()
     return lock;
 }
 
-// The library's own look-up: safe on a print task, and a printer that was
-// unplugged is simply not found.
 KVXTRV_LabelPrinterRef printerFromID(const QString& printerID)
 {
-    if (printerID.isEmpty())
-        return nullptr;
-    QByteArray id = printerID.toUtf8();
-    KVXTRV_LabelPrinterRef printer = nullptr;
-    if (KVXTRV_GetReferenceFromID(id.data(), &printer) != 0)
-        return nullptr;
-    return printer;
+    return TRLabelPrinterRefFromID(printerID);
 }
 
-QString localized(const char* text)
-{
-    return fnd::localizedString("Localizable", text);
-}
 
 // What a copy in flight carries to its completion: the queue, kept alive,
 // and the entry the copy belongs to.
@@ -66,16 +54,34 @@ constexpr int kNoMemoryError = kKVXTRVMemFullErr;
 
 } // namespace
 
+KVXTRV_LabelPrinterRef TRLabelPrinterRefFromID(const QString& printerID)
+{
+    if (printerID.isEmpty())
+        return nullptr;
+    QByteArray id = printerID.toUtf8();
+    KVXTRV_LabelPrinterRef printer = nullptr;
+    if (KVXTRV_GetReferenceFromID(id.data(), &printer) != 0)
+        return nullptr;
+    return printer;
+}
+
 std::shared_ptr<TRPrintQueue> TRPrintQueue::create(const QString& printerID)
 {
-    return std::shared_ptr<TRPrintQueue>(new TRPrintQueue(printerID));
+    std::shared_ptr<TRPrintQueue> queue(new TRPrintQueue(printerID));
+    // The last copy's completion may release the queue on the print task
+    // while the main thread delivers a notification: the observer holds it
+    // only weakly.
+    std::weak_ptr<TRPrintQueue> weak = queue;
+    queue->_observer = fnd::NotificationCenter::defaultCenter().addObserver(
+        TRPrintingFinishedNotification, [weak](const fnd::Notification& note) {
+            if (auto self = weak.lock())
+                self->printingCleanup(note);
+        });
+    return queue;
 }
 
 TRPrintQueue::TRPrintQueue(QString printerID) : _printerID(std::move(printerID))
 {
-    _observer = fnd::NotificationCenter::defaultCenter().addObserver(
-        TRPrintingFinishedNotification, [this](const fnd::Notification& note) { printingCleanup(note); });
-
     if (TRTraceKeysHeld(GetCurrentKeyModifiers())) {
         if (KVXTRV_LabelPrinterRef printer = printerFromID(_printerID)) {
             QString path = QDir::homePath() + QStringLiteral("/Desktop/%1.%2.usbLog")
@@ -248,19 +254,19 @@ QString TRPrintQueue::errorMessageForError(int code)
 {
     switch (code) {
     case 1:
-        return localized("The printer is busy.");
+        return fnd::localizedString("Localizable", "The printer is busy.");
     case 2:
-        return localized("There are no labels in the printer.");
+        return fnd::localizedString("Localizable", "There are no labels in the printer.");
     case 3:
-        return localized("There is a paper jam.  Please reload your labels and try again.");
+        return fnd::localizedString("Localizable", "There is a paper jam.  Please reload your labels and try again.");
     case 4:
-        return localized("The cover of the printer is open.  Please close it and try again.");
+        return fnd::localizedString("Localizable", "The cover of the printer is open.  Please close it and try again.");
     case 5:
-        return localized("There was a hardware error.");
+        return fnd::localizedString("Localizable", "There was a hardware error.");
     case 6:
-        return localized("Cannot communicate with the printer.  Please make sure it is turned on and the cables are connected.");
+        return fnd::localizedString("Localizable", "Cannot communicate with the printer.  Please make sure it is turned on and the cables are connected.");
     default:
-        return localized("An unknown error %1 occurred.").arg(code);
+        return fnd::localizedString("Localizable", "An unknown error %1 occurred.").arg(code);
     }
 }
 
@@ -289,8 +295,8 @@ void TRPrintQueue::startPrinting()
         pauseQueue();
         post(TRPrintingErrorNotification, {{QStringLiteral("Reference"), _queue.front().reference},
                                            {QStringLiteral("Status"), int(kKVXTRVStatusNoConnection)},
-                                           {QStringLiteral("Error"), localized("Cannot connect to the selected printer.")},
-                                           {QStringLiteral("Details"), localized("The printer cannot be found.")}});
+                                           {QStringLiteral("Error"), fnd::localizedString("Localizable", "Cannot connect to the selected printer.")},
+                                           {QStringLiteral("Details"), fnd::localizedString("Localizable", "The printer cannot be found.")}});
         return;
     }
     std::unique_lock shared(sharedPrintJobCount());
@@ -298,7 +304,7 @@ void TRPrintQueue::startPrinting()
     KVXTRV_Status status = openError ? kKVXTRVStatusReady : statusOfPrinter(printer);
     shared.unlock();
     if (openError || status != kKVXTRVStatusReady) {
-        const QString message = localized("Could not connect to the printer %1.").arg(printerDisplayName());
+        const QString message = fnd::localizedString("Localizable", "Could not connect to the printer %1.").arg(printerDisplayName());
         if (!openError)
             _printing = true; // open for this queue until the error's close
         handlePrintingError(status ? int(status) : int(openError), !openError, &_queue.front(), message);
@@ -345,10 +351,10 @@ void TRPrintQueue::printNextImage()
     KVXTRV_LabelPrinterRef printer = printerFromID(_printerID);
     KVXTRV_Status status = statusOfPrinter(printer);
     if (status != kKVXTRVStatusReady && status != kKVXTRVStatusBusy) {
-        handlePrintingError(int(status), true, &entry, localized("The label could not be printed (bad status)."));
+        handlePrintingError(int(status), true, &entry, fnd::localizedString("Localizable", "The label could not be printed (bad status)."));
         return;
     }
-    const QString failed = localized("The label could not be printed (print failed).");
+    const QString failed = fnd::localizedString("Localizable", "The label could not be printed (print failed).");
     if (!entry.hasImage) {
         handlePrintingError(kNoImageError, true, &entry, failed);
         return;
@@ -407,7 +413,7 @@ void TRPrintQueue::finishPrinting(KVXTRV_LabelPrinterRef printer, OSStatus resul
         if (result != 0 && (status == kKVXTRVStatusReady || status == kKVXTRVStatusUnknown))
             code = int(result);
         handlePrintingError(code, true, _queue.empty() ? nullptr : &_queue.front(),
-                            localized("The label could not be printed (completion failed)."));
+                            fnd::localizedString("Localizable", "The label could not be printed (completion failed)."));
         return;
     }
     if (!_queue.empty() || _holding)

@@ -109,5 +109,10 @@ private:
     int _cleanupPolls = 0;
 };
 
+// A printer's library reference by ID, or null for an empty or unlisted ID.
+// The library's own look-up: safe on a print task, and a printer that was
+// unplugged is simply not found.
+KVXTRV_LabelPrinterRef TRLabelPrinterRefFromID(const QString& printerID);
+
 // Installs TRPrintQueue as the application's print-queue factory.
 void TRInstallPrintQueues();

@@ -15,15 +15,10 @@
 
 namespace {
 
-QString localized(const char* text)
-{
-    return fnd::localizedString("Localizable", text);
-}
 
-void postError(const char* message, const char* details)
+void postError(const QString& message, const QString& details)
 {
-    fnd::NotificationCenter::defaultCenter().post(TRErrorNotification, localized(message),
-                                                  {{QStringLiteral("Details"), localized(details)}});
+    fnd::NotificationCenter::defaultCenter().post(TRErrorNotification, message, {{QStringLiteral("Details"), details}});
 }
 
 QImage halfTurned(const QImage& image)
@@ -70,8 +65,8 @@ void TRPrintDocument(TRDocumentWindow& window)
     if (!document)
         return;
     if (window.recordsTabSelected() && document->labelDataToPrint().isEmpty()) {
-        postError("There is nothing to print.",
-                  "In the Advanced tab, you must select the records you want to print by turning on their checkboxes in the drawer.");
+        postError(fnd::localizedString("Localizable", "There is nothing to print."),
+                  fnd::localizedString("Localizable", "In the Advanced tab, you must select the records you want to print by turning on their checkboxes in the drawer."));
         return;
     }
     if (fnd::UserDefaults::standard().integerForKey(QStringLiteral("UseDirectPrinting")) == 0) {
@@ -106,16 +101,16 @@ void TRPrintSheetDidEnd(TRDocumentWindow& window, int returnCode)
     std::shared_ptr<TRPrintQueueInterface> queue = list && !printerID.isEmpty() ? list->queueForPrinter(printerID) : nullptr;
     if (printerID.isEmpty() || !queue) {
         sheet.closeSheet();
-        postError("Cannot print because there is no printer selected.",
-                  "Please make sure that your printer is plugged in and turned on, and that its USB cable is connected to your computer.");
+        postError(fnd::localizedString("Localizable", "Cannot print because there is no printer selected."),
+                  fnd::localizedString("Localizable", "Please make sure that your printer is plugged in and turned on, and that its USB cable is connected to your computer."));
         return;
     }
     const int dpi = list->printerDPI(printerID);
     const float scale = float(dpi) / 72.0f;
     if (!(scale > 0)) {
         sheet.closeSheet();
-        postError("Cannot print because communication with the printer failed.",
-                  "Please make sure that your printer is plugged in and turned on, and that its USB cable is connected to your computer, then try again.");
+        postError(fnd::localizedString("Localizable", "Cannot print because communication with the printer failed."),
+                  fnd::localizedString("Localizable", "Please make sure that your printer is plugged in and turned on, and that its USB cable is connected to your computer, then try again."));
         return;
     }
 

@@ -22,10 +22,6 @@
 
 namespace {
 
-QString localized(const char* text)
-{
-    return fnd::localizedString("Localizable", text);
-}
 
 // A small window of a text, a bar and buttons at the right.
 QDialog* makeBarWindow(QLabel*& text, QProgressBar*& bar, std::initializer_list<QPushButton**> buttons,
@@ -123,18 +119,20 @@ void TRPrintingWindowController::loadWindow()
     _quality->setCurrentIndex(_quality->findData(density));
     _fineMode->setChecked(fnd::UserDefaults::standard().integerForKey(QStringLiteral("DefaultFineMode")) != 0);
 
-    _processingWindow = makeBarWindow(_processingText, _processingBar, {&_processingCancel}, {localized("Cancel")});
+    _processingWindow = makeBarWindow(_processingText, _processingBar, {&_processingCancel}, {fnd::localizedString("Localizable", "Cancel")});
     _processingWindow->setWindowModality(Qt::ApplicationModal);
     connect(_processingCancel, &QPushButton::clicked, this, [this] { cancelPrinting(); });
 
     _progressWindow = makeBarWindow(_progressText, _progressBar, {&_progressCancel, &_pauseResume},
-                                    {localized("Cancel"), localized("Pause")});
+                                    {fnd::localizedString("Localizable", "Cancel"), fnd::localizedString("Localizable", "Pause")});
     connect(_pauseResume, &QPushButton::clicked, this, [this] { pauseResumePrinting(); });
     connect(_progressCancel, &QPushButton::clicked, this, [this] { cancelPrinting(); });
-    // Escape and the close box are Cancel.
+    // Escape and the close box are Cancel (the dialog has hidden itself by then).
+    connect(_processingWindow, &QDialog::rejected, this, [this] { _processingCancelled = true; });
     connect(_progressWindow, &QDialog::rejected, this, [this] {
-        if (!_runPrinterID.isEmpty())
-            cancelPrinting();
+        if (auto queue = runQueue())
+            queue->clearQueue();
+        closeProgressWindow();
     });
 
 }
@@ -202,7 +200,7 @@ bool TRPrintingWindowController::fineMode() const
 bool TRPrintingWindowController::showProcessingWithValue(int value, int maximum)
 {
     ensureWindows();
-    _processingText->setText(localized("Preparing label %1 of %2").arg(value).arg(maximum));
+    _processingText->setText(fnd::localizedString("Localizable", "Preparing label %1 of %2").arg(value).arg(maximum));
     _processingBar->setMaximum(maximum);
     _processingBar->setValue(value);
     if (!_processingWindow->isVisible()) {
@@ -232,7 +230,7 @@ void TRPrintingWindowController::beginRun(const QString& printerID, int expected
     _runPrinterID = printerID;
     _expectedCopies = expectedCopies;
     _progressCount = 0;
-    _pauseResume->setText(localized("Pause"));
+    _pauseResume->setText(fnd::localizedString("Localizable", "Pause"));
     showProgress();
 }
 
@@ -249,7 +247,7 @@ void TRPrintingWindowController::showProgress()
     const int total = std::max(_expectedCopies, _progressCount);
     _progressBar->setMaximum(total);
     _progressBar->setValue(_progressCount);
-    _progressText->setText(localized("Printing label %1 of %2").arg(std::max(1, _progressCount)).arg(total));
+    _progressText->setText(fnd::localizedString("Localizable", "Printing label %1 of %2").arg(std::max(1, _progressCount)).arg(total));
 }
 
 void TRPrintingWindowController::showProgressWindow()
@@ -277,10 +275,10 @@ void TRPrintingWindowController::pauseResumePrinting()
         return;
     if (queue->isQueuePaused()) {
         queue->resumeQueue();
-        _pauseResume->setText(localized("Pause"));
+        _pauseResume->setText(fnd::localizedString("Localizable", "Pause"));
     } else {
         queue->pauseQueue();
-        _pauseResume->setText(localized("Resume"));
+        _pauseResume->setText(fnd::localizedString("Localizable", "Resume"));
     }
 }
 
@@ -304,7 +302,8 @@ void TRPrintingWindowController::printerStatusChanged(const fnd::Notification* n
         return;
     const QString name = note->name;
     if (name == TRPrintingStartedNotification) {
-        _progressCount = 0;
+        // A Retry starts the run again: the labels printed so far stay counted.
+        _expectedCopies = std::max(_expectedCopies, _progressCount + note->userInfo.value(QStringLiteral("CopiesInQueue")).toInt());
         showProgress();
     } else if (name == TRPrintingLabelStartedNotification) {
         ++_progressCount;
@@ -326,7 +325,7 @@ void TRPrintingWindowController::handleError(const QString& error, const QString
     TRAlert alert;
     alert.message = error;
     alert.informativeText = details;
-    alert.buttons = {localized("Cancel"), localized("Retry")};
+    alert.buttons = {fnd::localizedString("Localizable", "Cancel"), fnd::localizedString("Localizable", "Retry")};
     alert.defaultButton = 1;
     alert.cancelButton = 0;
     _alertShowing = true;

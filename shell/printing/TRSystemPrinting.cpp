@@ -28,10 +28,6 @@
 
 namespace {
 
-QString localized(const char* text)
-{
-    return fnd::localizedString("Localizable", text);
-}
 
 const QString kCurrentRecordIndex = QStringLiteral("currentRecordIndex");
 
@@ -89,10 +85,9 @@ void printPanelDidEnd(TRDocumentWindow& window, const std::shared_ptr<QPrinter>&
 void showPaperWarning(TRDocumentWindow& window, std::function<void()> next)
 {
     TRAlert alert;
-    alert.message = localized("The paper size you have specified in Page Setup is not the same as the size of the label.");
-    alert.informativeText = localized(
-        "You should choose Page Setup and select the correct paper size unless you have special labels that require this configuration.");
-    alert.buttons = {localized("Continue"), localized("Cancel"), localized("Go to Page Setup")};
+    alert.message = fnd::localizedString("Localizable", "The paper size you have specified in Page Setup is not the same as the size of the label.");
+    alert.informativeText = fnd::localizedString("Localizable", "You should choose Page Setup and select the correct paper size unless you have special labels that require this configuration.");
+    alert.buttons = {fnd::localizedString("Localizable", "Continue"), fnd::localizedString("Localizable", "Cancel"), fnd::localizedString("Localizable", "Go to Page Setup")};
     alert.defaultButton = 2;
     alert.cancelButton = 1;
     TRDocumentWindow* target = &window;
@@ -127,7 +122,7 @@ bool printOneLabel(QPrinter& printer, TRPrintView& view, const TRPrintInfo& info
         return false;
     // The print service may refuse the job after the page was made.
     if (printer.outputFormat() == QPrinter::NativeFormat && cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE) {
-        postError(localized("The label cannot be printed."), QString::fromUtf8(cupsLastErrorString()));
+        postError(fnd::localizedString("Localizable", "The label cannot be printed."), QString::fromUtf8(cupsLastErrorString()));
         return false;
     }
     return true;
@@ -169,8 +164,8 @@ void printPanelDidEnd(TRDocumentWindow& window, const std::shared_ptr<QPrinter>&
     const bool family = QPrinterInfo(*printer).makeAndModel().contains(QLatin1String("KVX TRV"));
     const std::uint32_t both = TRCommandKey | TROptionKey;
     if (!family && (GetCurrentKeyModifiers() & both) != both) {
-        postError(localized("This application can only print to Tavrel Printers."),
-                  localized("Please select a Tavrel Printer in the print dialog.\r\rIf you have not installed the Tavrel Printer drivers, "
+        postError(fnd::localizedString("Localizable", "This application can only print to Tavrel Printers."),
+                  fnd::localizedString("Localizable", "Please select a Tavrel Printer in the print dialog.\r\rIf you have not installed the Tavrel Printer drivers, "
                             "you will have to do so before you can print using the standard OS X printing facilities.\r\rYou can "
                             "print without installing drivers by choosing direct printing in the Tavrel Printer preferences."));
         return;

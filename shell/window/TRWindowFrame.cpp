@@ -2,12 +2,31 @@
 
 #include <QStringList>
 
+#include <algorithm>
+
 QString TRWindowFrameString(const QRect& frame, const QRect& screen)
 {
     return QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 ")
         .arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height())
         .arg(screen.x()).arg(screen.y()).arg(screen.width()).arg(screen.height());
 }
+
+namespace {
+
+// A frame kept on a larger screen: no larger than this one, and pulled back
+// onto it along each side it had to shrink.
+QRect fittedToScreen(const QRect& frame, const QRect& screen, QSize minimum)
+{
+    const QSize size = frame.size().boundedTo(screen.size()).expandedTo(minimum);
+    QRect fitted(frame.topLeft(), size);
+    if (size.width() < frame.width())
+        fitted.moveLeft(std::max(screen.left(), std::min(fitted.left(), screen.left() + screen.width() - size.width())));
+    if (size.height() < frame.height())
+        fitted.moveTop(std::max(screen.top(), std::min(fitted.top(), screen.top() + screen.height() - size.height())));
+    return fitted;
+}
+
+} // namespace
 
 std::optional<QRect> TRWindowFrameFromString(const QString& text, const QList<QRect>& screens, QSize minimum)
 {
@@ -30,7 +49,7 @@ std::optional<QRect> TRWindowFrameFromString(const QString& text, const QList<QR
     for (const QRect& screen : screens) {
         const QRect seen = screen.intersected(top);
         if (seen.width() >= 80 && seen.height() >= 12)
-            return frame;
+            return fittedToScreen(frame, screen, minimum);
     }
     return std::nullopt;
 }

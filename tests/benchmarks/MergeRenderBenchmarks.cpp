@@ -4,6 +4,7 @@
 // process's peak memory; run one record count per process to compare peaks:
 //   merge_render_benchmarks --benchmark_filter='Labels/100/'
 //   merge_render_benchmarks --benchmark_filter='Labels/10000/'
+#include "BenchmarkMemory.h"
 #include "BitMapQt.h"
 #include "TRDocument.h"
 #include "TRPrintView.h"
@@ -46,24 +47,7 @@ std::unique_ptr<TRDocument> addressLabel(int records)
     return doc;
 }
 
-long peakRssKb()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
 
-// Resident memory now, from /proc.
-double residentMb()
-{
-    long pages = 0, resident = 0;
-    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
-            resident = 0;
-        std::fclose(f);
-    }
-    return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-}
 
 void BM_RenderMergedLabels(benchmark::State& state)
 {

@@ -4,6 +4,7 @@
 // Reports the time from the start to the first label's bytes on the
 // wire, the time per label and the memory the batch adds to the process:
 //   print_queue_benchmarks --benchmark_filter='Batch/1000/0'
+#include "BenchmarkMemory.h"
 #include "BusChoice.h"
 #include "KVXTavrelPrinter.h"
 #include "NotificationCenter.h"
@@ -51,23 +52,7 @@ std::unique_ptr<TRDocument> addressLabel(int records)
     return doc;
 }
 
-double residentMb()
-{
-    long pages = 0, resident = 0;
-    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
-            resident = 0;
-        std::fclose(f);
-    }
-    return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-}
 
-double peakMb()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_maxrss) / 1024.0;
-}
 
 void BM_Batch(benchmark::State& state)
 {
@@ -127,7 +112,7 @@ void BM_Batch(benchmark::State& state)
         watcher.join();
         state.counters["first_label_ms"] = double(firstLabelUs) / 1000.0;
         state.counters["ms_per_label"] = elapsedMs / records;
-        state.counters["peak_above_start_MB"] = peakMb() - before;
+        state.counters["peak_above_start_MB"] = double(peakRssKb()) / 1024.0 - before;
         state.counters["labels"] = double(printer->labels().size());
     }
     fnd::NotificationCenter::defaultCenter().removeObserver(token);

@@ -10,6 +10,7 @@
 #include "TRStartup.h"
 #include "TRWindowController.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -159,6 +160,9 @@ TEST_F(LaunchTest, SaveOnClosingAnUntitledLabelWaitsForTheSaveSheet)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     c.currentDocument()->updateChangeCount(ChangeDone);
     script->saveAnswers = {TRApplicationPanels::SaveAnswer::Save};
+    // The save sheet makes no folder; the one window, made once for all
+    // tests here, made the label folder in the first test's home only.
+    ASSERT_TRUE(QDir(home.path()).mkpath("Labels"));
 
     bool typed = false;
     QTimer::singleShot(0, [&] {

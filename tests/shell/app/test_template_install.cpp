@@ -1,9 +1,16 @@
 #include "TRTemplateInstall.h"
 
+#include "TRDocument.h"
+#include "TRTextItem.h"
 #include "UserDefaults.h"
+
+#include <QCoreApplication>
+#include <QFontMetricsF>
+#include <QImage>
 
 #include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -153,3 +160,33 @@ TEST(TemplateVersion, ExpandedPathsResolveLinksAsFarAsTheyExist)
 }
 
 } // namespace
+
+// Every built-in template opens, and a text item's line stands whole in it
+// (a fold-over tag's printable strip is lower than the default size).
+TEST(BuiltInTemplates, OpenAndShowTheirTextWhole)
+{
+    QImage fine(1, 1, QImage::Format_Mono);
+    fine.setDotsPerMeterX(28346); // 720 dots per inch: tenths of the label's points
+    fine.setDotsPerMeterY(28346);
+    const QDir share(QCoreApplication::applicationDirPath() + "/../share/tavrel/Templates");
+    int templates = 0, texts = 0;
+    QDirIterator it(share.path(), {"*.trvTemplate"}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        ++templates;
+        TRDocument document(fnd::Size{2, 4}, fnd::Size{0.1f, 0.1f}, 0);
+        QString error;
+        ASSERT_TRUE(document.readFromFile(path, "Template", error)) << qPrintable(path) << ": " << qPrintable(error);
+        for (const auto& item : document.labelItems()) {
+            if (item->className() != "TRTextItem")
+                continue;
+            auto font = static_cast<TRTextItem&>(*item).font();
+            ASSERT_TRUE(font.has_value()) << qPrintable(path);
+            ++texts;
+            EXPECT_LE(QFontMetricsF(*font, &fine).height() / 10, item->bounds().size.height)
+                << qPrintable(share.relativeFilePath(path)) << " at " << font->pointSizeF() << " pt";
+        }
+    }
+    EXPECT_EQ(templates, 12);
+    EXPECT_GT(texts, 0);
+}

@@ -144,6 +144,31 @@ TEST_F(DataEntrySheet, TypedTextThenNextLandsInTheFirstRecordOnly)
     EXPECT_EQ(value(0, "FirstName"), "Zoe");
 }
 
+TEST_F(DataEntrySheet, TabStepsDownTheValuesOneRowAtATime)
+{
+    addText("<<ZIP>>");
+    addRecords({{{"FirstName", "Ann"}}});
+    open();
+    ASSERT_EQ(controller().dataFields(), (QStringList{"FirstName", "LastName", "ZIP"}));
+    type(0, "Zoe");
+    for (const char* text : {"Lee", "123"}) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        ASSERT_NE(editor, nullptr) << text;
+        QTest::keyClicks(editor, text);
+    }
+    // Shift-Tab goes back up a row; Tab at the last row ends the edit there.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    auto* back = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->text(), "Lee");
+    QTest::keyClicks(back, "Kay"); // over the selected text
+    click("_doneButton");
+    EXPECT_EQ(value(0, "FirstName"), "Zoe");
+    EXPECT_EQ(value(0, "LastName"), "Kay");
+    EXPECT_EQ(value(0, "ZIP"), "123");
+}
+
 TEST_F(DataEntrySheet, ARecordUpdatedUnderAnOpenEditKeepsTheTyping)
 {
     addRecords({{{"FirstName", "Ann"}}, {{"FirstName", "Bob"}}});

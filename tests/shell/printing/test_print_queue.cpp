@@ -208,6 +208,16 @@ TEST_F(PrintQueueTest, AHeldRunWaitsForLaterEntriesAndFinishesOnRelease)
                                              "LabelFinished", "Finished"}));
 }
 
+TEST_F(PrintQueueTest, AQueueLetGoMidRunFinishesItsCopies)
+{
+    auto printer = bus->makePrinter("M2");
+    auto queue = TRPrintQueue::create(plug(printer));
+    printer->setBusyAfterLabel(5);
+    ASSERT_TRUE(queue->addToQueue(entry(patternImage(16, 16), 3), "r"));
+    queue.reset(); // the copy in flight keeps it
+    ASSERT_TRUE(spinUntil([&] { return printer->labels().size() == 3 && recorder.last("Finished"); }));
+}
+
 TEST_F(PrintQueueTest, UnplugWhilePausedDoesNotHang)
 {
     auto printer = bus->makePrinter("M2");

@@ -236,6 +236,21 @@ TEST_F(PrintingRoadTest, OutOfLabelsAsksAndRetryPrintsOnlyTheMissingLabel)
     presenter.shown.back().didEnd(1); // Retry
     ASSERT_TRUE(runDone());
     EXPECT_EQ(printer->labels().size(), 3u);
+    EXPECT_EQ(sheets().progressText()->text(), "Printing label 3 of 3");
+}
+
+TEST_F(PrintingRoadTest, EscapeOnTheProgressSheetCancelsTheRun)
+{
+    addRecords(3, {1, 2, 3});
+    window->tabView()->setCurrentIndex(1);
+    printer->setBusyAfterLabel(20);
+    printWithCopies("2");
+    ASSERT_TRUE(sheets().progressWindow()->isVisible());
+    QTest::keyClick(sheets().progressWindow(), Qt::Key_Escape);
+    EXPECT_FALSE(sheets().progressWindow()->isVisible());
+    EXPECT_EQ(app->queueForPrinter(app->selectedPrinterID())->totalCopiesInQueue(), 0);
+    ASSERT_TRUE(spinUntil([&] { return !printer->isOpen(); }));
+    EXPECT_LT(printer->labels().size(), 6u);
 }
 
 TEST_F(PrintingRoadTest, CancelWhilePreparingPrintsWhatWasQueued)

@@ -252,6 +252,14 @@ TEST_F(WindowTest, TheFrameComesBackUnlessItIsBadOrOffScreen)
         EXPECT_TRUE(screen.contains(fresh.geometry().topLeft())) << qPrintable(bad);
         EXPECT_GE(fresh.width(), fresh.minimumWidth()) << qPrintable(bad);
     }
+    // A frame kept on a larger screen: the window fits this one.
+    const QRect large(screen.x() + 10, screen.y() + 10, screen.width() * 4, screen.height() * 4);
+    defaults.setString(key, TRWindowFrameString(large, large));
+    {
+        TRWindowController fitted;
+        EXPECT_TRUE(screen.contains(fitted.geometry())) << fitted.geometry().width() << "x" << fitted.geometry().height();
+        EXPECT_EQ(fitted.size(), screen.size().expandedTo(fitted.minimumSize()));
+    }
 }
 
 TEST_F(WindowTest, AnEmptyReturnAddressIsFilledFromTheUsersCard)
