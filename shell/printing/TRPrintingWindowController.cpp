@@ -230,6 +230,8 @@ void TRPrintingWindowController::beginRun(const QString& printerID, int expected
     _runPrinterID = printerID;
     _expectedCopies = expectedCopies;
     _progressCount = 0;
+    _preparing = true;
+    _pendingError.reset();
     _pauseResume->setText(fnd::localizedString("Localizable", "Pause"));
     showProgress();
 }
@@ -250,6 +252,19 @@ void TRPrintingWindowController::showProgress()
     _progressText->setText(fnd::localizedString("Localizable", "Printing label %1 of %2").arg(std::max(1, _progressCount)).arg(total));
 }
 
+bool TRPrintingWindowController::endPreparing(bool showProgress)
+{
+    _preparing = false;
+    if (showProgress)
+        showProgressWindow();
+    if (!_pendingError)
+        return false;
+    const auto [error, details] = *_pendingError;
+    _pendingError.reset();
+    handleError(error, details);
+    return true;
+}
+
 void TRPrintingWindowController::showProgressWindow()
 {
     ensureWindows();
@@ -264,6 +279,8 @@ void TRPrintingWindowController::showProgressWindow()
 void TRPrintingWindowController::closeProgressWindow()
 {
     _runPrinterID.clear();
+    _preparing = false;
+    _pendingError.reset();
     if (_progressWindow)
         _progressWindow->hide();
 }
@@ -321,6 +338,13 @@ void TRPrintingWindowController::handleError(const QString& error, const QString
 {
     if (_alertShowing)
         return;
+    // Shown now, the alert would sit under the application-modal preparing
+    // window and then under the progress sheet, out of reach.
+    if (_preparing) {
+        if (!_pendingError)
+            _pendingError.emplace(error, details);
+        return;
+    }
     QWidget* window = _progressWindow && _progressWindow->isVisible() ? static_cast<QWidget*>(_progressWindow) : _documentWindow.data();
     TRAlert alert;
     alert.message = error;

@@ -239,6 +239,36 @@ TEST_F(PrintingRoadTest, OutOfLabelsAsksAndRetryPrintsOnlyTheMissingLabel)
     EXPECT_EQ(sheets().progressText()->text(), "Printing label 3 of 3");
 }
 
+// The preparing window is application-modal and the progress sheet opens
+// after it: an error found meanwhile waits for the sheet, and the run stays
+// paused until the alert is answered.
+TEST_F(PrintingRoadTest, AnErrorWhilePreparingIsAskedOnTheProgressSheet)
+{
+    addRecords(3, {1, 2, 3});
+    window->tabView()->setCurrentIndex(1);
+    std::vector<usb::SimulatedCondition> script;
+    std::string error;
+    ASSERT_TRUE(usb::parseSimulatedScript("no-labels\n", script, error)) << error;
+    printer->setScript(script);
+    printWithCopies("1");
+    ASSERT_TRUE(spinUntil([&] { return !printer->isOpen(); }));
+    spinUntil([] { return false; }, 300);
+    ASSERT_EQ(presenter.shown.size(), 1u);
+    EXPECT_EQ(presenter.shown.back().window, sheets().progressWindow());
+    EXPECT_TRUE(sheets().progressWindow()->isVisible());
+    int errorCount = 0;
+    for (const auto& e : recorder.events)
+        errorCount += e.name == "Error";
+    EXPECT_EQ(errorCount, 1); // not tried again behind the alert
+    EXPECT_TRUE(printer->labels().empty());
+
+    printer->setScript({});
+    presenter.shown.back().didEnd(1); // Retry
+    ASSERT_TRUE(runDone());
+    EXPECT_EQ(printer->labels().size(), 3u);
+    EXPECT_EQ(sheets().progressText()->text(), "Printing label 3 of 3");
+}
+
 TEST_F(PrintingRoadTest, EscapeOnTheProgressSheetCancelsTheRun)
 {
     addRecords(3, {1, 2, 3});
