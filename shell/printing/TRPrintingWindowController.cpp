@@ -78,6 +78,7 @@ void TRPrintingWindowController::ensureWindows()
     delete _processingWindow.data();
     delete _progressWindow.data();
     _runPrinterID.clear();
+    _runQueue.reset();
     _alertShowing = false;
     loadWindow();
 }
@@ -220,6 +221,8 @@ void TRPrintingWindowController::closeProcessingWindow()
 
 std::shared_ptr<TRPrintQueueInterface> TRPrintingWindowController::runQueue() const
 {
+    if (_runQueue)
+        return _runQueue;
     TRPrinterList* list = TRPrinterList::shared();
     return list ? list->queueForPrinter(_runPrinterID) : nullptr;
 }
@@ -228,6 +231,8 @@ void TRPrintingWindowController::beginRun(const QString& printerID, int expected
 {
     ensureWindows();
     _runPrinterID = printerID;
+    TRPrinterList* list = TRPrinterList::shared();
+    _runQueue = list ? list->queueForPrinter(printerID) : nullptr;
     _expectedCopies = expectedCopies;
     _progressCount = 0;
     _preparing = true;
@@ -279,6 +284,7 @@ void TRPrintingWindowController::showProgressWindow()
 void TRPrintingWindowController::closeProgressWindow()
 {
     _runPrinterID.clear();
+    _runQueue.reset();
     _preparing = false;
     _pendingError.reset();
     if (_progressWindow)
@@ -354,12 +360,11 @@ void TRPrintingWindowController::handleError(const QString& error, const QString
     alert.cancelButton = 0;
     _alertShowing = true;
     const QString printerID = _runPrinterID;
-    TRAlertPresenter::shared().present(window, window != nullptr, alert, [this, printerID](int button) {
+    std::shared_ptr<TRPrintQueueInterface> queue = runQueue();
+    TRAlertPresenter::shared().present(window, window != nullptr, alert, [this, printerID, queue](int button) {
         if (printerID != _runPrinterID && !_runPrinterID.isEmpty())
             return; // a later run owns the sheet now
         _alertShowing = false;
-        TRPrinterList* list = TRPrinterList::shared();
-        auto queue = list ? list->queueForPrinter(printerID) : nullptr;
         if (button == 1) {
             if (queue)
                 queue->resumeQueue();

@@ -112,6 +112,9 @@ private:
     int _expectedCopies = 0;
     void showProgress();
     QString _runPrinterID;
+    // Kept for the run: the list lets an unplugged printer's queue go, and
+    // Retry and Cancel must still reach its labels.
+    std::shared_ptr<TRPrintQueueInterface> _runQueue;
     bool _alertShowing = false;
     // An error met while the preparing window was up, asked once it is down.
     bool _preparing = false;
