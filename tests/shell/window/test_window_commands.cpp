@@ -61,10 +61,17 @@ TEST_F(WindowTest, CommandsGoToTheFocusedCanvasFirstThenTheWindowThenTheirHandle
     ASSERT_TRUE(print->isEnabled());
     print->trigger();
     EXPECT_EQ(printed, 1);
+    // Ctrl+P from the canvas and from a folder list, as the toolbar button does.
+    canvas->setFocus();
+    QTest::keyClick(canvas, Qt::Key_P, Qt::ControlModifier);
+    EXPECT_EQ(printed, 2);
+    templateList()->view()->setFocus();
+    QTest::keyClick(templateList()->view(), Qt::Key_P, Qt::ControlModifier);
+    EXPECT_EQ(printed, 3);
     bool allowed = false;
     window->setCommandHandler("printDocument:", [&] { ++printed; }, [&] { return allowed; });
     EXPECT_FALSE(window->performCommand("printDocument:"));
-    EXPECT_EQ(printed, 1);
+    EXPECT_EQ(printed, 3);
 
     // Page Setup only for printing through the system.
     int pageSetups = 0;
