@@ -1,10 +1,11 @@
 #include "TRSaveWindowController.h"
 
 #include "LocalizedStrings.h"
+#include "SharedInstance.h"
 #include "TRAlert.h"
 #include "TRFiles.h"
-#include "UserDefaults.h"
 #include "ui_SaveWindow.h"
+#include "UserDefaults.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -45,11 +46,7 @@ TRSaveWindowController& TRSaveWindowController::sharedController()
 {
     if (!gShared) {
         gShared = new TRSaveWindowController;
-        // Widgets must go before the application does.
-        qAddPostRoutine([] {
-            delete gShared;
-            gShared = nullptr;
-        });
+        fnd::deleteWithApplication<gShared>();
     }
     return *gShared;
 }
