@@ -155,10 +155,11 @@ void TRPrintSheetDidEnd(TRDocumentWindow& window, int returnCode)
 
     sheet.closeSheet();
     sheet.setExpectedCopies(queued * copies);
-    if (queue->totalCopiesInQueue() >= 1)
-        sheet.showProgressWindow();
+    const bool failed = sheet.endPreparing(queue->totalCopiesInQueue() >= 1);
     queue->holdRun(false);
-    queue->resumeQueue();
+    // A printing error paused the queue; its alert's Retry resumes it.
+    if (!failed)
+        queue->resumeQueue();
 }
 
 void TRInstallPrintingCommands(TRDocumentWindow& window)

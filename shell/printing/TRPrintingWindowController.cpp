@@ -78,6 +78,7 @@ void TRPrintingWindowController::ensureWindows()
     delete _processingWindow.data();
     delete _progressWindow.data();
     _runPrinterID.clear();
+    _runQueue.reset();
     _alertShowing = false;
     loadWindow();
 }
@@ -220,6 +221,8 @@ void TRPrintingWindowController::closeProcessingWindow()
 
 std::shared_ptr<TRPrintQueueInterface> TRPrintingWindowController::runQueue() const
 {
+    if (_runQueue)
+        return _runQueue;
     TRPrinterList* list = TRPrinterList::shared();
     return list ? list->queueForPrinter(_runPrinterID) : nullptr;
 }
@@ -228,8 +231,12 @@ void TRPrintingWindowController::beginRun(const QString& printerID, int expected
 {
     ensureWindows();
     _runPrinterID = printerID;
+    TRPrinterList* list = TRPrinterList::shared();
+    _runQueue = list ? list->queueForPrinter(printerID) : nullptr;
     _expectedCopies = expectedCopies;
     _progressCount = 0;
+    _preparing = true;
+    _pendingError.reset();
     _pauseResume->setText(fnd::localizedString("Localizable", "Pause"));
     showProgress();
 }
@@ -250,6 +257,19 @@ void TRPrintingWindowController::showProgress()
     _progressText->setText(fnd::localizedString("Localizable", "Printing label %1 of %2").arg(std::max(1, _progressCount)).arg(total));
 }
 
+bool TRPrintingWindowController::endPreparing(bool showProgress)
+{
+    _preparing = false;
+    if (showProgress)
+        showProgressWindow();
+    if (!_pendingError)
+        return false;
+    const auto [error, details] = *_pendingError;
+    _pendingError.reset();
+    handleError(error, details);
+    return true;
+}
+
 void TRPrintingWindowController::showProgressWindow()
 {
     ensureWindows();
@@ -264,6 +284,9 @@ void TRPrintingWindowController::showProgressWindow()
 void TRPrintingWindowController::closeProgressWindow()
 {
     _runPrinterID.clear();
+    _runQueue.reset();
+    _preparing = false;
+    _pendingError.reset();
     if (_progressWindow)
         _progressWindow->hide();
 }
@@ -321,6 +344,13 @@ void TRPrintingWindowController::handleError(const QString& error, const QString
 {
     if (_alertShowing)
         return;
+    // Shown now, the alert would sit under the application-modal preparing
+    // window and then under the progress sheet, out of reach.
+    if (_preparing) {
+        if (!_pendingError)
+            _pendingError.emplace(error, details);
+        return;
+    }
     QWidget* window = _progressWindow && _progressWindow->isVisible() ? static_cast<QWidget*>(_progressWindow) : _documentWindow.data();
     TRAlert alert;
     alert.message = error;
@@ -330,12 +360,11 @@ void TRPrintingWindowController::handleError(const QString& error, const QString
     alert.cancelButton = 0;
     _alertShowing = true;
     const QString printerID = _runPrinterID;
-    TRAlertPresenter::shared().present(window, window != nullptr, alert, [this, printerID](int button) {
+    std::shared_ptr<TRPrintQueueInterface> queue = runQueue();
+    TRAlertPresenter::shared().present(window, window != nullptr, alert, [this, printerID, queue](int button) {
         if (printerID != _runPrinterID && !_runPrinterID.isEmpty())
             return; // a later run owns the sheet now
         _alertShowing = false;
-        TRPrinterList* list = TRPrinterList::shared();
-        auto queue = list ? list->queueForPrinter(printerID) : nullptr;
         if (button == 1) {
             if (queue)
                 queue->resumeQueue();

@@ -12,6 +12,8 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 
 class QCheckBox;
 class QComboBox;
@@ -51,6 +53,10 @@ public:
     // with the copies it is to print (changed as preparing goes).
     void beginRun(const QString& printerID, int expectedCopies);
     void setExpectedCopies(int copies);
+    // The labels are queued: the progress sheet when showProgress, then the
+    // alert of an error found while preparing. True when there was one; the
+    // run then waits for that alert's Retry.
+    bool endPreparing(bool showProgress);
     // The progress sheet for that run.
     void showProgressWindow();
     void closeProgressWindow();
@@ -106,7 +112,13 @@ private:
     int _expectedCopies = 0;
     void showProgress();
     QString _runPrinterID;
+    // Kept for the run: the list lets an unplugged printer's queue go, and
+    // Retry and Cancel must still reach its labels.
+    std::shared_ptr<TRPrintQueueInterface> _runQueue;
     bool _alertShowing = false;
+    // An error met while the preparing window was up, asked once it is down.
+    bool _preparing = false;
+    std::optional<std::pair<QString, QString>> _pendingError;
 
     std::vector<fnd::ObserverToken> _observers;
 };

@@ -239,6 +239,62 @@ TEST_F(PrintingRoadTest, OutOfLabelsAsksAndRetryPrintsOnlyTheMissingLabel)
     EXPECT_EQ(sheets().progressText()->text(), "Printing label 3 of 3");
 }
 
+// The preparing window is application-modal and the progress sheet opens
+// after it: an error found meanwhile waits for the sheet, and the run stays
+// paused until the alert is answered.
+TEST_F(PrintingRoadTest, AnErrorWhilePreparingIsAskedOnTheProgressSheet)
+{
+    addRecords(3, {1, 2, 3});
+    window->tabView()->setCurrentIndex(1);
+    std::vector<usb::SimulatedCondition> script;
+    std::string error;
+    ASSERT_TRUE(usb::parseSimulatedScript("no-labels\n", script, error)) << error;
+    printer->setScript(script);
+    printWithCopies("1");
+    ASSERT_TRUE(spinUntil([&] { return !printer->isOpen(); }));
+    spinUntil([] { return false; }, 300);
+    ASSERT_EQ(presenter.shown.size(), 1u);
+    EXPECT_EQ(presenter.shown.back().window, sheets().progressWindow());
+    EXPECT_TRUE(sheets().progressWindow()->isVisible());
+    int errorCount = 0;
+    for (const auto& e : recorder.events)
+        errorCount += e.name == "Error";
+    EXPECT_EQ(errorCount, 1); // not tried again behind the alert
+    EXPECT_TRUE(printer->labels().empty());
+
+    printer->setScript({});
+    presenter.shown.back().didEnd(1); // Retry
+    ASSERT_TRUE(runDone());
+    EXPECT_EQ(printer->labels().size(), 3u);
+    EXPECT_EQ(sheets().progressText()->text(), "Printing label 3 of 3");
+}
+
+// The list lets an unplugged printer's queue go; the sheet's run keeps it,
+// so Retry still answers and Cancel still ends the run.
+TEST_F(PrintingRoadTest, RetryAfterThePrinterWasUnpluggedReportsItAndCancelEnds)
+{
+    addRecords(2, {1, 2});
+    window->tabView()->setCurrentIndex(1);
+    std::vector<usb::SimulatedCondition> script;
+    std::string error;
+    ASSERT_TRUE(usb::parseSimulatedScript("no-labels\n", script, error)) << error;
+    printer->setScript(script);
+    const QString printerID = app->selectedPrinterID();
+    printWithCopies("1");
+    ASSERT_TRUE(spinUntil([&] { return !presenter.shown.empty() && !printer->isOpen(); }));
+    bus->unplug(printer);
+    ASSERT_TRUE(spinUntil([&] { return !app->queueForPrinter(printerID); }));
+
+    presenter.shown.back().didEnd(1); // Retry
+    ASSERT_TRUE(spinUntil([&] { return presenter.shown.size() == 2; }));
+    EXPECT_EQ(presenter.shown.back().alert.message, "Cannot connect to the selected printer.");
+    EXPECT_TRUE(sheets().progressWindow()->isVisible());
+
+    presenter.shown.back().didEnd(0); // Cancel
+    EXPECT_FALSE(sheets().progressWindow()->isVisible());
+    EXPECT_TRUE(printer->labels().empty());
+}
+
 TEST_F(PrintingRoadTest, EscapeOnTheProgressSheetCancelsTheRun)
 {
     addRecords(3, {1, 2, 3});

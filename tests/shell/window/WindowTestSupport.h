@@ -187,10 +187,11 @@ public:
         TRAlert alert;
         bool asSheet;
         std::function<void(int)> didEnd;
+        QPointer<QWidget> window;
     };
-    void present(QWidget*, bool asSheet, const TRAlert& alert, std::function<void(int)> didEnd) override
+    void present(QWidget* window, bool asSheet, const TRAlert& alert, std::function<void(int)> didEnd) override
     {
-        shown.push_back({alert, asSheet, std::move(didEnd)});
+        shown.push_back({alert, asSheet, std::move(didEnd), window});
     }
     std::vector<Shown> shown;
 };

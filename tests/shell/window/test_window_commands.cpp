@@ -9,6 +9,7 @@
 #include "UserDefaults.h"
 
 #include <QDockWidget>
+#include <QMenu>
 #include <QScreen>
 #include <QTabBar>
 #include <QTabWidget>
@@ -96,6 +97,18 @@ TEST_F(WindowTest, TheInPlaceEditorTakesTheTextCommandsBeforeTheCanvas)
     EXPECT_TRUE(window->documentView()->selectedLabelItems().empty()) << "Select All is the editor's, not the canvas's";
     EXPECT_TRUE(window->validateCommand("copy:"));
     EXPECT_TRUE(window->validateCommand("newItem:"));
+
+    // The Edit menu, open, takes the focus from the canvas's scene: its items still follow the editor.
+    QMenu* edit = qobject_cast<QMenu*>(window->commandAction("copy:")->associatedObjects().value(0));
+    ASSERT_TRUE(edit);
+    window->commandAction("copy:")->setEnabled(false);
+    edit->popup(window->mapToGlobal(QPoint(10, 10)));
+    nextPass();
+    EXPECT_TRUE(window->commandAction("copy:")->isEnabled());
+    EXPECT_TRUE(window->commandAction("cut:")->isEnabled());
+    edit->hide();
+    nextPass();
+    EXPECT_TRUE(window->documentView()->selectedLabelItems().empty());
 }
 
 TEST_F(WindowTest, UndoFromTheMenuEndsAnEditInPlaceFirst)
@@ -287,3 +300,4 @@ TEST_F(WindowTest, AnEmptyReturnAddressIsFilledFromTheUsersCard)
     }
     TRPreferencesSheet::setShared(nullptr);
 }
+
