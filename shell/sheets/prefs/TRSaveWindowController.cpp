@@ -4,8 +4,8 @@
 #include "SharedInstance.h"
 #include "TRAlert.h"
 #include "TRFiles.h"
-#include "ui_SaveWindow.h"
 #include "UserDefaults.h"
+#include "ui_SaveWindow.h"
 
 #include <QApplication>
 #include <QCoreApplication>
