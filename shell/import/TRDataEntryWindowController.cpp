@@ -1,5 +1,6 @@
 #include "TRDataEntryWindowController.h"
 
+#include "SharedInstance.h"
 #include "TRDocument.h"
 #include "TRNotifications.h"
 #include "TRRecordPosition.h"
@@ -54,10 +55,7 @@ TRDataEntryWindowController& TRDataEntryWindowController::sharedController()
 {
     if (!gShared) {
         gShared = new TRDataEntryWindowController;
-        qAddPostRoutine([] {
-            delete gShared;
-            gShared = nullptr;
-        });
+        fnd::deleteWithApplication<gShared>();
     }
     return *gShared;
 }

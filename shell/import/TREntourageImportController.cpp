@@ -4,6 +4,7 @@
 #include "LocalizedStrings.h"
 #include "NotificationCenter.h"
 #include "OfficeSyncReferences.h"
+#include "SharedInstance.h"
 #include "TRNotifications.h"
 #include "TRPeopleList.h"
 #include "ui_EntourageImport.h"
@@ -256,10 +257,7 @@ TREntourageImportController* TREntourageImportController::sharedController()
         if (!initCheck())
             return nullptr;
         gShared = new TREntourageImportController;
-        qAddPostRoutine([] {
-            delete gShared;
-            gShared = nullptr;
-        });
+        fnd::deleteWithApplication<gShared>();
     }
     return gShared;
 }
