@@ -60,15 +60,17 @@ private:
             showNext();
         });
         // Taken down with its window, unanswered: the next one may show.
-        QObject::connect(dialog, &QObject::destroyed, qApp, [this] {
-            if (!_showing)
-                QTimer::singleShot(0, qApp, [this] { showNext(); });
+        QObject::connect(dialog, &QObject::destroyed, qApp, [this](QObject* gone) {
+            if (_showing && _showing != gone)
+                return;
+            _showing = nullptr;
+            QTimer::singleShot(0, qApp, [this] { showNext(); });
         });
         dialog->show();
     }
 
     std::deque<Waiting> _waiting;
-    QPointer<TRAlertDialog> _showing;
+    QPointer<QObject> _showing; // plain object: it is asked while the dialog is being destroyed
 };
 
 DialogPresenter gDialogPresenter;
