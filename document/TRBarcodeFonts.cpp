@@ -1,15 +1,13 @@
 #include "TRBarcodeFonts.h"
 
-#include <QCoreApplication>
+#include "ShareFolder.h"
+
 #include <QDir>
 #include <QFontDatabase>
 
 QString barcodeFontFolder()
 {
-    QString share = qEnvironmentVariable("TRV_SHARE_DIR");
-    if (share.isEmpty())
-        share = QCoreApplication::applicationDirPath() + QStringLiteral("/../share/tavrel");
-    return QDir(share).filePath(QStringLiteral("Fonts"));
+    return fnd::shareFolderPath(QStringLiteral("Fonts"));
 }
 
 TRBarcodeFontActivation activateBarcodeFonts(const QString& folder)

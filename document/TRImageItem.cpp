@@ -4,6 +4,7 @@
 #include "KeyedArchiver.h"
 #include "KeyedUnarchiver.h"
 #include "LocalizedStrings.h"
+#include "ShareFolder.h"
 #include "NotificationCenter.h"
 #include "NSImageCreateDithered.h"
 #include "TRNotifications.h"
@@ -32,10 +33,7 @@ const QImage& buttonPicture(const QString& name)
     static QHash<QString, QImage> pictures;
     auto found = pictures.find(name);
     if (found == pictures.end()) {
-        QString share = qEnvironmentVariable("TRV_SHARE_DIR");
-        if (share.isEmpty())
-            share = QCoreApplication::applicationDirPath() + QStringLiteral("/../share/tavrel");
-        found = pictures.insert(name, QImage(QDir(share).filePath(QStringLiteral("Images/") + name)));
+        found = pictures.insert(name, QImage(fnd::shareFolderPath(QStringLiteral("Images/") + name)));
     }
     return *found;
 }

@@ -179,13 +179,12 @@ OSStatus GenericLabelPrinter::Open()
 {
     if (!interface)
         return kKVXTRVErrNoInterface;
-    OSStatus err = 0;
-    {
-        // Opening an open printer again waits for the exchange in progress:
-        // the transport forgets its buffered bytes when it opens.
-        Access a(*this);
-        err = interface->Open();
-    }
+    // Opening an open printer again waits, as closing does, for the exchange
+    // in progress: the transport forgets its buffered bytes when it opens.
+    std::shared_ptr<std::binary_semaphore> held = Semaphore();
+    if (held && !held->try_acquire_for(kExchangeWaitLimit))
+        return kKVXTRVTimeoutErr;
+    OSStatus err = interface->Open();
     {
         std::lock_guard lock(_state);
         // Even a failed open may hold the interface: Close gives it back.
@@ -194,9 +193,13 @@ OSStatus GenericLabelPrinter::Open()
         if (!err && !access)
             access = std::make_shared<std::binary_semaphore>(1);
     }
+    if (held)
+        held->release();
     if (!err)
         err = RestoreDefaults();
-    pending = 0;
+    // Prints still queued on an open printer stay counted: a cancel waits for them.
+    if (!held)
+        pending = 0;
     return err;
 }
 

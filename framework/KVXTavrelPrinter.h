@@ -80,6 +80,8 @@ KVXTRV_EXPORT OSStatus KVXTRV_GetTextDescription(KVXTRV_LabelPrinterRef printer,
 KVXTRV_EXPORT OSStatus KVXTRV_GetDotsPerInch(KVXTRV_LabelPrinterRef printer, UInt16* dpi);
 KVXTRV_EXPORT OSStatus KVXTRV_GetMaxDotsPerLine(KVXTRV_LabelPrinterRef printer, SInt32* dots);
 
+/* On a printer already open, waits up to a second for the exchange in
+ * progress (else kKVXTRVTimeoutErr, and the printer stays as it was). */
 KVXTRV_EXPORT OSStatus KVXTRV_Open(KVXTRV_LabelPrinterRef printer);
 /* Waits up to a second for the queued prints (else kKVXTRVTimeoutErr, and the
  * printer stays open). From a completion callback it does not wait: the

@@ -3,6 +3,7 @@
 // the font and size choice passed on as an attribute change.
 #include "TRDocumentView.h"
 
+#include "LocalizedStrings.h"
 #include "TRLabelItem.h"
 #include "TRTextItem.h"
 
@@ -73,22 +74,22 @@ void TRDocumentView::buildPalette()
         connect(button, &QToolButton::pressed, this, [this, button] { menuButtonClicked(button); });
 
     _styleMenu = new QMenu(this);
-    connect(addCheckable(_styleMenu, tr("Align Left")), &QAction::triggered, this, [this] { alignLeft(); });
-    connect(addCheckable(_styleMenu, tr("Center")), &QAction::triggered, this, [this] { alignCenter(); });
-    connect(addCheckable(_styleMenu, tr("Align Right")), &QAction::triggered, this, [this] { alignRight(); });
+    connect(addCheckable(_styleMenu, fnd::localizedString("TRDocumentView", "Align Left")), &QAction::triggered, this, [this] { alignLeft(); });
+    connect(addCheckable(_styleMenu, fnd::localizedString("TRDocumentView", "Center")), &QAction::triggered, this, [this] { alignCenter(); });
+    connect(addCheckable(_styleMenu, fnd::localizedString("TRDocumentView", "Align Right")), &QAction::triggered, this, [this] { alignRight(); });
     _styleMenu->addSeparator();
-    connect(addCheckable(_styleMenu, tr("Top")), &QAction::triggered, this, [this] { alignTop(); });
-    connect(addCheckable(_styleMenu, tr("Middle")), &QAction::triggered, this, [this] { alignMiddle(); });
-    connect(addCheckable(_styleMenu, tr("Bottom")), &QAction::triggered, this, [this] { alignBottom(); });
+    connect(addCheckable(_styleMenu, fnd::localizedString("TRDocumentView", "Top")), &QAction::triggered, this, [this] { alignTop(); });
+    connect(addCheckable(_styleMenu, fnd::localizedString("TRDocumentView", "Middle")), &QAction::triggered, this, [this] { alignMiddle(); });
+    connect(addCheckable(_styleMenu, fnd::localizedString("TRDocumentView", "Bottom")), &QAction::triggered, this, [this] { alignBottom(); });
 
     _fontMenu = new QMenu(this);
-    QAction* bold = addCheckable(_fontMenu, tr("Bold"));
+    QAction* bold = addCheckable(_fontMenu, fnd::localizedString("TRDocumentView", "Bold"));
     connect(bold, &QAction::triggered, this, [this, bold] { addFontTrait(TRBoldFontMask, !bold->isChecked()); });
-    QAction* italic = addCheckable(_fontMenu, tr("Italic"));
+    QAction* italic = addCheckable(_fontMenu, fnd::localizedString("TRDocumentView", "Italic"));
     connect(italic, &QAction::triggered, this, [this, italic] { addFontTrait(TRItalicFontMask, !italic->isChecked()); });
-    connect(addCheckable(_fontMenu, tr("Underline")), &QAction::triggered, this, [this] { underline(); });
+    connect(addCheckable(_fontMenu, fnd::localizedString("TRDocumentView", "Underline")), &QAction::triggered, this, [this] { underline(); });
     _fontMenu->addSeparator();
-    _fontMenu->addSection(tr("Font"));
+    _fontMenu->addSection(fnd::localizedString("TRDocumentView", "Font"));
     QStringList families = QFontDatabase::families();
     std::sort(families.begin(), families.end());
     for (const QString& family : families) {

@@ -71,20 +71,11 @@ public:
             _entries[index].refs = std::move(refs);
         } else if (type == PLIST_DICT) {
             std::vector<std::uint64_t> keys, values;
-            plist_dict_iter it = nullptr;
-            plist_dict_new_iter(node, &it);
-            for (;;) {
-                char* key = nullptr;
-                plist_t value = nullptr;
-                plist_dict_next_item(node, it, &key, &value);
-                if (!key)
-                    break;
+            for (const auto& [key, value] : plistDictItems(node)) {
                 keys.push_back(_entries.size());
-                _entries.push_back({nullptr, QByteArray(key), {}});
-                free(key);
+                _entries.push_back({nullptr, QByteArray::fromStdString(key), {}});
                 values.push_back(add(value));
             }
-            free(it);
             keys.insert(keys.end(), values.begin(), values.end());
             _entries[index].refs = std::move(keys);
         }

@@ -136,18 +136,8 @@ QStringList KeyedUnarchiver::topLevelKeys() const
     QStringList keys;
     if (!_d->top)
         return keys;
-    plist_dict_iter it = nullptr;
-    plist_dict_new_iter(_d->top, &it);
-    for (;;) {
-        char* key = nullptr;
-        plist_t value = nullptr;
-        plist_dict_next_item(_d->top, it, &key, &value);
-        if (!key)
-            break;
-        keys << QString::fromUtf8(key);
-        free(key);
-    }
-    free(it);
+    for (const auto& [key, value] : plistDictItems(_d->top))
+        keys << QString::fromStdString(key);
     return keys;
 }
 

@@ -1,7 +1,7 @@
 #include "LocalizedStrings.h"
+#include "ShareFolder.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QLocale>
 #include <QTranslator>
 
@@ -21,10 +21,7 @@ namespace {
 
 QString stringsFolder()
 {
-    QString share = qEnvironmentVariable("TRV_SHARE_DIR");
-    if (share.isEmpty())
-        share = QCoreApplication::applicationDirPath() + QStringLiteral("/../share/tavrel");
-    return QDir(share).filePath(QStringLiteral("Strings"));
+    return shareFolderPath(QStringLiteral("Strings"));
 }
 
 // Installed translators answer for the application's lifetime; a table

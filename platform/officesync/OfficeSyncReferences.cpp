@@ -70,8 +70,16 @@ std::string decodeReferences(std::string_view text, UnknownEntity unknown)
         {"amp", '&'}, {"lt", '<'}, {"gt", '>'}, {"quot", '"'}, {"apos", '\''}};
     std::string out;
     out.reserve(text.size());
+    // The first ";" at or after a place, kept between "&"s so that a long run
+    // of them is read once, not once per "&".
+    size_t nextSemi = 0;
     for (size_t i = 0; i < text.size();) {
-        const size_t semi = text[i] == '&' ? text.find(';', i + 1) : std::string_view::npos;
+        size_t semi = std::string_view::npos;
+        if (text[i] == '&') {
+            if (nextSemi != std::string_view::npos && nextSemi < i + 1)
+                nextSemi = text.find(';', i + 1);
+            semi = nextSemi;
+        }
         if (semi == std::string_view::npos || semi == i + 1) {
             out += text[i++];
             continue;

@@ -15,11 +15,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -116,6 +115,33 @@ std::string dataFilePath()
     std::string path = info.dli_fname;
     const size_t slash = path.rfind('/');
     return slash == std::string::npos ? std::string(kDataFileName) : path.substr(0, slash + 1) + kDataFileName;
+}
+
+// The whole data file; nothing when it is not a plain file or a read fails.
+// The library never throws into its caller.
+std::optional<std::string> readDataFile(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        return std::nullopt;
+    struct stat st {};
+    std::optional<std::string> text;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        text.emplace();
+        char buffer[65536];
+        for (;;) {
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                text.reset();
+            if (n <= 0)
+                break;
+            text->append(buffer, size_t(n));
+        }
+    }
+    ::close(fd);
+    return text;
 }
 
 // Appends the query's type and exact bytes to the file TRV_OFFICESYNC_LOG
@@ -217,12 +243,10 @@ int32_t OfficeSyncConnect(const char* identityName)
     s = Store{};
     if (!identityName || std::strcmp(identityName, kIdentityName) != 0)
         return kParamErr;
-    std::ifstream file(dataFilePath(), std::ios::binary);
-    if (!file)
+    const std::optional<std::string> data = readDataFile(dataFilePath());
+    if (!data)
         return kNoDataErr;
-    const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    if (file.bad())
-        return kNoDataErr;
+    const std::string& text = *data;
     s.categories = blocks(text, "CATEGORY");
     s.contacts = blocks(text, "CONTACT");
     s.connected = true;

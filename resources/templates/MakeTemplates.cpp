@@ -11,8 +11,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFontMetricsF>
-#include <QImage>
 #include <QGuiApplication>
+#include <QImage>
 #include <QSaveFile>
 #include <QTemporaryDir>
 

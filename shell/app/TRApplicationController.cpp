@@ -2,7 +2,9 @@
 
 #include "KVXTavrelPrinter.h"
 #include "LocalizedStrings.h"
+#include "ShareFolder.h"
 #include "NotificationCenter.h"
+#include "PlistNodes.h"
 #include "TRDocument.h"
 #include "TRDocumentView.h"
 #include "TRNotifications.h"
@@ -71,14 +73,6 @@ fnd::Size usableSizeSetting(const QString& key, bool isMargin)
     return fnd::sizeFromString(registeredDefaults().value(key).toString().toStdString()).value_or(fnd::Size{});
 }
 
-QString shareFolder()
-{
-    QString share = qEnvironmentVariable("TRV_SHARE_DIR");
-    if (share.isEmpty())
-        share = QCoreApplication::applicationDirPath() + QStringLiteral("/../share/tavrel");
-    return QDir::cleanPath(share);
-}
-
 QVariant variantFromPlist(plist_t node, int depth = 0)
 {
     if (!node || depth > 32)
@@ -108,24 +102,14 @@ QVariant variantFromPlist(plist_t node, int depth = 0)
     }
     case PLIST_ARRAY: {
         QVariantList list;
-        for (uint32_t i = 0; i < plist_array_get_size(node); ++i)
-            list << variantFromPlist(plist_array_get_item(node, i), depth + 1);
+        for (plist_t item : fnd::plistArrayItems(node))
+            list << variantFromPlist(item, depth + 1);
         return list;
     }
     case PLIST_DICT: {
         QVariantMap map;
-        plist_dict_iter it = nullptr;
-        plist_dict_new_iter(node, &it);
-        for (;;) {
-            char* key = nullptr;
-            plist_t value = nullptr;
-            plist_dict_next_item(node, it, &key, &value);
-            if (!key)
-                break;
-            map.insert(QString::fromUtf8(key), variantFromPlist(value, depth + 1));
-            free(key);
-        }
-        free(it);
+        for (const auto& [key, value] : fnd::plistDictItems(node))
+            map.insert(QString::fromStdString(key), variantFromPlist(value, depth + 1));
         return map;
     }
     default:
@@ -204,7 +188,7 @@ void TRApplicationController::readStandardLabels()
 
 void TRApplicationController::installTemplates()
 {
-    TRTemplateInstall install{shareFolder() + QStringLiteral("/Templates"),
+    TRTemplateInstall install{fnd::shareFolderPath(QStringLiteral("Templates")),
                               defaults().stringForKey(QStringLiteral("LabelTemplateFolder")),
                               QStringLiteral(TRV_BUNDLE_VERSION)};
     install.run(defaults());
@@ -487,7 +471,7 @@ bool TRApplicationController::openDocumentWithContentsOfFile(const QString& path
 
 void TRApplicationController::showHelp()
 {
-    QString path = shareFolder() + QLatin1Char('/') + fnd::localizedString("Localizable", "TRV Documentation") + QStringLiteral(".pdf");
+    QString path = fnd::shareFolder() + QLatin1Char('/') + fnd::localizedString("Localizable", "TRV Documentation") + QStringLiteral(".pdf");
     if (QFileInfo(path).isFile())
         _panels->openURL(QUrl::fromLocalFile(path));
 }

@@ -3,6 +3,7 @@
 #include "CreateFolderAtPath.h"
 #include "ImageAndTextCell.h"
 #include "LocalizedStrings.h"
+#include "ShareFolder.h"
 #include "NotificationCenter.h"
 #include "TRFiles.h"
 #include "TRNotifications.h"
@@ -30,11 +31,8 @@ const QImage& listImage(bool folder)
     static QHash<bool, QImage> images;
     auto found = images.find(folder);
     if (found == images.end()) {
-        QString share = qEnvironmentVariable("TRV_SHARE_DIR");
-        if (share.isEmpty())
-            share = QCoreApplication::applicationDirPath() + QStringLiteral("/../share/tavrel");
         const QString name = folder ? QStringLiteral("Images/ListFolder.png") : QStringLiteral("Images/ListLabel.png");
-        found = images.insert(folder, QImage(QDir(share).filePath(name)));
+        found = images.insert(folder, QImage(fnd::shareFolderPath(name)));
     }
     return *found;
 }

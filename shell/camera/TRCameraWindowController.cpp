@@ -1,6 +1,7 @@
 #include "TRCameraWindowController.h"
 
 #include "LocalizedStrings.h"
+#include "SharedInstance.h"
 #include "ui_TRCameraWindow.h"
 #include "UserDefaults.h"
 
@@ -30,11 +31,7 @@ TRCameraWindowController& TRCameraWindowController::sharedController()
 {
     if (!gShared) {
         gShared = new TRCameraWindowController;
-        // Widgets must go before the application does.
-        qAddPostRoutine([] {
-            delete gShared;
-            gShared = nullptr;
-        });
+        fnd::deleteWithApplication<gShared>();
     }
     return *gShared;
 }

@@ -4,6 +4,7 @@
 #include "LocalizedStrings.h"
 #include "MainThreadNotificationCategory.h"
 #include "NotificationCenter.h"
+#include "SharedInstance.h"
 #include "TRNotifications.h"
 #include "TRPeopleList.h"
 #include "ui_AddressBookImport.h"
@@ -29,10 +30,7 @@ TRAddressBookImportController& TRAddressBookImportController::sharedController()
 {
     if (!gShared) {
         gShared = new TRAddressBookImportController;
-        qAddPostRoutine([] {
-            delete gShared;
-            gShared = nullptr;
-        });
+        fnd::deleteWithApplication<gShared>();
     }
     return *gShared;
 }

@@ -1,29 +1,52 @@
 #include "TRDataEntryWindowController.h"
 
+#include "SharedInstance.h"
 #include "TRDocument.h"
 #include "TRNotifications.h"
 #include "TRRecordPosition.h"
 #include "ui_EditDataWindow.h"
 
 #include <QDialog>
+#include <QKeyEvent>
 #include <QStyledItemDelegate>
 
 namespace {
 
 TRDataEntryWindowController* gShared = nullptr;
 
-// Tells the sheet when an edit begins, so the edit keeps to its record.
+// Tells the sheet when an edit begins, so the edit keeps to its record, and
+// lets Tab and Shift-Tab step from value to value past the name cells.
 class ValueDelegate : public QStyledItemDelegate {
 public:
-    ValueDelegate(std::function<void()> began, QObject* parent) : QStyledItemDelegate(parent), _began(std::move(began)) {}
+    ValueDelegate(std::function<void()> began, std::function<void(int)> step, QObject* parent)
+        : QStyledItemDelegate(parent), _began(std::move(began)), _step(std::move(step))
+    {
+    }
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         _began();
         return QStyledItemDelegate::createEditor(parent, option, index);
     }
 
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        auto* editor = qobject_cast<QWidget*>(object);
+        if (editor && event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
+                emit commitData(editor);
+                emit closeEditor(editor, NoHint);
+                _step(key == Qt::Key_Tab ? 1 : -1);
+                return true;
+            }
+        }
+        return QStyledItemDelegate::eventFilter(object, event);
+    }
+
 private:
     std::function<void()> _began;
+    std::function<void(int)> _step;
 };
 
 } // namespace
@@ -32,10 +55,7 @@ TRDataEntryWindowController& TRDataEntryWindowController::sharedController()
 {
     if (!gShared) {
         gShared = new TRDataEntryWindowController;
-        qAddPostRoutine([] {
-            delete gShared;
-            gShared = nullptr;
-        });
+        fnd::deleteWithApplication<gShared>();
     }
     return *gShared;
 }
@@ -66,6 +86,11 @@ void TRDataEntryWindowController::loadWindow()
                                                                                     .value(TRDocument::kRecordUUIDKey)
                                                                                     .toString()
                                                                               : QString();
+                                           },
+                                           [this](int step) {
+                                               const int row = _ui->_tableView->currentRow() + step;
+                                               if (row >= 0 && row < _ui->_tableView->rowCount())
+                                                   _ui->_tableView->selectRow(row); // which begins its edit
                                            },
                                            table));
     connect(_ui->_forward, &QPushButton::clicked, this, &TRDataEntryWindowController::nextRecord);
@@ -311,8 +336,7 @@ void TRDataEntryWindowController::beginEditing(int row)
     QTableWidgetItem* item = table->item(row, 1);
     if (!item || table->indexWidget(table->indexFromItem(item)))
         return;
-    // The edited cell becomes the current one, so Tab goes on to the next row
-    // rather than from the name cell back into this value.
+    // The edited cell becomes the current one: commitEdit finds its editor there.
     table->selectionModel()->setCurrentIndex(table->indexFromItem(item), QItemSelectionModel::NoUpdate);
     table->editItem(item);
 }

@@ -4,6 +4,7 @@
 #include "LocalizedStrings.h"
 #include "NotificationCenter.h"
 #include "OfficeSyncReferences.h"
+#include "SharedInstance.h"
 #include "TRNotifications.h"
 #include "TRPeopleList.h"
 #include "ui_EntourageImport.h"
@@ -15,6 +16,7 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -255,10 +257,7 @@ TREntourageImportController* TREntourageImportController::sharedController()
         if (!initCheck())
             return nullptr;
         gShared = new TREntourageImportController;
-        qAddPostRoutine([] {
-            delete gShared;
-            gShared = nullptr;
-        });
+        fnd::deleteWithApplication<gShared>();
     }
     return gShared;
 }
@@ -294,6 +293,9 @@ void TREntourageImportController::loadWindow()
     connect(_window.data(), &QObject::destroyed, this, [this] { _ui.reset(); });
     fillCategoryList();
     reloadData();
+    // The showing that follows has just been filled: a failing agent is
+    // asked again only at the next showing, not twice for this one.
+    _justLoaded = true;
 }
 
 QDialog* TREntourageImportController::window()
@@ -307,7 +309,8 @@ bool TREntourageImportController::showSheet()
 {
     window();
     _importSet.clear();
-    reloadData();
+    if (!std::exchange(_justLoaded, false))
+        reloadData();
     _addressModel->ticksChanged();
     return true;
 }

@@ -86,6 +86,7 @@ private:
     std::optional<QList<QVariantMap>> _categoryCache; // the categories, without the "All" row
     std::optional<QList<QVariantMap>> _addressCache;
     QSet<QString> _importSet;
+    bool _justLoaded = false; // the lists were filled by the load, for the showing to come
 };
 
 // The importer of tag 3 as the document window takes it: it asks for the

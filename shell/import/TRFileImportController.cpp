@@ -2,6 +2,7 @@
 
 #include "LocalizedStrings.h"
 #include "NotificationCenter.h"
+#include "SharedInstance.h"
 #include "TextDecoding.h"
 #include "TRDocument.h"
 #include "TRFileImport.h"
@@ -64,10 +65,7 @@ TRFileImportController& TRFileImportController::sharedController()
 {
     if (!gShared) {
         gShared = new TRFileImportController;
-        qAddPostRoutine([] {
-            delete gShared;
-            gShared = nullptr;
-        });
+        fnd::deleteWithApplication<gShared>();
     }
     return *gShared;
 }

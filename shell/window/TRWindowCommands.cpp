@@ -276,11 +276,19 @@ QWidget* TRWindowController::firstResponder() const
     QWidget* focus = QApplication::focusWidget();
     if (!focus || focus->window() != this)
         return nullptr;
-    if (auto* view = qobject_cast<QGraphicsView*>(focus); view && view->scene())
-        if (auto* proxy = dynamic_cast<QGraphicsProxyWidget*>(view->scene()->focusItem()); proxy && proxy->widget()) {
+    if (auto* view = qobject_cast<QGraphicsView*>(focus); view && view->scene()) {
+        QGraphicsItem* item = view->scene()->focusItem();
+        if (auto* proxy = dynamic_cast<QGraphicsProxyWidget*>(item); proxy && proxy->widget()) {
             QWidget* inner = proxy->widget()->focusWidget();
             return inner ? inner : proxy->widget();
         }
+        // An open menu takes the focus from the scene while it shows; the
+        // canvas's editor in place gets it back and answers meanwhile.
+        if (!item && _documentView && _documentView->isAncestorOf(view))
+            if (auto* text = dynamic_cast<TRTextItem*>(_documentView->editingLabelItem()))
+                if (TRTextView* editor = TRTextEditorFor(*text))
+                    return editor;
+    }
     return focus;
 }
 

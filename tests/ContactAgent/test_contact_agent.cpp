@@ -80,6 +80,11 @@ TEST(ContactAgent, FailingToLoadOrConnectExitsOneSilently)
         {"library without IsConnected",
          [](const OfficeSyncFolder& f) { f.make(OfficeSyncFolder::libraryWithoutIsConnected()); }},
         {"no data file", [](const OfficeSyncFolder& f) { f.make(OfficeSyncFolder::library(), QString()); }},
+        {"data file is a folder",
+         [](const OfficeSyncFolder& f) {
+             f.make(OfficeSyncFolder::library(), QString());
+             QDir().mkpath(f.office() + "/OfficeSync Data");
+         }},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

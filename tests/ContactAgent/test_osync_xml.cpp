@@ -137,6 +137,11 @@ TEST(OSyncReader, ReferencesInText)
     };
     for (const Row& row : rows)
         EXPECT_EQ(textOf(row.xml, {"N"}), row.text) << row.xml;
+
+    // A reply of nothing but "&"s is read in one pass, not one per "&".
+    const std::string ampersands(16 * 1024 * 1024, '&');
+    EXPECT_EQ(textOf("<N>" + ampersands + "</N>", {"N"}), ampersands);
+    EXPECT_EQ(textOf("<N>&&amp;&&lt;;&</N>", {"N"}), "&&&<;&");
 }
 
 TEST(OSyncReader, NamesMatchIgnoringCaseAndErrorsStopTheParse)

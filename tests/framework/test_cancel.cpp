@@ -221,3 +221,45 @@ TEST_F(Cancel, InTheMiddleOfALabelLeavesThePrinterReadyForTheNext)
         hooked->beforeWrite = nullptr;
     }
 }
+
+namespace {
+
+std::atomic<bool> gHoldCallback{false};
+
+void recordAndHold(KVXTRV_LabelPrinterRef ref, OSStatus result, long refCon)
+{
+    record(ref, result, refCon);
+    while (refCon == 1 && gHoldCallback)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+} // namespace
+
+// Opening the printer again while prints are queued keeps their count, so a
+// later cancel still waits for, and stops, the print in progress.
+TEST_F(Cancel, ASecondOpenKeepsTheQueuedPrintsCounted)
+{
+    SimulatedSetup s("M2");
+    TestImage image = SampleImage(150, 40);
+    BitMap bitmap = AsBitMap(image);
+    gHoldCallback = true;
+    ASSERT_EQ(s.printer->PrintAsync(&bitmap, recordAndHold, 1), 0);
+    ASSERT_EQ(s.printer->PrintAsync(&bitmap, recordAndHold, 2), 0);
+    ASSERT_EQ(waitForDone(1).size(), 1u);
+    // The first callback holds the task; the second print is still queued.
+    EXPECT_EQ(s.printer->Open(), 0);
+    EXPECT_EQ(s.printer->Pending(), 1);
+    gHoldCallback = false;
+    ASSERT_EQ(waitForDone(2).size(), 2u);
+    ASSERT_TRUE(waitUntil([&] { return s.printer->Pending() == 0; }));
+
+    // A label on a busy printer: the cancel waits for it and it ends cancelled.
+    s.device->setStatus(0x00);
+    ASSERT_EQ(s.printer->PrintAsync(&bitmap, record, 3), 0);
+    EXPECT_EQ(s.printer->CancelAllAsync(), 0);
+    auto done = waitForDone(3);
+    ASSERT_EQ(done.size(), 3u);
+    EXPECT_EQ(done[2].result, kKVXTRVUserCanceledErr);
+    s.device->setStatus(0x90);
+    EXPECT_EQ(s.printer->Close(), 0);
+}

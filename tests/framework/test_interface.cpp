@@ -312,7 +312,7 @@ TEST_F(Interface, CancelWhileThePrinterIsBusyEndsEveryQueuedJob)
     EXPECT_EQ(device->labels().size(), 1u);
 }
 
-TEST_F(Interface, CloseThatTimesOutLeavesThePrinterOpenAndWorking)
+TEST_F(Interface, CloseOrOpenThatTimesOutLeavesThePrinterOpenAndWorking)
 {
     auto device = plug("M1");
     KVXTRV_LabelPrinterRef ref = openOnly();
@@ -322,6 +322,9 @@ TEST_F(Interface, CloseThatTimesOutLeavesThePrinterOpenAndWorking)
     ASSERT_EQ(KVXTRV_PrintAsync(ref, &bitmap, onDone, 1), 0);
     EXPECT_EQ(KVXTRV_Close(ref), kKVXTRVTimeoutErr);
     EXPECT_TRUE(device->isOpen());
+    // Opening it again waits as long for the print, which goes on untouched.
+    EXPECT_EQ(KVXTRV_Open(ref), kKVXTRVTimeoutErr);
+    EXPECT_EQ(doneCount(), 0u);
     device->setStatus(0x90);
     ASSERT_TRUE(spinUntil([] { return doneCount() == 1; }));
     EXPECT_EQ(gDone[0].result, 0);

@@ -1,6 +1,7 @@
 #include "TRSaveWindowController.h"
 
 #include "LocalizedStrings.h"
+#include "SharedInstance.h"
 #include "TRAlert.h"
 #include "TRFiles.h"
 #include "UserDefaults.h"
@@ -45,11 +46,7 @@ TRSaveWindowController& TRSaveWindowController::sharedController()
 {
     if (!gShared) {
         gShared = new TRSaveWindowController;
-        // Widgets must go before the application does.
-        qAddPostRoutine([] {
-            delete gShared;
-            gShared = nullptr;
-        });
+        fnd::deleteWithApplication<gShared>();
     }
     return *gShared;
 }

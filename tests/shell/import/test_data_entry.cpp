@@ -157,9 +157,15 @@ TEST_F(DataEntrySheet, TabStepsDownTheValuesOneRowAtATime)
         ASSERT_NE(editor, nullptr) << text;
         QTest::keyClicks(editor, text);
     }
+    // Shift-Tab goes back up a row; Tab at the last row ends the edit there.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    auto* back = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->text(), "Lee");
+    QTest::keyClicks(back, "Kay"); // over the selected text
     click("_doneButton");
     EXPECT_EQ(value(0, "FirstName"), "Zoe");
-    EXPECT_EQ(value(0, "LastName"), "Lee");
+    EXPECT_EQ(value(0, "LastName"), "Kay");
     EXPECT_EQ(value(0, "ZIP"), "123");
 }
 

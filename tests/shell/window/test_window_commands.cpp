@@ -9,6 +9,7 @@
 #include "UserDefaults.h"
 
 #include <QDockWidget>
+#include <QMenu>
 #include <QScreen>
 #include <QTabBar>
 #include <QTabWidget>
@@ -60,10 +61,17 @@ TEST_F(WindowTest, CommandsGoToTheFocusedCanvasFirstThenTheWindowThenTheirHandle
     ASSERT_TRUE(print->isEnabled());
     print->trigger();
     EXPECT_EQ(printed, 1);
+    // Ctrl+P from the canvas and from a folder list, as the toolbar button does.
+    canvas->setFocus();
+    QTest::keyClick(canvas, Qt::Key_P, Qt::ControlModifier);
+    EXPECT_EQ(printed, 2);
+    templateList()->view()->setFocus();
+    QTest::keyClick(templateList()->view(), Qt::Key_P, Qt::ControlModifier);
+    EXPECT_EQ(printed, 3);
     bool allowed = false;
     window->setCommandHandler("printDocument:", [&] { ++printed; }, [&] { return allowed; });
     EXPECT_FALSE(window->performCommand("printDocument:"));
-    EXPECT_EQ(printed, 1);
+    EXPECT_EQ(printed, 3);
 
     // Page Setup only for printing through the system.
     int pageSetups = 0;
@@ -89,6 +97,18 @@ TEST_F(WindowTest, TheInPlaceEditorTakesTheTextCommandsBeforeTheCanvas)
     EXPECT_TRUE(window->documentView()->selectedLabelItems().empty()) << "Select All is the editor's, not the canvas's";
     EXPECT_TRUE(window->validateCommand("copy:"));
     EXPECT_TRUE(window->validateCommand("newItem:"));
+
+    // The Edit menu, open, takes the focus from the canvas's scene: its items still follow the editor.
+    QMenu* edit = qobject_cast<QMenu*>(window->commandAction("copy:")->associatedObjects().value(0));
+    ASSERT_TRUE(edit);
+    window->commandAction("copy:")->setEnabled(false);
+    edit->popup(window->mapToGlobal(QPoint(10, 10)));
+    nextPass();
+    EXPECT_TRUE(window->commandAction("copy:")->isEnabled());
+    EXPECT_TRUE(window->commandAction("cut:")->isEnabled());
+    edit->hide();
+    nextPass();
+    EXPECT_TRUE(window->documentView()->selectedLabelItems().empty());
 }
 
 TEST_F(WindowTest, UndoFromTheMenuEndsAnEditInPlaceFirst)
@@ -280,3 +300,4 @@ TEST_F(WindowTest, AnEmptyReturnAddressIsFilledFromTheUsersCard)
     }
     TRPreferencesSheet::setShared(nullptr);
 }
+
