@@ -7,6 +7,7 @@
 #include "PlistNodes.h"
 #include "TRDocument.h"
 #include "TRDocumentView.h"
+#include "TRFiles.h"
 #include "TRNotifications.h"
 #include "TRTemplateInstall.h"
 #include "TRTextService.h"
@@ -443,7 +444,11 @@ void TRApplicationController::openDocument()
     if (_document && !canCloseDocument())
         return;
     QTimer::singleShot(0, this, [this] {
-        std::optional<QString> path = _panels->runOpenPanel(windowForSheets(), {QStringLiteral("trvLabel"), QStringLiteral("trvTemplate")});
+        // In the labels folder, where the labels are saved; home while it is missing.
+        QString folder = TRExpandTildeInPath(defaults().stringForKey(QStringLiteral("LabelDocumentFolder")));
+        if (!QFileInfo(folder).isDir())
+            folder = QDir::homePath();
+        std::optional<QString> path = _panels->runOpenPanel(windowForSheets(), {QStringLiteral("trvLabel"), QStringLiteral("trvTemplate")}, folder);
         if (!path)
             return;
         QString error;

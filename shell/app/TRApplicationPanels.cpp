@@ -12,13 +12,13 @@ namespace {
 
 class StandardPanels final : public TRApplicationPanels {
 public:
-    std::optional<QString> runOpenPanel(QWidget* window, const QStringList& extensions) override
+    std::optional<QString> runOpenPanel(QWidget* window, const QStringList& extensions, const QString& folder) override
     {
         QStringList patterns;
         for (const QString& extension : extensions)
             patterns << QStringLiteral("*.") + extension;
         QString filter = fnd::localizedString("Localizable", "Labels and templates") + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
-        QString path = QFileDialog::getOpenFileName(window, fnd::localizedString("Localizable", "Open"), QString(), filter);
+        QString path = QFileDialog::getOpenFileName(window, fnd::localizedString("Localizable", "Open"), folder, filter);
         if (path.isEmpty())
             return std::nullopt;
         return path;

@@ -18,8 +18,9 @@ public:
     enum class SaveAnswer { Save, DontSave, Cancel };
 
     virtual ~TRApplicationPanels() = default;
-    // The chosen file, or nullopt on Cancel. Extensions without the dot.
-    virtual std::optional<QString> runOpenPanel(QWidget* window, const QStringList& extensions) = 0;
+    // The chosen file, or nullopt on Cancel. Extensions without the dot;
+    // the panel starts in the folder.
+    virtual std::optional<QString> runOpenPanel(QWidget* window, const QStringList& extensions, const QString& folder) = 0;
     // Asked before an edited document is closed or replaced.
     virtual SaveAnswer askToSaveChanges(QWidget* window, const QString& displayName) = 0;
     // False when nothing could open it.

@@ -4,25 +4,71 @@
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QStyle>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <deque>
 
 namespace {
 
+// One alert on screen at a time: a report that comes while another is up
+// waits for it, so none is shown on top of (and hidden by) another.
 class DialogPresenter : public TRAlertPresenter {
 public:
     void present(QWidget* window, bool asSheet, const TRAlert& alert, std::function<void(int)> didEnd) override
     {
-        auto* dialog = new TRAlertDialog(asSheet ? window : nullptr, alert);
+        _waiting.push_back({window, window != nullptr, asSheet, alert, std::move(didEnd)});
+        if (!_showing)
+            showNext();
+    }
+
+private:
+    struct Waiting {
+        QPointer<QWidget> window;
+        bool hadWindow;
+        bool asSheet;
+        TRAlert alert;
+        std::function<void(int)> didEnd;
+    };
+
+    void showNext()
+    {
+        while (!_showing && !_waiting.empty()) {
+            Waiting next = std::move(_waiting.front());
+            _waiting.pop_front();
+            // Its window went meanwhile: a sheet has nothing to hang on, and an
+            // answer would go to what is gone.
+            if (next.hadWindow && !next.window && (next.asSheet || next.didEnd))
+                continue;
+            show(next);
+        }
+    }
+
+    void show(Waiting& next)
+    {
+        auto* dialog = new TRAlertDialog(next.asSheet ? next.window.data() : nullptr, next.alert);
         dialog->setAttribute(Qt::WA_DeleteOnClose);
-        dialog->setWindowModality(asSheet ? Qt::WindowModal : Qt::ApplicationModal);
-        QObject::connect(dialog, &QDialog::finished, dialog, [dialog, didEnd = std::move(didEnd)](int) {
+        dialog->setWindowModality(next.asSheet ? Qt::WindowModal : Qt::ApplicationModal);
+        _showing = dialog;
+        QObject::connect(dialog, &QDialog::finished, dialog, [this, dialog, didEnd = std::move(next.didEnd)](int) {
+            _showing = nullptr;
             if (didEnd)
                 didEnd(dialog->pressedButton());
+            showNext();
+        });
+        // Taken down with its window, unanswered: the next one may show.
+        QObject::connect(dialog, &QObject::destroyed, qApp, [this] {
+            if (!_showing)
+                QTimer::singleShot(0, qApp, [this] { showNext(); });
         });
         dialog->show();
     }
+
+    std::deque<Waiting> _waiting;
+    QPointer<TRAlertDialog> _showing;
 };
 
 DialogPresenter gDialogPresenter;

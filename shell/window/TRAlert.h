@@ -2,7 +2,8 @@
 // exactly as it stands (plain text, never markup, never a format), and one or
 // more buttons. They go through a presenter, so tests can take them without
 // anything blocking; the default one shows a TRAlertDialog, as a sheet on the
-// window or application-modal, and never waits in a nested event loop.
+// window or application-modal, one at a time (a later alert waits until the
+// one on screen is answered), and never waits in a nested event loop.
 #pragma once
 
 #include <QDialog>

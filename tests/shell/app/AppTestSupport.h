@@ -23,11 +23,13 @@ struct ScriptedPanels : TRApplicationPanels {
         std::deque<SaveAnswer> saveAnswers;
         QStringList questions; // display names asked about
         QList<QUrl> opened;
+        QStringList openFolders; // where each open panel started
     };
     std::shared_ptr<Script> script = std::make_shared<Script>();
 
-    std::optional<QString> runOpenPanel(QWidget*, const QStringList&) override
+    std::optional<QString> runOpenPanel(QWidget*, const QStringList&, const QString& folder) override
     {
+        script->openFolders << folder;
         if (script->openAnswers.empty())
             return std::nullopt;
         auto answer = script->openAnswers.front();

@@ -5,6 +5,7 @@
 #include "TRNotifications.h"
 #include "TRTextItem.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTimer>
@@ -281,12 +282,17 @@ TEST_F(DocumentsTest, TheOpenPanelsChoiceIsOpenedAndHelpAndStockPagesGoToTheOpen
     QString label = writeLabel("chosen.trvLabel", 3.25f);
     script->openAnswers = {std::nullopt, label};
     auto launched = c.currentDocument();
+    const QString labels = home.filePath("Labels");
+    ASSERT_TRUE(QDir(labels).removeRecursively());
     c.openDocument();
     settle();
     EXPECT_EQ(c.currentDocument(), launched); // cancelled
+    ASSERT_TRUE(QDir().mkpath(labels));
     c.openDocument();
     settle();
     EXPECT_EQ(c.currentDocument()->fileName(), label);
+    // The panel starts in the labels folder, the home folder while that is missing.
+    EXPECT_EQ(script->openFolders.join(u'|'), QDir::homePath() + u'|' + labels);
 
     c.buyLabels();
     ASSERT_EQ(script->opened.size(), 1);

@@ -128,15 +128,72 @@ TEST_F(WindowTest, AnErrorReportShowsItsTextsAsTyped)
     ASSERT_EQ(buttons.size(), 1);
     EXPECT_EQ(buttons.front()->text(), "OK");
 
-    // A second report while the first hangs on the window is application-modal.
+    // A second report while the first hangs on the window waits for it to be
+    // answered, then shows application-modal; none hides another.
     postError(QStringLiteral("Second"), {});
-    shown = alerts();
-    ASSERT_EQ(shown.size(), 2u);
-    TRAlertDialog* second = shown.front() == alert ? shown.back() : shown.front();
-    EXPECT_EQ(second->windowModality(), Qt::ApplicationModal);
-    EXPECT_TRUE(second->informativeLabel()->text().isEmpty()) << "no Details: an empty text";
-
+    EXPECT_EQ(alerts(), std::vector<TRAlertDialog*>{alert});
     QPointer<TRAlertDialog> first(alert);
     QTest::mouseClick(buttons.front(), Qt::LeftButton);
     EXPECT_FALSE(first && first->isVisible());
+    shown = alerts();
+    ASSERT_EQ(shown.size(), 1u);
+    TRAlertDialog* second = shown.front();
+    EXPECT_EQ(second->windowModality(), Qt::ApplicationModal);
+    EXPECT_EQ(second->messageLabel()->text(), "Second");
+    EXPECT_TRUE(second->informativeLabel()->text().isEmpty()) << "no Details: an empty text";
+    QTest::keyClick(second, Qt::Key_Escape);
+    EXPECT_TRUE(alerts().empty());
+}
+
+TEST_F(WindowTest, AlertsWaitingForTheirTurnAnswerInOrderAndDropWhenTheirWindowGoes)
+{
+    QStringList answered;
+    auto present = [&answered](QWidget* on, bool asSheet, const QString& message, bool withAnswer) {
+        TRAlert alert;
+        alert.message = message;
+        alert.buttons = {"OK", "Cancel"};
+        alert.cancelButton = 1;
+        std::function<void(int)> didEnd;
+        if (withAnswer)
+            didEnd = [&answered, message](int button) { answered << message + QString::number(button); };
+        TRAlertPresenter::shared().present(on, asSheet, alert, didEnd);
+    };
+    auto gone = std::make_unique<QWidget>();
+    gone->show();
+    present(window.get(), true, "a", true);
+    present(gone.get(), true, "sheet on a window that goes", true);
+    present(gone.get(), false, "question about a window that goes", true);
+    present(gone.get(), false, "report about a window that goes", false);
+    present(nullptr, false, "b", true);
+    gone.reset();
+    auto answerShown = [](int button) {
+        const auto shown = alerts();
+        if (shown.size() != 1u) {
+            ADD_FAILURE() << shown.size() << " alerts on screen";
+            return QString();
+        }
+        const QString message = shown.front()->messageLabel()->text();
+        QTest::mouseClick(shown.front()->findChildren<QAbstractButton*>()[button], Qt::LeftButton);
+        QCoreApplication::processEvents();
+        return message;
+    };
+    std::vector<QString> order;
+    for (int button : {1, 0, 0})
+        order.push_back(answerShown(button));
+    EXPECT_EQ(order, (std::vector<QString>{"a", "report about a window that goes", "b"}));
+    EXPECT_EQ(answered, (QStringList{"a1", "b0"}));
+    EXPECT_TRUE(alerts().empty());
+
+    // One taken down with its window lets the next show.
+    auto sheetHolder = std::make_unique<QWidget>();
+    sheetHolder->show();
+    present(sheetHolder.get(), true, "c", true);
+    present(window.get(), true, "d", false);
+    ASSERT_EQ(alerts().size(), 1u);
+    sheetHolder.reset();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(alerts().size(), 1u);
+    EXPECT_EQ(alerts().front()->messageLabel()->text(), "d");
+    QTest::keyClick(alerts().front(), Qt::Key_Escape);
+    EXPECT_EQ(answered, (QStringList{"a1", "b0"}));
 }
