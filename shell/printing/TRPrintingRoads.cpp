@@ -144,8 +144,12 @@ void TRPrintSheetDidEnd(TRDocumentWindow& window, int returnCode)
             ++queued;
         entry.clear();
 
-        if (!(records && recordCount > 0 && sheet.showProcessingWithValue(current + 1, recordCount)
-              && document->setCurrentRecordToNextPrintableRecord())) {
+        bool more = records && recordCount > 0 && sheet.showProcessingWithValue(current + 1, recordCount);
+        // The record drawer shows each label's record as it starts printing,
+        // which happens meanwhile: go on from the record just queued.
+        if (more && document->currentRecordIndex() != current)
+            document->setCurrentRecordIndex(current);
+        if (!(more && document->setCurrentRecordToNextPrintableRecord())) {
             document->closePrintView(std::move(view));
             sheet.closeProcessingWindow();
         }

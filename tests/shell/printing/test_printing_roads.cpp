@@ -147,6 +147,41 @@ TEST_F(PrintingRoadTest, MarkedRecordsArePreparedInTurnAndTheCurrentRecordStays)
     EXPECT_TRUE(labelShows(printer->labels()[1], expectedLabel(), false));
 }
 
+// The run starts with the first label, and the record drawer shows each
+// label's record as it starts: the records still being prepared must not
+// follow it.
+TEST_F(PrintingRoadTest, RecordsShownAsTheyPrintLeaveThePreparingInTurn)
+{
+    addRecords(3, {1, 2, 3});
+    window->tabView()->setCurrentIndex(1);
+    printer->setBusyAfterLabel(2);
+    auto token = fnd::NotificationCenter::defaultCenter().addObserver(TRPrintingLabelStartedNotification, [&](const fnd::Notification& n) {
+        const QList<QVariantMap> data = label->labelData();
+        for (int i = 0; i < data.size(); ++i)
+            if (data[i].value(TRDocument::kRecordUUIDKey) == n.userInfo.value("Reference"))
+                label->setCurrentRecordIndex(i);
+    });
+    QStringList preparing;
+    openSheet();
+    auto* bar = sheets().processingWindow()->findChild<QProgressBar*>();
+    QObject::connect(bar, &QProgressBar::valueChanged, bar, [&] {
+        preparing << sheets().processingText()->text();
+        spinUntil([] { return false; }, 30); // copies of the first record go out meanwhile
+    });
+    confirm("20");
+    ASSERT_TRUE(runDone());
+    fnd::NotificationCenter::defaultCenter().removeObserver(token);
+    EXPECT_EQ(preparing, (QStringList{"Preparing label 1 of 3", "Preparing label 2 of 3", "Preparing label 3 of 3"}));
+    QMap<QString, int> started;
+    for (const auto& e : recorder.events)
+        if (e.name == "LabelStarted")
+            ++started[e.info.value("Reference").toString()];
+    EXPECT_EQ(started.size(), 3);
+    for (auto it = started.cbegin(); it != started.cend(); ++it)
+        EXPECT_EQ(it.value(), 20) << qPrintable(it.key());
+    EXPECT_EQ(printer->labels().size(), 60u);
+}
+
 TEST_F(PrintingRoadTest, ProgressCountsEveryCopyOfTheRun)
 {
     addRecords(3, {1, 2, 3});
