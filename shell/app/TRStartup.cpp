@@ -13,7 +13,7 @@
 #include "TRPrintQueue.h"
 #include "TRPrintingRoads.h"
 #include "TRSaveWindowController.h"
-#include "TRShellItemInspector.h"
+#include "TRInstallSheets.h"
 #include "TRTextEditor.h"
 #include "TRWindowController.h"
 

@@ -6,7 +6,7 @@
 #include "TRDocument.h"
 #include "TREditLabelWindowController.h"
 #include "TRSaveWindowController.h"
-#include "TRShellItemInspector.h"
+#include "TRInstallSheets.h"
 #include "TRStartup.h"
 #include "TRWindowController.h"
 

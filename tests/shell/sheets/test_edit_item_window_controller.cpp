@@ -14,7 +14,7 @@
 #include "TRImageItem.h"
 #include "TRImageItemShellServices.h"
 #include "TRLabelView.h"
-#include "TRShellItemInspector.h"
+#include "TRInstallSheets.h"
 #include "TRTextItem.h"
 
 #include <QButtonGroup>

@@ -2,7 +2,7 @@
 
 #include "DisplayUnits.h"
 #include "SheetsTestSupport.h"
-#include "TRShellItemInspector.h"
+#include "TRInstallSheets.h"
 
 #include <QButtonGroup>
 #include <QDialog>

@@ -1,4 +1,4 @@
-#include "TRShellItemInspector.h"
+#include "TRInstallSheets.h"
 
 #include "LocalizedStrings.h"
 #include "NotificationCenter.h"
