@@ -378,6 +378,38 @@ TEST_F(PrintingRoadTest, AnotherPrintersNoticesLeaveTheSheet)
     EXPECT_EQ(app->queueForPrinter(app->selectedPrinterID())->totalCopiesInQueue(), 0);
 }
 
+// A later run takes the progress sheet while an older run's alert is still
+// up: its errors are asked all the same, and the old alert, answered late,
+// leaves the sheet and the asking to the new run.
+TEST_F(PrintingRoadTest, AnOlderRunsAlertLeavesTheNextRunsErrorsAsked)
+{
+    const QString printerID = app->selectedPrinterID();
+    auto postError = [&] {
+        fnd::NotificationCenter::defaultCenter().post(TRPrintingErrorNotification, printerID,
+                                                      {{"Error", "x"}, {"Details", "y"}});
+    };
+    for (int answer : {0, 1}) {
+        SCOPED_TRACE(answer ? "Retry" : "Cancel");
+        presenter.shown.clear();
+        sheets().beginRun(printerID, 1);
+        sheets().endPreparing(true);
+        postError();
+        ASSERT_EQ(presenter.shown.size(), 1u);
+
+        sheets().beginRun(printerID, 1);
+        sheets().endPreparing(true);
+        presenter.shown.front().didEnd(answer);
+        EXPECT_TRUE(sheets().progressWindow()->isVisible());
+        postError();
+        ASSERT_EQ(presenter.shown.size(), 2u);
+        postError(); // the new run's alert is up: asked once
+        EXPECT_EQ(presenter.shown.size(), 2u);
+
+        presenter.shown.back().didEnd(0);
+        EXPECT_FALSE(sheets().progressWindow()->isVisible());
+    }
+}
+
 TEST_F(PrintingRoadTest, NothingMarkedOrNoPrinterIsReported)
 {
     addRecords(2, {});
