@@ -158,9 +158,17 @@ void TRPrintingWindowController::beginSheet(QWidget* window, std::function<void(
     ensureWindows();
     _documentWindow = window;
     _didEnd = std::move(didEnd);
-    if (_sheet->parentWidget() != window) {
+    // The whole set hangs on the window it serves and goes with it; left
+    // unparented, hidden windows would outlive every document window.
+    if (_sheet->parentWidget() != window)
         _sheet->setParent(window, Qt::Sheet | Qt::Dialog);
+    if (_processingWindow->parentWidget() != window) {
+        _processingWindow->setParent(window, Qt::Dialog);
+        _processingWindow->setWindowModality(Qt::ApplicationModal);
     }
+    // A run still going elsewhere keeps its sheet until the next run takes it.
+    if (_progressWindow->parentWidget() != window && !_progressWindow->isVisible())
+        _progressWindow->setParent(window, Qt::Sheet | Qt::Dialog);
     _sheet->setWindowModality(Qt::WindowModal);
     _okButton->setEnabled(_copies->hasAcceptableInput());
     _sheet->open();

@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
@@ -408,6 +409,36 @@ TEST_F(PrintingRoadTest, AnOlderRunsAlertLeavesTheNextRunsErrorsAsked)
         presenter.shown.back().didEnd(0);
         EXPECT_FALSE(sheets().progressWindow()->isVisible());
     }
+}
+
+// The printing windows go with the document window they served; the next
+// window's printing builds its own and prints as before.
+TEST_F(PrintingRoadTest, ThePrintingWindowsGoWithTheirDocumentWindow)
+{
+    auto other = std::make_shared<TRWindowController>();
+    auto otherLabel = std::make_shared<TRDocument>(fnd::Size{1.5f, 1.0f}, fnd::Size{0.1f, 0.1f}, 0);
+    otherLabel->addWindowController(other);
+    other->setDocument(otherLabel);
+    addFieldItem(otherLabel);
+    TRInstallPrintingCommands(*other);
+    other->show();
+    ASSERT_TRUE(other->performCommand("printDocument:"));
+    confirm("2");
+    ASSERT_TRUE(runDone());
+    EXPECT_EQ(printer->labels().size(), 2u);
+    const QPointer<QDialog> windows[] = {sheets().sheet(), sheets().processingWindow(), sheets().progressWindow()};
+
+    other->setDocument(nullptr);
+    otherLabel.reset();
+    other.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (const QPointer<QDialog>& w : windows)
+        EXPECT_TRUE(w.isNull());
+
+    printWithCopies("1");
+    ASSERT_TRUE(runDone());
+    EXPECT_EQ(printer->labels().size(), 3u);
+    EXPECT_EQ(sheets().progressWindow()->parentWidget(), window.get());
 }
 
 TEST_F(PrintingRoadTest, NothingMarkedOrNoPrinterIsReported)
