@@ -79,7 +79,7 @@ void TRPrintingWindowController::ensureWindows()
     delete _progressWindow.data();
     _runPrinterID.clear();
     _runQueue.reset();
-    _alertShowing = false;
+    _alertRun = 0;
     loadWindow();
 }
 
@@ -158,9 +158,17 @@ void TRPrintingWindowController::beginSheet(QWidget* window, std::function<void(
     ensureWindows();
     _documentWindow = window;
     _didEnd = std::move(didEnd);
-    if (_sheet->parentWidget() != window) {
+    // The whole set hangs on the window it serves and goes with it; left
+    // unparented, hidden windows would outlive every document window.
+    if (_sheet->parentWidget() != window)
         _sheet->setParent(window, Qt::Sheet | Qt::Dialog);
+    if (_processingWindow->parentWidget() != window) {
+        _processingWindow->setParent(window, Qt::Dialog);
+        _processingWindow->setWindowModality(Qt::ApplicationModal);
     }
+    // A run still going elsewhere keeps its sheet until the next run takes it.
+    if (_progressWindow->parentWidget() != window && !_progressWindow->isVisible())
+        _progressWindow->setParent(window, Qt::Sheet | Qt::Dialog);
     _sheet->setWindowModality(Qt::WindowModal);
     _okButton->setEnabled(_copies->hasAcceptableInput());
     _sheet->open();
@@ -231,6 +239,7 @@ void TRPrintingWindowController::beginRun(const QString& printerID, int expected
 {
     ensureWindows();
     _runPrinterID = printerID;
+    ++_runSerial;
     TRPrinterList* list = TRPrinterList::shared();
     _runQueue = list ? list->queueForPrinter(printerID) : nullptr;
     _expectedCopies = expectedCopies;
@@ -342,7 +351,8 @@ void TRPrintingWindowController::printerStatusChanged(const fnd::Notification* n
 
 void TRPrintingWindowController::handleError(const QString& error, const QString& details)
 {
-    if (_alertShowing)
+    // One alert per run: its answer covers the errors that come meanwhile.
+    if (_alertRun == _runSerial)
         return;
     // Shown now, the alert would sit under the application-modal preparing
     // window and then under the progress sheet, out of reach.
@@ -358,22 +368,24 @@ void TRPrintingWindowController::handleError(const QString& error, const QString
     alert.buttons = {fnd::localizedString("Localizable", "Cancel"), fnd::localizedString("Localizable", "Retry")};
     alert.defaultButton = 1;
     alert.cancelButton = 0;
-    _alertShowing = true;
-    const QString printerID = _runPrinterID;
+    const int run = _runSerial;
+    _alertRun = run;
     std::shared_ptr<TRPrintQueueInterface> queue = runQueue();
-    TRAlertPresenter::shared().present(window, window != nullptr, alert, [this, printerID, queue](int button) {
-        if (printerID != _runPrinterID && !_runPrinterID.isEmpty())
-            return; // a later run owns the sheet now
-        _alertShowing = false;
+    TRAlertPresenter::shared().present(window, window != nullptr, alert, [this, run, queue](int button) {
+        if (_alertRun == run)
+            _alertRun = 0;
         if (button == 1) {
             if (queue)
                 queue->resumeQueue();
-        } else {
-            // Cancel ends the preparing too: no further label joins the run.
-            _processingCancelled = true;
-            if (queue)
-                queue->clearQueue();
-            closeProgressWindow();
+            return;
         }
+        if (queue)
+            queue->clearQueue();
+        // An older run's alert leaves the sheet to the run that owns it now.
+        if (run != _runSerial || _runPrinterID.isEmpty())
+            return;
+        // Cancel ends the preparing too: no further label joins the run.
+        _processingCancelled = true;
+        closeProgressWindow();
     });
 }

@@ -115,7 +115,10 @@ private:
     // Kept for the run: the list lets an unplugged printer's queue go, and
     // Retry and Cancel must still reach its labels.
     std::shared_ptr<TRPrintQueueInterface> _runQueue;
-    bool _alertShowing = false;
+    // Each run is counted, so an older run's alert, answered late, acts on
+    // its own queue and leaves the flag of the run that owns the sheet.
+    int _runSerial = 0;
+    int _alertRun = 0; // the run whose alert is up, 0 for none
     // An error met while the preparing window was up, asked once it is down.
     bool _preparing = false;
     std::optional<std::pair<QString, QString>> _pendingError;

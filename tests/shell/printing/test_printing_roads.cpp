@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
@@ -376,6 +377,68 @@ TEST_F(PrintingRoadTest, AnotherPrintersNoticesLeaveTheSheet)
     QTest::mouseClick(sheets().progressCancelButton(), Qt::LeftButton);
     EXPECT_FALSE(sheets().progressWindow()->isVisible());
     EXPECT_EQ(app->queueForPrinter(app->selectedPrinterID())->totalCopiesInQueue(), 0);
+}
+
+// A later run takes the progress sheet while an older run's alert is still
+// up: its errors are asked all the same, and the old alert, answered late,
+// leaves the sheet and the asking to the new run.
+TEST_F(PrintingRoadTest, AnOlderRunsAlertLeavesTheNextRunsErrorsAsked)
+{
+    const QString printerID = app->selectedPrinterID();
+    auto postError = [&] {
+        fnd::NotificationCenter::defaultCenter().post(TRPrintingErrorNotification, printerID,
+                                                      {{"Error", "x"}, {"Details", "y"}});
+    };
+    for (int answer : {0, 1}) {
+        SCOPED_TRACE(answer ? "Retry" : "Cancel");
+        presenter.shown.clear();
+        sheets().beginRun(printerID, 1);
+        sheets().endPreparing(true);
+        postError();
+        ASSERT_EQ(presenter.shown.size(), 1u);
+
+        sheets().beginRun(printerID, 1);
+        sheets().endPreparing(true);
+        presenter.shown.front().didEnd(answer);
+        EXPECT_TRUE(sheets().progressWindow()->isVisible());
+        postError();
+        ASSERT_EQ(presenter.shown.size(), 2u);
+        postError(); // the new run's alert is up: asked once
+        EXPECT_EQ(presenter.shown.size(), 2u);
+
+        presenter.shown.back().didEnd(0);
+        EXPECT_FALSE(sheets().progressWindow()->isVisible());
+    }
+}
+
+// The printing windows go with the document window they served; the next
+// window's printing builds its own and prints as before.
+TEST_F(PrintingRoadTest, ThePrintingWindowsGoWithTheirDocumentWindow)
+{
+    auto other = std::make_shared<TRWindowController>();
+    auto otherLabel = std::make_shared<TRDocument>(fnd::Size{1.5f, 1.0f}, fnd::Size{0.1f, 0.1f}, 0);
+    otherLabel->addWindowController(other);
+    other->setDocument(otherLabel);
+    addFieldItem(otherLabel);
+    TRInstallPrintingCommands(*other);
+    other->show();
+    ASSERT_TRUE(other->performCommand("printDocument:"));
+    confirm("2");
+    ASSERT_TRUE(runDone());
+    EXPECT_EQ(printer->labels().size(), 2u);
+    const QPointer<QDialog> windows[] = {sheets().sheet(), sheets().processingWindow(), sheets().progressWindow()};
+
+    other->setDocument(nullptr);
+    otherLabel.reset();
+    other.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (const QPointer<QDialog>& w : windows)
+        EXPECT_TRUE(w.isNull());
+
+    printWithCopies("1");
+    ASSERT_TRUE(runDone());
+    EXPECT_EQ(printer->labels().size(), 3u);
+    EXPECT_EQ(sheets().progressWindow()->parentWidget(), window.get());
 }
 
 TEST_F(PrintingRoadTest, NothingMarkedOrNoPrinterIsReported)
