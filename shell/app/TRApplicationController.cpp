@@ -352,10 +352,14 @@ void TRApplicationController::addDocument(const std::shared_ptr<TRDocument>& doc
 // The window outlives any one controller: its commands find the controller when they run.
 void TRApplicationController::installWindowCommands(TRDocumentWindow& window)
 {
-    window.setCommandHandler(QStringLiteral("showHelp:"), [] {
-        if (TRApplicationController* controller = existingController())
-            controller->showHelp();
-    });
+    // Help is offered only while its document is installed beside the program.
+    window.setCommandHandler(
+        QStringLiteral("showHelp:"),
+        [] {
+            if (TRApplicationController* controller = existingController())
+                controller->showHelp();
+        },
+        [] { return QFileInfo(helpDocumentPath()).isFile(); });
     window.setCommandHandler(QStringLiteral("buyLabels:"), [] {
         if (TRApplicationController* controller = existingController())
             controller->buyLabels();
@@ -474,9 +478,14 @@ bool TRApplicationController::openDocumentWithContentsOfFile(const QString& path
     return true;
 }
 
+QString TRApplicationController::helpDocumentPath()
+{
+    return fnd::shareFolder() + QLatin1Char('/') + fnd::localizedString("Localizable", "TRV Documentation") + QStringLiteral(".pdf");
+}
+
 void TRApplicationController::showHelp()
 {
-    QString path = fnd::shareFolder() + QLatin1Char('/') + fnd::localizedString("Localizable", "TRV Documentation") + QStringLiteral(".pdf");
+    const QString path = helpDocumentPath();
     if (QFileInfo(path).isFile())
         _panels->openURL(QUrl::fromLocalFile(path));
 }

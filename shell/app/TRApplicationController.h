@@ -80,6 +80,8 @@ public:
     // True when the open document may go: unedited, saved, or not to be saved.
     bool canCloseDocument();
     void showHelp();
+    // The help document beside the program; it may be missing.
+    static QString helpDocumentPath();
     void buyLabels();
     // The text another application sends; the error text, or "" when it was taken.
     QString labelService(const QString& text);

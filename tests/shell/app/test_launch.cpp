@@ -96,6 +96,12 @@ TEST_F(LaunchTest, ReplacingTheDocumentKeepsTheOneWindow)
     EXPECT_EQ(c.documentWindow(), window);
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(TRDocumentWindow::shared()->document(), c.currentDocument());
+    // No help document is installed here: Help is offered only with one.
+    auto* controller = qobject_cast<TRWindowController*>(window);
+    ASSERT_TRUE(controller);
+    EXPECT_FALSE(QFileInfo(TRApplicationController::helpDocumentPath()).exists());
+    EXPECT_FALSE(controller->validateCommand("showHelp:"));
+    EXPECT_TRUE(controller->validateCommand("buyLabels:"));
 }
 
 TEST_F(LaunchTest, ClosingTheWindowWithEditsAsksAndCancelKeepsEverything)
