@@ -395,13 +395,27 @@ void TRDocumentView::selectAndEditFirstTextItem()
     }
 }
 
+// The window's commands answer the focused canvas; the sheet, as it goes,
+// hands the focus on inside itself, so the canvas takes it back after that.
+void TRDocumentView::focusOnceTheSheetHasGone()
+{
+    QTimer::singleShot(0, this, [this] {
+        if (QWidget* w = window(); w && !w->isActiveWindow())
+            w->activateWindow();
+        setFocus(Qt::OtherFocusReason);
+    });
+}
+
 void TRDocumentView::openInspector(const std::shared_ptr<TRLabelItem>& item)
 {
     if (!gInspector)
         return;
     QPointer<TRDocumentView> self(this);
     gInspector->beginSheet(window(), item, false, [self, item](int returnCode) {
-        if (!self || returnCode == 0)
+        if (!self)
+            return;
+        self->focusOnceTheSheetHasGone();
+        if (returnCode == 0)
             return;
         self->invalidateLabelItem(item.get());
         if (fnd::UndoManager* u = self->undo()) {

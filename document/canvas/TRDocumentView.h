@@ -223,6 +223,7 @@ private:
     bool drawsSelected(const TRLabelItem* item) const;
     QPainterPath outlinePath() const;
     void openInspector(const std::shared_ptr<TRLabelItem>& item);
+    void focusOnceTheSheetHasGone();
     void alignSelection(const QString& actionName, float (*compared)(const fnd::Rect&),
                         fnd::Rect (*aligned)(const fnd::Rect& item, const fnd::Rect& reference));
     template <class F> void performOnTextItems(F f);

@@ -109,7 +109,10 @@ bool TRDocumentView::newItem(const QString& className)
         return false;
     QPointer<TRDocumentView> self(this);
     inspector->beginSheet(window(), item, true, [self, item](int returnCode) {
-        if (!self || returnCode == 0 || !self->_document)
+        if (!self)
+            return;
+        self->focusOnceTheSheetHasGone();
+        if (returnCode == 0 || !self->_document)
             return; // a cancelled item goes with the sheet
         // Shaping an item not yet on the label is no undo step of its own.
         fnd::UndoManager& undo = self->_document->undoManager();

@@ -17,6 +17,7 @@
 #include "TRInstallSheets.h"
 #include "TRTextItem.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -619,6 +620,30 @@ TEST_F(CanvasInspectorTest, NewItemIsOneStepAndAnEditIsAModifyStep)
     EXPECT_EQ(frame->frameLineWidth(), 2.0f);
     endOfPass(); // the controller goes
     EXPECT_TRUE(clip.window()->findChildren<QDialog*>("TRFrameItem").isEmpty());
+}
+
+// The window's commands (copy, delete, select all) go to the focused canvas:
+// once a sheet ends, whichever way, the canvas has the focus again.
+TEST_F(CanvasInspectorTest, TheCanvasHasTheFocusOnceASheetEnds)
+{
+    QApplication::setActiveWindow(clip.window());
+    view->setFocus();
+    const auto endWith = [&](const char* button) {
+        QDialog* inspector = sheet("TRFrameItem");
+        ASSERT_TRUE(inspector && inspector->isVisible());
+        QApplication::setActiveWindow(inspector);
+        inspector->findChild<QPushButton*>(button)->setFocus();
+        QTest::mouseClick(inspector->findChild<QPushButton*>(button), Qt::LeftButton);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == view; }, 1000)) << button;
+    };
+    ASSERT_TRUE(view->newItem("TRFrameItem"));
+    endWith("_okButton");
+    ASSERT_EQ(document->labelItems().size(), 1u);
+    view->editItem();
+    endWith("cancelButton");
+    ASSERT_TRUE(view->newItem("TRFrameItem"));
+    endWith("cancelButton");
+    EXPECT_EQ(document->labelItems().size(), 1u);
 }
 
 TEST_F(CanvasInspectorTest, AnItemThatCannotBeCopiedOpensNoSheet)
