@@ -21,6 +21,20 @@
 
 namespace {
 
+// Reads the filter's output to its end, closes it and reaps the filter;
+// answers its wait status.
+int drainAndReap(int fd, pid_t pid, std::vector<UInt8>& out)
+{
+    UInt8 buffer[4096];
+    ssize_t n;
+    while ((n = read(fd, buffer, sizeof buffer)) > 0)
+        out.insert(out.end(), buffer, buffer + n);
+    close(fd);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return status;
+}
+
 std::vector<std::string> Args(const std::string& options, const std::string& file)
 {
     std::vector<std::string> a = {"1", "user", "title", "1", options};
@@ -319,12 +333,7 @@ TEST_F(RasterFilter, CancelBetweenPagesIsKept)
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     (void)!write(input[1], pageBytes.data(), pageBytes.size());
     close(input[1]);
-    ssize_t n;
-    while ((n = read(output[0], buffer, sizeof buffer)) > 0)
-        out.insert(out.end(), buffer, buffer + n);
-    close(output[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
+    const int status = drainAndReap(output[0], pid, out);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     KVXTRVDecodeResult decoded = KVXTRVDecodeStream(kKVXTRVProductM2, out.data(), out.size());
@@ -369,13 +378,7 @@ TEST_F(RasterFilter, CancelWhileTheOutputIsBlockedIsACancel)
     // Still not read for a while, so the signal finds the write waiting.
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     std::vector<UInt8> out;
-    UInt8 buffer[4096];
-    ssize_t n;
-    while ((n = read(output[0], buffer, sizeof buffer)) > 0)
-        out.insert(out.end(), buffer, buffer + n);
-    close(output[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
+    const int status = drainAndReap(output[0], pid, out);
     std::ifstream in(errPath);
     const std::string err((std::istreambuf_iterator<char>(in)), {});
     ASSERT_TRUE(WIFEXITED(status));
