@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace {
@@ -103,7 +104,11 @@ void TRPrintingWindowController::loadWindow()
     _quality = ui.quality;
     _fineMode = ui.fineModeCheckbox;
     _okButton = ui.okButton;
+    _headWidthIcon = ui.headWidthIcon;
     _headWidthWarning = ui.headWidthWarning;
+    const int side = _sheet->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, _sheet);
+    _headWidthIcon->setPixmap(_sheet->style()->standardIcon(QStyle::SP_MessageBoxWarning, nullptr, _sheet).pixmap(side, side));
+    _headWidthIcon->hide();
     _headWidthWarning->hide();
     connect(_printerMenu, &QComboBox::currentIndexChanged, this, [this] { showHeadWidthWarning(); });
     // A count outside 1 to 9999 would print one label and hide the progress.
@@ -201,6 +206,7 @@ void TRPrintingWindowController::showHeadWidthWarning()
         return;
     _headWidthWarning->setText(warning);
     _headWidthWarning->setVisible(!warning.isEmpty());
+    _headWidthIcon->setVisible(!warning.isEmpty());
     _sheet->adjustSize();
 }
 

@@ -97,6 +97,7 @@ private:
     QString _storedDensity; // the preferences' density the menu last took
     QCheckBox* _fineMode = nullptr;
     QPushButton* _okButton = nullptr;
+    QLabel* _headWidthIcon = nullptr;
     QLabel* _headWidthWarning = nullptr;
     std::function<int(int)> _labelDotsAcross;
     std::function<void(int)> _didEnd;
