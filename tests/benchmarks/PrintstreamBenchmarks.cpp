@@ -11,6 +11,8 @@
 //   count does not depend on load at all. Skipped without valgrind.
 // Compare with e.g.
 //   build/normal/bin/printstream_benchmarks --benchmark_filter='Filter/(interleaved|instructions)'
+// and the filter beside the read floor on 1,000 pages at 300 dpi with
+//   build/normal/bin/printstream_benchmarks --benchmark_filter=Filter/floor
 #include "FilterTestSupport.h"
 #include "KVXTRVModels.h"
 #include "KVXTRVProcessBitmap.h"
@@ -23,6 +25,8 @@
 #include <fstream>
 #include <cstring>
 #include <random>
+
+#include <time.h>
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -244,6 +248,103 @@ void FilterInterleaved(benchmark::State& state)
     state.counters["wall_ratio"] = best[0].wallMs / best[1].wallMs;
 }
 BENCHMARK(FilterInterleaved)->Name("Filter/interleaved")->Arg(1)->Arg(0)->Iterations(40)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The read floor: 1,000 address labels at 300 dpi, uncompressed as the print
+// service's own filters write them, read row by row with cupsRasterReadPixels
+// and nothing else, beside both filters on the same job for an M4. The counters are minima over the rounds (ms, wall and CPU), and
+// the two ratios the filter is held to: ours over the floor, ours over
+// rastertolabel.
+constexpr int kFloorPages = 1000;
+
+struct FloorJob {
+    TempDir dir;
+    std::string raster = dir.file("floor.ras");
+    FloorJob()
+    {
+        std::vector<RasterPage> pages;
+        for (int p = 0; p < kFloorPages; ++p) {
+            RasterPage page(1050, 338);  // 3-1/2 x 1-1/8 in at 300 dpi
+            DrawLabel(page.bits, page.width, page.height, page.RowBytes(), static_cast<unsigned>(p));
+            pages.push_back(std::move(page));
+        }
+        WriteRaster(raster, pages, CUPS_RASTER_WRITE);
+    }
+};
+
+double CpuMs()
+{
+    timespec t {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// Every row of every page, one cupsRasterReadPixels call each; false when
+// the file cannot be read.
+bool ReadRowByRow(const std::string& path, FilterTimes& times)
+{
+    const auto start = std::chrono::steady_clock::now();
+    const double cpuStart = CpuMs();
+    const int fd = open(path.c_str(), O_RDONLY);
+    if (fd < 0)
+        return false;
+    cups_raster_t* raster = cupsRasterOpen(fd, CUPS_RASTER_READ);
+    cups_page_header2_t header;
+    std::vector<UInt8> row;
+    unsigned long rows = 0;
+    while (raster && cupsRasterReadHeader2(raster, &header)) {
+        row.resize(header.cupsBytesPerLine);
+        for (unsigned y = 0; y < header.cupsHeight && cupsRasterReadPixels(raster, row.data(), header.cupsBytesPerLine); ++y)
+            ++rows;
+    }
+    benchmark::DoNotOptimize(rows);
+    if (raster)
+        cupsRasterClose(raster);
+    close(fd);
+    times.wallMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    times.cpuMs = CpuMs() - cpuStart;
+    return raster != nullptr;
+}
+
+void FilterFloor(benchmark::State& state)
+{
+    static FloorJob job;
+    const std::string dymoPPD = TheJob().dymoPPD;
+    if (dymoPPD.empty()) {
+        state.SkipWithError("no PPD for rastertolabel (ppdc missing?)");
+        return;
+    }
+    FilterTimes best[3];
+    for (FilterTimes& b : best)
+        b.wallMs = b.cpuMs = 1e300;
+    int round = 0;
+    for (auto _ : state) {
+        for (int k = 0; k < 3; ++k) {
+            const int which = (round + k) % 3;
+            FilterTimes times;
+            const bool ok = which == 0 ? ReadRowByRow(job.raster, times)
+                : which == 1           ? RunFilterOnce(FilterPath(), PPDPath(4), job.raster, true, &times)
+                                       : RunFilterOnce(kRasterToLabel, dymoPPD, job.raster, true, &times);
+            if (!ok) {
+                state.SkipWithError("a reader or filter failed");
+                return;
+            }
+            best[which].wallMs = std::min(best[which].wallMs, times.wallMs);
+            best[which].cpuMs = std::min(best[which].cpuMs, times.cpuMs);
+        }
+        ++round;
+    }
+    state.counters["floor_wall_min"] = best[0].wallMs;
+    state.counters["ours_wall_min"] = best[1].wallMs;
+    state.counters["label_wall_min"] = best[2].wallMs;
+    state.counters["floor_cpu_min"] = best[0].cpuMs;
+    state.counters["ours_cpu_min"] = best[1].cpuMs;
+    state.counters["label_cpu_min"] = best[2].cpuMs;
+    state.counters["ours_per_floor"] = best[1].wallMs / best[0].wallMs;  // held to 1.15 at most
+    state.counters["ours_per_label"] = best[1].wallMs / best[2].wallMs;  // held to 0.5 at most
+    state.counters["ours_per_floor_cpu"] = best[1].cpuMs / best[0].cpuMs;
+    state.counters["ours_per_label_cpu"] = best[1].cpuMs / best[2].cpuMs;
+}
+BENCHMARK(FilterFloor)->Name("Filter/floor")->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Instructions of one whole filter process, from callgrind's summary; 0 when
 // valgrind did not run.
