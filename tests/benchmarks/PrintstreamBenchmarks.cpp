@@ -23,6 +23,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <cstring>
 #include <random>
 
@@ -214,6 +215,31 @@ void FilterRasterToLabel(benchmark::State& state)
 BENCHMARK(FilterOurs)->Name("Filter/rastertokvxtrv")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(FilterRasterToLabel)->Name("Filter/rastertolabel")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Runs the N runners in turns, the order moved on every round, so each sees
+// the same load; best holds each one's least disturbed run (wall and CPU).
+// False, the benchmark skipped, when a run fails.
+template <int N>
+bool RunInTurns(benchmark::State& state, FilterTimes (&best)[N], const std::function<bool(int, FilterTimes&)>& run)
+{
+    for (FilterTimes& b : best)
+        b.wallMs = b.cpuMs = 1e300;
+    int round = 0;
+    for (auto _ : state) {
+        for (int k = 0; k < N; ++k) {
+            const int which = (round + k) % N;
+            FilterTimes times;
+            if (!run(which, times)) {
+                state.SkipWithError("a reader or filter failed");
+                return false;
+            }
+            best[which].wallMs = std::min(best[which].wallMs, times.wallMs);
+            best[which].cpuMs = std::min(best[which].cpuMs, times.cpuMs);
+        }
+        ++round;
+    }
+    return true;
+}
+
 // Both filters in turns, into a pipe (argument 1) or /dev/null (0); the
 // counters are the minima over the rounds (in ms), the least disturbed run of each.
 void FilterInterleaved(benchmark::State& state)
@@ -226,21 +252,11 @@ void FilterInterleaved(benchmark::State& state)
     const std::string programs[2] = {FilterPath(), kRasterToLabel};
     const std::string ppds[2] = {PPDPath(2), job.dymoPPD};
     FilterTimes best[2];
-    best[0].wallMs = best[0].cpuMs = best[1].wallMs = best[1].cpuMs = 1e300;
-    int round = 0;
-    for (auto _ : state) {
-        for (int k = 0; k < 2; ++k) {
-            const int which = (round + k) % 2;
-            FilterTimes times;
-            if (!RunFilterOnce(programs[which], ppds[which], job.raster, state.range(0) == 1, &times)) {
-                state.SkipWithError(("filter failed: " + programs[which]).c_str());
-                return;
-            }
-            best[which].wallMs = std::min(best[which].wallMs, times.wallMs);
-            best[which].cpuMs = std::min(best[which].cpuMs, times.cpuMs);
-        }
-        ++round;
-    }
+    const bool toPipe = state.range(0) == 1;
+    if (!RunInTurns(state, best, [&](int which, FilterTimes& times) {
+            return RunFilterOnce(programs[which], ppds[which], job.raster, toPipe, &times);
+        }))
+        return;
     state.counters["ours_wall_min"] = best[0].wallMs;
     state.counters["label_wall_min"] = best[1].wallMs;
     state.counters["ours_cpu_min"] = best[0].cpuMs;
@@ -314,25 +330,12 @@ void FilterFloor(benchmark::State& state)
         return;
     }
     FilterTimes best[3];
-    for (FilterTimes& b : best)
-        b.wallMs = b.cpuMs = 1e300;
-    int round = 0;
-    for (auto _ : state) {
-        for (int k = 0; k < 3; ++k) {
-            const int which = (round + k) % 3;
-            FilterTimes times;
-            const bool ok = which == 0 ? ReadRowByRow(job.raster, times)
-                : which == 1           ? RunFilterOnce(FilterPath(), PPDPath(4), job.raster, true, &times)
-                                       : RunFilterOnce(kRasterToLabel, dymoPPD, job.raster, true, &times);
-            if (!ok) {
-                state.SkipWithError("a reader or filter failed");
-                return;
-            }
-            best[which].wallMs = std::min(best[which].wallMs, times.wallMs);
-            best[which].cpuMs = std::min(best[which].cpuMs, times.cpuMs);
-        }
-        ++round;
-    }
+    if (!RunInTurns(state, best, [&](int which, FilterTimes& times) {
+            return which == 0 ? ReadRowByRow(job.raster, times)
+                : which == 1  ? RunFilterOnce(FilterPath(), PPDPath(4), job.raster, true, &times)
+                              : RunFilterOnce(kRasterToLabel, dymoPPD, job.raster, true, &times);
+        }))
+        return;
     state.counters["floor_wall_min"] = best[0].wallMs;
     state.counters["ours_wall_min"] = best[1].wallMs;
     state.counters["label_wall_min"] = best[2].wallMs;
