@@ -91,6 +91,18 @@ void Encode(benchmark::State& state)
 }
 BENCHMARK(Encode)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
 
+// A raster job of `count` address labels of width x height dots.
+void WriteLabels(const std::string& path, int count, unsigned width, unsigned height, cups_mode_t mode)
+{
+    std::vector<RasterPage> pages;
+    for (int p = 0; p < count; ++p) {
+        RasterPage page(width, height);
+        DrawLabel(page.bits, page.width, page.height, page.RowBytes(), static_cast<unsigned>(p));
+        pages.push_back(std::move(page));
+    }
+    WriteRaster(path, pages, mode);
+}
+
 // The job both filters read: 40 address labels at 203 dpi, 1 bit per dot.
 constexpr int kPages = 40;
 
@@ -100,13 +112,7 @@ struct Job {
     std::string dymoPPD;
     Job()
     {
-        std::vector<RasterPage> pages;
-        for (int p = 0; p < kPages; ++p) {
-            RasterPage page(710, 228);  // 3-1/2 x 1-1/8 in at 203 dpi
-            DrawLabel(page.bits, page.width, page.height, page.RowBytes(), static_cast<unsigned>(p));
-            pages.push_back(std::move(page));
-        }
-        WriteRaster(raster, pages, CUPS_RASTER_WRITE_COMPRESSED);
+        WriteLabels(raster, kPages, 710, 228, CUPS_RASTER_WRITE_COMPRESSED);  // 3-1/2 x 1-1/8 in at 203 dpi
         // rastertolabel's own DYMO PPD, compiled from CUPS's sample drivers.
         const std::string command = "ppdc -d " + dir.path() + " /usr/share/cups/drv/sample.drv >/dev/null 2>&1";
         if (std::system(command.c_str()) == 0 && access(dir.file("dymo.ppd").c_str(), R_OK) == 0)
@@ -267,9 +273,9 @@ BENCHMARK(FilterInterleaved)->Name("Filter/interleaved")->Arg(1)->Arg(0)->Iterat
 
 // The read floor: 1,000 address labels at 300 dpi, uncompressed as the print
 // service's own filters write them, read row by row with cupsRasterReadPixels
-// and nothing else, beside both filters on the same job for an M4. The counters are minima over the rounds (ms, wall and CPU), and
-// the two ratios the filter is held to: ours over the floor, ours over
-// rastertolabel.
+// and nothing else, beside both filters on the same job for an M4. The
+// counters are minima over the rounds (ms, wall and CPU), and the two ratios
+// the filter is held to: ours over the floor, ours over rastertolabel.
 constexpr int kFloorPages = 1000;
 
 struct FloorJob {
@@ -277,13 +283,7 @@ struct FloorJob {
     std::string raster = dir.file("floor.ras");
     FloorJob()
     {
-        std::vector<RasterPage> pages;
-        for (int p = 0; p < kFloorPages; ++p) {
-            RasterPage page(1050, 338);  // 3-1/2 x 1-1/8 in at 300 dpi
-            DrawLabel(page.bits, page.width, page.height, page.RowBytes(), static_cast<unsigned>(p));
-            pages.push_back(std::move(page));
-        }
-        WriteRaster(raster, pages, CUPS_RASTER_WRITE);
+        WriteLabels(raster, kFloorPages, 1050, 338, CUPS_RASTER_WRITE);  // 3-1/2 x 1-1/8 in at 300 dpi
     }
 };
 
