@@ -65,25 +65,34 @@ TEST(FileImportMapping, HeaderNamesToLabelFields)
         {"used up: none, then none", {"a", "b", "c"}, {"City"}, {"City", none, none}},
         {"a none header is not imported", {none, "x"}, {"City"}, {none, "City"}},
         {"no fields on the label", {"a", "b"}, {}, {none, none}},
-        {"duplicate: only the last keeps it", {"City", "ZIP", "City"}, {"City", "ZIP"}, {none, "ZIP", "City"}},
+        {"duplicates all keep it", {"City", "ZIP", "City"}, {"City", "ZIP"}, {"City", "ZIP", "City"}},
     };
     for (const MapCase& c : cases)
         EXPECT_EQ(fileimport::mapFields(c.header, c.fieldNames), c.expected) << c.name;
 }
 
-TEST(FileImportMapping, DuplicateHeadersImportTheLastColumnsValue)
+TEST(FileImportMapping, DuplicateHeadersTakeTheLastValueTheRowHas)
 {
-    const QStringList header = {"City", "City"};
-    const QList<QStringList> rows = {{"first", "second"}, {"only"}};
-    const auto records = fileimport::buildRecords(fileimport::mapFields(header, {"City"}), rows);
-    // As the unmended mapping imported them: the later column wins; a row
-    // too short for it gives nothing under that name.
-    ASSERT_EQ(records.size(), 2);
-    EXPECT_EQ(records[0], (QVariantMap{{"City", "second"}}));
-    EXPECT_EQ(records[1], QVariantMap());
+    struct Case {
+        const char* name;
+        QStringList header;
+        QList<QStringList> rows;
+        QList<QVariantMap> records;
+    };
+    const Case cases[] = {
+        {"two of one name", {"City", "City"}, {{"first", "second"}, {"only"}},
+         {{{"City", "second"}}, {{"City", "only"}}}},
+        {"apart", {"City", "ZIP", "City"}, {{"a", "1", "b"}, {"a", "1"}, {"a"}},
+         {{{"City", "b"}, {"ZIP", "1"}}, {{"City", "a"}, {"ZIP", "1"}}, {{"City", "a"}}}},
+        {"an empty cell is a value", {"City", "City"}, {{"first", ""}}, {{{"City", ""}}}},
+        {"a row without either", {"ZIP", "City", "City"}, {{"1"}}, {{{"ZIP", "1"}}}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(fileimport::buildRecords(fileimport::mapFields(c.header, {"City", "ZIP"}), c.rows), c.records)
+            << c.name;
 }
 
-TEST(TextDecoding, MarksUtf8AndLatin1)
+TEST(TextDecoding, MarksUtf8AndStrayBytes)
 {
     struct Case {
         const char* name;
