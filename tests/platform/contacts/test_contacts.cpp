@@ -154,6 +154,7 @@ TEST(VCardReader, ExportedCardsOfEveryVersion)
         EXPECT_EQ(bjorn.lastName, QString::fromUtf8("\xC3\x85str\xC3\xB6m"));
         EXPECT_EQ(bjorn.firstName, QString::fromUtf8("Bj\xC3\xB6rn"));
         EXPECT_EQ(bjorn.jobTitle, "Chef de cuisine");
+        EXPECT_EQ(bjorn.organization, QString::fromUtf8("Caf\xC3\xA9 M\xC3\xBCller")); // folded inside escapes
 
         EXPECT_EQ(set.people[3].firstName, "Dr. Ann Smith-Jones"); // 4.0 with FN alone
         EXPECT_TRUE(set.people[3].lastName.isEmpty());
