@@ -152,9 +152,9 @@ void DirectoryListItem::setExpandedMarker(bool expanded) const
 {
     if (!_isFolder)
         return;
-    // The folder itself is opened and its real path read from what was
-    // opened: a link on the way to a folder outside the root, made before or
-    // after the look, gets no marker there.
+    // The folder is opened first and its real path read from what was
+    // opened, so a link anywhere on the way that leads out of the root, even
+    // one put there meanwhile, leaves no marker out there.
     const int folder = ::open(QFile::encodeName(_path).constData(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
     if (folder < 0)
         return;
