@@ -387,6 +387,7 @@ TEST_F(PrintingRoadTest, APrinterPluggedBackKeepsTheQueueOfItsRun)
     addRecords(3, {1, 2, 3});
     window->tabView()->setCurrentIndex(1);
     const QString printerID = app->selectedPrinterID();
+    const std::weak_ptr<TRPrintQueueInterface> runQueue = app->queueForPrinter(printerID);
     printer->unplugAfterBytes(400);
     printWithCopies("2");
     ASSERT_TRUE(spinUntil([&] { return !presenter.shown.empty() && !app->queueForPrinter(printerID); }));
@@ -394,6 +395,7 @@ TEST_F(PrintingRoadTest, APrinterPluggedBackKeepsTheQueueOfItsRun)
               "Cannot communicate with the printer.  Please make sure it is turned on and the cables are connected.");
     bus->plug(printer);
     ASSERT_TRUE(spinUntil([&] { return app->queueForPrinter(printerID) != nullptr; }));
+    EXPECT_EQ(app->queueForPrinter(printerID), runQueue.lock());
 
     printer->setBusyAfterLabel(10);
     presenter.shown.back().didEnd(1); // Retry
