@@ -43,6 +43,9 @@ public:
     void pauseQueue() override;
     bool isQueuePaused() const override;
     void resumeQueue() override;
+    // Drops every entry but that of a copy with the printer: the library ends
+    // that copy if it still waits for the printer; one whose bytes have begun
+    // to go out keeps its entry until the printer reports it, and counts.
     void clearQueue() override;
     void holdRun(bool held) override;
 
