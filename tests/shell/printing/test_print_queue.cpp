@@ -262,10 +262,7 @@ TEST_F(PrintQueueTest, ClearingReachesTheCopyWaitingForThePrinterAndCountsTheOne
         SCOPED_TRACE("waiting for a busy printer");
         auto printer = bus->makePrinter("M2");
         QString id = plug(printer);
-        std::vector<usb::SimulatedCondition> script;
-        std::string error;
-        ASSERT_TRUE(usb::parseSimulatedScript("busy after 1 label for 1500 ms\n", script, error)) << error;
-        printer->setScript(script);
+        ASSERT_TRUE(scripted(*printer, "busy after 1 label for 1500 ms\n"));
         auto queue = TRPrintQueue::create(id);
         ASSERT_TRUE(queue->addToQueue(entry(patternImage(24, 24), 1), "a"));
         ASSERT_TRUE(queue->addToQueue(entry(patternImage(24, 24), 1), "b"));
@@ -337,10 +334,7 @@ TEST_F(PrintQueueTest, ALabelThatPrintedWithoutAStatusAfterItReportsThePrintResu
 {
     auto printer = bus->makePrinter("M2");
     QString id = plug(printer);
-    std::vector<usb::SimulatedCondition> script;
-    std::string error;
-    ASSERT_TRUE(usb::parseSimulatedScript("silent after 1 label\n", script, error)) << error;
-    printer->setScript(script);
+    ASSERT_TRUE(scripted(*printer, "silent after 1 label\n"));
     auto queue = TRPrintQueue::create(id);
     ASSERT_TRUE(queue->addToQueue(entry(patternImage(24, 24), 1), "r"));
     ASSERT_TRUE(spinUntil([&] { return recorder.last("Error") && !printer->isOpen(); }));

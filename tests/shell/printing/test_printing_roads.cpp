@@ -323,10 +323,7 @@ TEST_F(PrintingRoadTest, AnErrorOpeningAOneLabelRunIsAskedOnce)
         presenter.shown.clear();
         recorder.events.clear();
         const std::size_t before = printer->labels().size();
-        std::vector<usb::SimulatedCondition> script;
-        std::string error;
-        ASSERT_TRUE(usb::parseSimulatedScript(c.script, script, error)) << error;
-        printer->setScript(script);
+        ASSERT_TRUE(scripted(*printer, c.script));
         printWithCopies("1");
         ASSERT_TRUE(spinUntil([&] { return !presenter.shown.empty() && !printer->isOpen(); }));
         spinUntil([] { return false; }, 400);
@@ -357,12 +354,8 @@ TEST_F(PrintingRoadTest, RetryAfterAPauseTitlesTheButtonPause)
     ASSERT_TRUE(sheets().progressWindow()->isVisible());
     QTest::mouseClick(sheets().pauseResumeButton(), Qt::LeftButton);
     ASSERT_EQ(sheets().pauseResumeButton()->text(), "Resume");
-    std::vector<usb::SimulatedCondition> script;
-    std::string error;
     // Out of labels once the labels the printer has are done.
-    const std::string after = "no-labels after " + std::to_string(printer->labels().size()) + " labels\n";
-    ASSERT_TRUE(usb::parseSimulatedScript(after, script, error)) << error;
-    printer->setScript(script);
+    ASSERT_TRUE(scripted(*printer, "no-labels after " + std::to_string(printer->labels().size()) + " labels\n"));
     ASSERT_TRUE(spinUntil([&] { return !presenter.shown.empty() && !printer->isOpen(); }));
 
     printer->setScript({});
