@@ -1055,6 +1055,14 @@ To create a custom field, add a text item that contains &quot;&lt;&lt;FieldName&
         <source>The label was printed, but the printer&apos;s status could not be read.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>1 card of the address book could not be read and is not listed.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 cards of the address book could not be read and are not listed.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>Preferences</name>
