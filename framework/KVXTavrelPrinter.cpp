@@ -483,6 +483,12 @@ KVXTRV_EXPORT OSStatus KVXTRV_CancelAllAsync(KVXTRV_LabelPrinterRef ref)
                    [](KovaroTRVLabelPrinter& p) { return p.CancelAllAsync(); });
 }
 
+KVXTRV_EXPORT OSStatus KVXTRV_CancelWaitingAsync(KVXTRV_LabelPrinterRef ref)
+{
+    return forward("OSStatus KVXTRV_CancelWaitingAsync(KVXTRV_LabelPrinterRef)", ref,
+                   [](KovaroTRVLabelPrinter& p) { return p.CancelWaitingAsync(); });
+}
+
 KVXTRV_EXPORT OSStatus KVXTRV_TopOfForm(KVXTRV_LabelPrinterRef ref)
 {
     return forward("OSStatus KVXTRV_TopOfForm(KVXTRV_LabelPrinterRef)", ref,
