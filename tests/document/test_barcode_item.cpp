@@ -198,7 +198,8 @@ TEST_F(BarcodeItemTest, PostnetItemsKeepTheirOwnDefaults)
 TEST_F(BarcodeItemTest, NaturalSizeIsTheGeneratorsOrFromTheFontSize)
 {
     TRBarcodeItem item;
-    EXPECT_EQ(item.requiredSize(1000), fnd::makeSize(1.52f * 36, 36));
+    item.setContents(QStringLiteral(""));
+    EXPECT_EQ(item.requiredSize(1000), fnd::makeSize(1.52f * 36, 36)) << "no symbol to measure";
     item.setBarcodeType(TRBarcodeTypePostnet, false);
     for (const char* data : {"", "12345", "123456789"}) {
         item.setContents(QString::fromLatin1(data));
@@ -223,6 +224,53 @@ std::string decode(const QImage& image)
     const auto r = ZXing::ReadBarcode(
         {image.constBits(), image.width(), image.height(), ZXing::ImageFormat::Lum, int(image.bytesPerLine())}, hints);
     return r.isValid() ? r.text() : "<none>";
+}
+
+// A new item of every symbology is made to the size of its symbol at the
+// item's module width: printed at either resolution it shows the symbol, not
+// the placeholder, and the symbol fills the box.
+TEST_F(BarcodeItemTest, ANewItemFitsItsSymbolAtTheModuleWidth)
+{
+    struct Case {
+        bool is2D;
+        int type;
+        const char* data;
+        std::string decoded;
+    };
+    const Case cases[] = {
+        {false, TRBarcodeTypeCode39, "012345", "012345"},
+        {false, TRBarcodeTypeCode128, "012345", "012345"},
+        {false, TRBarcodeTypeCode128, "Label-128 Xy", "Label-128 Xy"},
+        {false, TRBarcodeTypeInterleaved2of5, "0123456789", "0123456789"},
+        {false, TRBarcodeTypeCodabar, "31117013206375", "31117013206375"},
+        {false, TRBarcodeTypeUPCA, "03600029145", "036000291452"},
+        {false, TRBarcodeTypeEAN13, "400638133393", "4006381333931"},
+        {false, TRBarcodeTypeUPCE, "0425261", "04252614"},
+        {true, TRBarcode2DTypePDF417, "PDF417 on a label", "PDF417 on a label"},
+        {true, TRBarcode2DTypeDataMatrix, "DataMatrix 0123", "DataMatrix 0123"},
+        {true, TRBarcode2DTypeMaxiCode, "MaxiCode 5", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.data) + " of type " + std::to_string(c.type));
+        TRBarcodeItem item(fnd::makeRect(10, 10, 100, 100)); // as the canvas makes it
+        item.setAddCheckDigit(false);
+        item.setBarcodeType(c.type, c.is2D);
+        item.setContents(QString::fromLatin1(c.data));
+        ASSERT_EQ(item.encodingError(), 0) << item.encodingErrorMessage().toStdString();
+        item.makeNaturalSize();
+        const fnd::Rect b = item.bounds();
+        const fnd::Size label{b.origin.x + b.size.width + 10, b.origin.y + b.size.height + 10};
+        for (int dpi : {203, 300}) {
+            const TRBarcodePlacement p = placeBarcode(item.barcodeSettings(), dpi);
+            ASSERT_EQ(p.kind, TRBarcodePlacement::Symbol) << dpi << " dpi, box " << b.size.width << " by " << b.size.height;
+            if (!c.decoded.empty())
+                EXPECT_EQ(decode(render(item, true, dpi, label)), c.decoded) << dpi;
+        }
+        const TRBarcodePlacement at300 = placeBarcode(item.barcodeSettings(), 300);
+        const double symbolWidth = (at300.rect.right - at300.rect.left) * 72 / 2540.0;
+        if (c.type != TRBarcodeTypeUPCA && c.type != TRBarcodeTypeEAN13 && c.type != TRBarcodeTypeUPCE)
+            EXPECT_GT(symbolWidth, b.size.width - 3) << "the box is the symbol's, not larger";
+    }
 }
 
 TEST_F(BarcodeItemTest, PrintsTheSymbolAndShowsThePlaceholderOnlyOnScreen)
