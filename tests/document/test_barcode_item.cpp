@@ -381,6 +381,57 @@ TEST_F(BarcodeItemTest, AddressPositionAndBands)
 }
 
 // The printed band: 52 bars for a ZIP+4, tall and short ones spelling the digits and the check digit.
+// The placeholder's caption in the address band is whole: on screen at 400 %
+// its ink lies inside the band, clear of the band's edges, neither cut off
+// nor running over the address text.
+TEST_F(BarcodeItemTest, AddressBandCaptionFitsTheBand)
+{
+    constexpr float zoom = 4;
+    auto item = inserted<TRAddressItem>(fnd::makeRect(10, 10, 250, 90));
+    for (const char* zip : {"", "62704"}) {
+        SCOPED_TRACE(zip);
+        item->contents().setString(QStringLiteral("Ada Lovelace\nSpringfield, IL ") + zip);
+        const fnd::Rect band = item->barcodeBounds();
+        QImage image(int(300 * zoom), int(130 * zoom), QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.scale(zoom, zoom);
+        TestView view(zoom, &painter);
+        item->drawInView(view, false);
+        painter.end();
+
+        // Red darker than the fill, per row, between the outline's sides: the
+        // outline's top and bottom edges are red across, the caption's rows in part.
+        const int left = int((band.origin.x + 1.5f) * zoom), right = int((fnd::maxX(band) - 1.5f) * zoom);
+        std::vector<int> edges, caption, clear;
+        for (int y = 0; y < image.height(); ++y) {
+            int red = 0;
+            for (int x = left; x < right; ++x) {
+                const QColor c = image.pixelColor(x, y);
+                red += c.red() > 200 && c.green() < 160 && c.blue() < 160;
+            }
+            if (red > (right - left) * 9 / 10)
+                edges.push_back(y);
+            else if (red > 0)
+                caption.push_back(y);
+            else
+                clear.push_back(y);
+        }
+        ASSERT_FALSE(caption.empty()) << "no caption";
+        ASSERT_GE(edges.size(), 2u);
+        const int topEdge = edges.front(), bottomEdge = edges.back();
+        EXPECT_GT(caption.front(), topEdge) << "the caption runs above the band";
+        EXPECT_LT(caption.back(), bottomEdge) << "the caption runs below the band";
+        // A clear row between each edge and the caption: nothing is cut off.
+        auto clearBetween = [&](int from, int to) {
+            return std::any_of(clear.begin(), clear.end(), [&](int y) { return y > from && y < to; });
+        };
+        const int lastTopEdgeRow = *std::find_if(edges.rbegin(), edges.rend(), [&](int y) { return y < caption.front(); });
+        EXPECT_TRUE(clearBetween(lastTopEdgeRow, caption.front())) << "the caption is cut at the top";
+        EXPECT_TRUE(clearBetween(caption.back(), bottomEdge)) << "the caption is cut at the bottom";
+    }
+}
+
 TEST_F(BarcodeItemTest, AddressPrintsAPostnetBandOfZipPlus4)
 {
     TRAddressItem item(fnd::makeRect(0, 0, 280, 100));
