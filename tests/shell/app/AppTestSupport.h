@@ -76,6 +76,8 @@ protected:
     {
         controller.reset();
         usb::setBusOverride(nullptr);
+        // Written now, while the home folder is there: a write at exit would make it again.
+        fnd::UserDefaults::standard().synchronize();
     }
 
     QString templateFolder() const { return home.filePath(QStringLiteral("Templates")); }
