@@ -8,7 +8,6 @@
 #include <QDBusMessage>
 #include <QDir>
 #include <QMainWindow>
-#include <QPointer>
 #include <QTimer>
 
 #include <cstdio>
