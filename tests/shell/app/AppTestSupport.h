@@ -5,6 +5,7 @@
 
 #include "BusChoice.h"
 #include "SimulatedBus.h"
+#include "TRAlert.h"
 #include "TRApplicationController.h"
 #include "TRApplicationPanels.h"
 #include "UserDefaults.h"
@@ -51,6 +52,16 @@ struct ScriptedPanels : TRApplicationPanels {
         return true;
     }
 };
+
+// The alert dialogs on screen now.
+inline QList<TRAlertDialog*> visibleAlerts()
+{
+    QList<TRAlertDialog*> shown;
+    for (QWidget* widget : QApplication::allWidgets())
+        if (auto* alert = qobject_cast<TRAlertDialog*>(widget); alert && alert->isVisible())
+            shown << alert;
+    return shown;
+}
 
 class AppTest : public ::testing::Test {
 protected:

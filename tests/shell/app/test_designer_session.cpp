@@ -98,15 +98,6 @@ protected:
         return path;
     }
 
-    static QList<TRAlertDialog*> visibleAlerts()
-    {
-        QList<TRAlertDialog*> shown;
-        for (QWidget* widget : QApplication::allWidgets())
-            if (auto* alert = qobject_cast<TRAlertDialog*>(widget); alert && alert->isVisible())
-                shown << alert;
-        return shown;
-    }
-
     QProcess daemon;
     QString address;
     std::unique_ptr<QDBusConnection> bus;
