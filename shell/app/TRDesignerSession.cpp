@@ -46,6 +46,7 @@ private:
         QMainWindow* window = controller ? controller->documentWindow() : nullptr;
         if (!window)
             return;
+        window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
         window->show();
         window->raise();
         window->activateWindow();

@@ -130,11 +130,13 @@ TEST_F(SessionTest, ASecondStartHandsItsFileToTheRunningDesignerAndEnds)
     ASSERT_TRUE(QTest::qWaitFor([&] { return c.currentDocument()->fileName() == second; }));
 
     // No file: the running window comes forward and keeps its label.
+    c.documentWindow()->showMinimized();
     c.documentWindow()->hide();
     run = startSecond({}, address);
     EXPECT_TRUE(run.ended);
     EXPECT_EQ(run.exitCode, 0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return c.documentWindow()->isVisible(); }));
+    EXPECT_FALSE(c.documentWindow()->isMinimized());
     EXPECT_EQ(c.currentDocument()->fileName(), second);
     EXPECT_EQ(script->questions.size(), 2);
 }
