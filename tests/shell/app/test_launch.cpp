@@ -44,6 +44,19 @@ protected:
                 shown << alert;
         return shown;
     }
+    // The launch on the real sheets, its first reports dismissed.
+    TRWindowController* launchWithSheets()
+    {
+        TRApplicationController& c = start();
+        TRInstallSheets([&c] { return c.standardLabels().value("Kovaro Instruments").toList(); });
+        c.openLaunchDocument({});
+        auto* window = qobject_cast<TRWindowController*>(c.documentWindow());
+        if (!window || !QTest::qWaitForWindowExposed(window))
+            return nullptr;
+        settle();
+        dismissAlerts();
+        return window;
+    }
     // Other reports (a barcode font missing from a partial build, say) go first.
     static void dismissAlerts()
     {
@@ -249,13 +262,9 @@ TEST_F(LaunchTest, TypingInPlaceThenCloseQuitOrNewAsks)
 // the sheet has gone.
 TEST_F(LaunchTest, ATextFromTheServiceWaitsForTheSheetToEnd)
 {
-    TRApplicationController& c = start();
-    TRInstallSheets([&c] { return c.standardLabels().value("Kovaro Instruments").toList(); });
-    c.openLaunchDocument({});
-    auto* window = qobject_cast<TRWindowController*>(c.documentWindow());
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-    settle();
-    dismissAlerts();
+    TRWindowController* window = launchWithSheets();
+    ASSERT_TRUE(window);
+    TRApplicationController& c = *controller;
     auto document = c.currentDocument();
     auto* item = dynamic_cast<TRTextItem*>(document->labelItems().at(0).get());
     ASSERT_TRUE(item);
@@ -294,13 +303,9 @@ TEST_F(LaunchTest, ATextFromTheServiceWaitsForTheSheetToEnd)
 // (or its editor in place), so the window's commands answer at once.
 TEST_F(LaunchTest, TheCanvasHasTheFocusAgainAfterLabelSetup)
 {
-    TRApplicationController& c = start();
-    TRInstallSheets([&c] { return c.standardLabels().value("Kovaro Instruments").toList(); });
-    c.openLaunchDocument({});
-    auto* window = qobject_cast<TRWindowController*>(c.documentWindow());
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-    settle();
-    dismissAlerts();
+    TRWindowController* window = launchWithSheets();
+    ASSERT_TRUE(window);
+    TRApplicationController& c = *controller;
     TRDocumentView* canvas = window->documentView();
     for (int returnCode : {1, 0}) {
         QApplication::setActiveWindow(window);
