@@ -509,33 +509,19 @@ void TRWindowController::applicationDidUpdate()
     setWindowModified(_document && _document->isDocumentEdited());
 }
 
-// A modal window that hangs on this one: a sheet, an alert, a panel.
-bool TRWindowController::isSheetOnWindow(QObject* object) const
-{
-    if (!object->isWidgetType())
-        return false;
-    auto* widget = static_cast<QWidget*>(object);
-    if (widget == this || !widget->isWindow() || widget->windowModality() == Qt::NonModal)
-        return false;
-    if (widget->windowModality() == Qt::ApplicationModal)
-        return isVisible();
-    for (QWidget* p = widget->parentWidget(); p; p = p->parentWidget())
-        if (p->window() == this)
-            return true;
-    return false;
-}
-
 // The commands answer the focused view: once the last sheet has gone, the
 // focus goes back where it was when the first came, else to the canvas. An
 // editor in place that the sheet's end started (a new label) keeps it.
 void TRWindowController::focusOnceTheSheetsHaveGone()
 {
     QTimer::singleShot(0, this, [this] {
-        if (TRWindowHasSheet(this) || !isVisible())
+        if (TRWindowHasSheet(this))
             return;
         QWidget* back = _focusBeforeSheet;
         _focusBeforeSheet = nullptr;
         _sheetsUp = false;
+        if (!isVisible())
+            return;
         auto usable = [this](QWidget* w) {
             return w && w->window() == this && w->isVisible() && w->isEnabled() && w->focusPolicy() != Qt::NoFocus;
         };
@@ -552,11 +538,14 @@ void TRWindowController::focusOnceTheSheetsHaveGone()
 
 bool TRWindowController::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::Show && !_sheetsUp && isSheetOnWindow(watched)) {
-        _sheetsUp = true;
-        _focusBeforeSheet = focusWidget();
-    } else if (event->type() == QEvent::Hide && _sheetsUp && isSheetOnWindow(watched)) {
-        focusOnceTheSheetsHaveGone();
+    if ((event->type() == QEvent::Show || event->type() == QEvent::Hide) && watched->isWidgetType()
+        && TRIsSheetOfWindow(static_cast<QWidget*>(watched), this)) {
+        if (event->type() == QEvent::Show && !_sheetsUp && isVisible()) {
+            _sheetsUp = true;
+            _focusBeforeSheet = focusWidget();
+        } else if (event->type() == QEvent::Hide && _sheetsUp) {
+            focusOnceTheSheetsHaveGone();
+        }
     }
     switch (event->type()) {
     case QEvent::MouseButtonRelease:

@@ -128,7 +128,6 @@ private:
     void shouldRemoveFromList(TRFolderList* list, const TRFolderList::Item& item, int button);
     void importSheetDidEnd(TRImporter* importer, QDialog* sheet, int returnCode);
     void scheduleUpdate();
-    bool isSheetOnWindow(QObject* object) const;
     void focusOnceTheSheetsHaveGone();
 
     QWidget* firstResponder() const;
