@@ -30,6 +30,14 @@ QString stringOf(plist_t node)
 
 } // namespace
 
+std::optional<QString> checkArchiveBytes(const QByteArray& data, const ArchiveLimits& given)
+{
+    const ArchiveLimits limits = given.forSize(std::size_t(data.size()));
+    if (std::size_t(data.size()) > limits.maxBytes)
+        return QStringLiteral("the archive is too large (%1 bytes; the limit is %2)").arg(data.size()).arg(limits.maxBytes);
+    return checkPropertyListBytes(data, {limits.maxObjects, 32, limits.maxNodes});
+}
+
 struct KeyedUnarchiver::Impl {
     plist_t root = nullptr;
     std::vector<plist_t> objects; // $objects by index
@@ -50,15 +58,9 @@ struct KeyedUnarchiver::Impl {
 };
 
 KeyedUnarchiver::KeyedUnarchiver(const QByteArray& data, const ArchiveRegistry& registry, ArchiveLimits limits)
-    : _registry(registry), _limits(limits), _d(std::make_unique<Impl>())
+    : _registry(registry), _limits(limits.forSize(std::size_t(data.size()))), _d(std::make_unique<Impl>())
 {
-    if (std::size_t(data.size()) > _limits.maxBytes) {
-        failWithError(QStringLiteral("the archive is too large (%1 bytes; the limit is %2)")
-                          .arg(data.size())
-                          .arg(_limits.maxBytes));
-        return;
-    }
-    if (auto problem = checkPropertyListBytes(data, {_limits.maxObjects, 32, _limits.maxNodes})) {
+    if (auto problem = checkArchiveBytes(data, limits)) {
         failWithError(*problem);
         return;
     }

@@ -11,6 +11,7 @@
 #include "TRNotifications.h"
 #include "TRTemplateInstall.h"
 #include "TRTextService.h"
+#include "TextLayout.h"
 #include "UserDefaults.h"
 
 #include <QCoreApplication>
@@ -504,11 +505,17 @@ QString TRApplicationController::labelService(const QString& text)
     // The text replaces what an in-place editor holds; the editor would write its old text back.
     if (TRDocumentWindow* window = TRDocumentWindow::shared(); window && window->documentView())
         window->documentView()->endEditing();
-    _document->insertTextIntoLabel(text);
+    // A longer text would hold up the window each time it is drawn.
+    const qsizetype kept = textlayout::cutLength(text);
+    _document->insertTextIntoLabel(text.left(kept));
     if (QMainWindow* window = documentWindow()) {
         window->show();
         window->raise();
         window->activateWindow();
     }
+    if (kept < text.size())
+        return fnd::localizedString("Localizable", "The text is too long for one item: only its first %1 characters "
+                                                   "were added to your label.")
+            .arg(kept);
     return QString();
 }
