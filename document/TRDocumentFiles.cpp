@@ -112,7 +112,7 @@ bool TRDocument::dataRepresentationOfType(const QString& type, QByteArray& data,
         fnd::ValueArray records;
         for (const QVariantMap& record : _data)
             records.push_back(recordToValue(record));
-        archiver.encodeValue(records, "trLabelData");
+        archiver.encodeValue(fnd::Value(std::move(records)), "trLabelData");
     }
     archiver.encodeObject(_printInfo.get(), "trLabelPrintInfo");
     data = archiver.encodedData();

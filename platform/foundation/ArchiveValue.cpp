@@ -66,6 +66,26 @@ const ValueDictionary& Value::toDictionary() const
     return empty;
 }
 
+ValueArray Value::takeArray()
+{
+    ValueArray out;
+    if (auto a = std::get_if<ValueArray>(&_v)) {
+        out = std::move(*a);
+        _v = std::monostate{};
+    }
+    return out;
+}
+
+ValueDictionary Value::takeDictionary()
+{
+    ValueDictionary out;
+    if (auto d = std::get_if<ValueDictionary>(&_v)) {
+        out = std::move(*d);
+        _v = std::monostate{};
+    }
+    return out;
+}
+
 ArchivablePtr Value::toObject() const
 {
     if (auto o = std::get_if<ArchivablePtr>(&_v))

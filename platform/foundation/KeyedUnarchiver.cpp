@@ -265,8 +265,13 @@ Value KeyedUnarchiver::resolve(std::uint64_t uid)
     }
     if (failed())
         return {};
-    _d->done.emplace(uid, value);
-    _d->weight.emplace(uid, _d->expanded - start);
+    // Arrays and dictionaries are values: one used again is built again
+    // (and counted again), so that none is copied here, which would cost
+    // as much as building it for every record of a large label.
+    if (!value.is(Value::Kind::Array) && !value.is(Value::Kind::Dictionary)) {
+        _d->done.emplace(uid, value);
+        _d->weight.emplace(uid, _d->expanded - start);
+    }
     return value;
 }
 
@@ -494,18 +499,18 @@ QByteArray KeyedUnarchiver::decodeDataForKey(std::string_view key)
 
 ValueArray KeyedUnarchiver::decodeArrayForKey(std::string_view key)
 {
-    const Value v = decodeValueForKey(key);
+    Value v = decodeValueForKey(key);
     if (!v.isNull() && !v.is(Value::Kind::Array))
         wrongKind(key, v, "an array");
-    return failed() ? ValueArray() : v.toArray();
+    return failed() ? ValueArray() : v.takeArray();
 }
 
 ValueDictionary KeyedUnarchiver::decodeDictionaryForKey(std::string_view key)
 {
-    const Value v = decodeValueForKey(key);
+    Value v = decodeValueForKey(key);
     if (!v.isNull() && !v.is(Value::Kind::Dictionary))
         wrongKind(key, v, "a dictionary");
-    return failed() ? ValueDictionary() : v.toDictionary();
+    return failed() ? ValueDictionary() : v.takeDictionary();
 }
 
 ArchivablePtr KeyedUnarchiver::decodeObjectForKey(std::string_view key)

@@ -79,10 +79,13 @@ void Open(benchmark::State& state)
     }
     qsizetype records = 0;
     for (auto _ : state) {
-        TRDocument doc;
-        if (!doc.readFromFile(files.path(), "Label", error))
+        auto doc = std::make_unique<TRDocument>();
+        if (!doc->readFromFile(files.path(), "Label", error))
             state.SkipWithError(qPrintable(error));
-        records = doc.labelData().size();
+        state.PauseTiming(); // closing is not opening
+        records = doc->labelData().size();
+        doc.reset();
+        state.ResumeTiming();
     }
     state.counters["records"] = double(records);
     state.counters["file_MB"] = double(QFileInfo(files.path()).size()) / (1024.0 * 1024.0);

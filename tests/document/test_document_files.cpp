@@ -547,14 +547,15 @@ TEST_F(DocumentFilesTest, ATextTooLongForAnItemOpensCutAndSaysSo)
     EXPECT_TRUE(posts.seen[1].object.toString().contains("too long"));
     EXPECT_TRUE(posts.seen[1].userInfo.value("Details").toString().contains(QString::number(textlayout::kMaximumTextLength)));
 
-    // A text that fits opens whole, without a word.
+    // Saved again, the cut text opens whole, without a word.
+    ASSERT_TRUE(opened.writeWithBackupToFile(path("cut.trvLabel"), "Label", SaveOperationSave, error));
     posts.seen.clear();
-    TRDocument sample;
-    ASSERT_TRUE(sample.readFromFile(path("long.trvLabel"), "Label", error));
-    ASSERT_TRUE(sample.writeWithBackupToFile(path("cut.trvLabel"), "Label", SaveOperationSave, error));
     TRDocument again;
     ASSERT_TRUE(again.readFromFile(path("cut.trvLabel"), "Label", error));
     QCoreApplication::sendPostedEvents();
     for (const auto& n : posts.seen)
         EXPECT_NE(n.name, TRErrorNotification);
+    auto whole = std::dynamic_pointer_cast<TRTextItem>(again.labelItems().at(0));
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(whole->contents().string(), longText.left(textlayout::kMaximumTextLength));
 }
