@@ -66,25 +66,20 @@ const ValueDictionary& Value::toDictionary() const
     return empty;
 }
 
-ValueArray Value::takeArray()
+namespace {
+template <class T, class V> T takeOut(V& v)
 {
-    ValueArray out;
-    if (auto a = std::get_if<ValueArray>(&_v)) {
-        out = std::move(*a);
-        _v = std::monostate{};
+    T out;
+    if (auto held = std::get_if<T>(&v)) {
+        out = std::move(*held);
+        v = std::monostate{};
     }
     return out;
 }
+} // namespace
 
-ValueDictionary Value::takeDictionary()
-{
-    ValueDictionary out;
-    if (auto d = std::get_if<ValueDictionary>(&_v)) {
-        out = std::move(*d);
-        _v = std::monostate{};
-    }
-    return out;
-}
+ValueArray Value::takeArray() { return takeOut<ValueArray>(_v); }
+ValueDictionary Value::takeDictionary() { return takeOut<ValueDictionary>(_v); }
 
 ArchivablePtr Value::toObject() const
 {

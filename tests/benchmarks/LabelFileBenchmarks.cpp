@@ -3,6 +3,7 @@
 // one record count per process to compare peaks:
 //   label_file_benchmarks --benchmark_filter='/100000'
 #include "BenchmarkMemory.h"
+#include "ImportedRecords.h"
 #include "TRDocument.h"
 #include "TRTextItem.h"
 #include "UserDefaults.h"
@@ -15,27 +16,13 @@
 
 namespace {
 
-// Eight columns, as a contact list imported from a text file.
 std::unique_ptr<TRDocument> label(int records)
 {
     auto doc = std::make_unique<TRDocument>(fnd::Size{3.5f, 1.125f}, fnd::Size{0.0625f, 0.0625f}, 0);
     auto item = std::make_shared<TRTextItem>(fnd::makeRect(4, 4, 230, 66));
     item->setContents(QStringLiteral("<<FirstName>> <<LastName>>\n<<Company>>\n<<Address>>\n<<City>>, <<State>> <<ZIP>>"));
     doc->insertLabelItem(item, 0);
-    QList<QVariantMap> data;
-    data.reserve(records);
-    for (int i = 0; i < records; ++i)
-        data.push_back(TRDocument::prepareRecord({
-            {"FirstName", QStringLiteral("First%1").arg(i)},
-            {"LastName", QStringLiteral("Last%1").arg(i)},
-            {"Company", QStringLiteral("Company %1").arg(i % 500)},
-            {"Address", QStringLiteral("%1 Long Street Name").arg(i)},
-            {"City", QStringLiteral("City%1").arg(i % 97)},
-            {"State", QStringLiteral("ST")},
-            {"ZIP", QStringLiteral("%1").arg(10000 + i % 89999)},
-            {"Phone", QStringLiteral("+1 555 %1").arg(i, 7, 10, QLatin1Char('0'))},
-        }));
-    doc->setLabelData(data);
+    doc->setLabelData(trv::test::importedRecords(records));
     return doc;
 }
 

@@ -1,4 +1,5 @@
 #include "DocumentTestSupport.h"
+#include "ImportedRecords.h"
 #include "KeyedArchiver.h"
 #include "KeyedUnarchiver.h"
 #include "NotificationCenter.h"
@@ -433,29 +434,10 @@ TEST_F(DocumentFilesTest, SaveToATemplateLeavesTheDocumentItsOwnFile)
 
 } // namespace
 
-// Records as an eight-column text file brings them in.
-static QList<QVariantMap> importedRecords(int count)
-{
-    QList<QVariantMap> records;
-    records.reserve(count);
-    for (int i = 0; i < count; ++i)
-        records.push_back(TRDocument::prepareRecord({
-            {"FirstName", QStringLiteral("First%1").arg(i)},
-            {"LastName", QStringLiteral("Last%1").arg(i)},
-            {"Company", QStringLiteral("Company %1").arg(i % 500)},
-            {"Address", QStringLiteral("%1 Long Street Name").arg(i)},
-            {"City", QStringLiteral("City%1").arg(i % 97)},
-            {"State", QStringLiteral("ST")},
-            {"ZIP", QStringLiteral("%1").arg(10000 + i % 89999)},
-            {"Phone", i % 7 ? QStringLiteral("+1 555 %1").arg(i) : QString()},
-        }));
-    return records;
-}
-
 TEST_F(DocumentFilesTest, AHundredThousandRecordsSaveOpenSaveAndOpenAgain)
 {
     auto doc = sampleDocument();
-    doc->setLabelData(importedRecords(100000));
+    doc->setLabelData(trv::test::importedRecords(100000));
     QString error;
     ASSERT_TRUE(doc->writeWithBackupToFile(path("big.trvLabel"), "Label", SaveOperationSave, error)) << error.toStdString();
     TRDocument opened;
