@@ -10,7 +10,6 @@
 #include <cfloat>
 #include <cmath>
 #include <limits>
-#include <unordered_map>
 
 namespace fnd {
 
@@ -44,8 +43,10 @@ struct KeyedUnarchiver::Impl {
     plist_t top = nullptr;
     std::uint64_t count = 0;
     std::vector<plist_t> frames; // dictionaries of the objects being decoded
-    std::unordered_map<std::uint64_t, Value> done;
-    std::unordered_map<std::uint64_t, std::size_t> weight;
+    // By object index: the values built once and kept, and what each cost
+    // (0: not kept).
+    std::vector<Value> done;
+    std::vector<std::size_t> weight;
     std::vector<bool> open;
     std::size_t expanded = 0;
     std::size_t depth = 0;
@@ -110,6 +111,8 @@ KeyedUnarchiver::KeyedUnarchiver(const QByteArray& data, const ArchiveRegistry& 
         return;
     }
     _d->open.assign(_d->count, false);
+    _d->done.resize(_d->count);
+    _d->weight.assign(_d->count, 0);
 }
 
 KeyedUnarchiver::~KeyedUnarchiver() = default;
@@ -228,13 +231,13 @@ Value KeyedUnarchiver::resolve(std::uint64_t uid)
     }
     if (uid == 0)
         return {};
-    if (auto it = _d->done.find(uid); it != _d->done.end()) {
+    if (_d->weight[uid]) {
         _d->expanded += _d->weight[uid];
         if (_d->expanded > _limits.maxExpanded) {
             failWithError(QStringLiteral("the archive expands to too many values"));
             return {};
         }
-        return it->second;
+        return _d->done[uid];
     }
     if (_d->open[uid]) {
         failWithError(QStringLiteral("object %1 of the archive contains itself (reference cycle)").arg(uid));
@@ -269,8 +272,8 @@ Value KeyedUnarchiver::resolve(std::uint64_t uid)
     // (and counted again), so that none is copied here, which would cost
     // as much as building it for every record of a large label.
     if (!value.is(Value::Kind::Array) && !value.is(Value::Kind::Dictionary)) {
-        _d->done.emplace(uid, value);
-        _d->weight.emplace(uid, _d->expanded - start);
+        _d->done[uid] = value;
+        _d->weight[uid] = _d->expanded - start;
     }
     return value;
 }
