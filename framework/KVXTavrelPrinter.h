@@ -46,6 +46,8 @@ typedef void (*KVXTRV_PrintCallback)(KVXTRV_LabelPrinterRef printer, OSStatus re
 enum {
     kKVXTRVParamErr = -50,
     kKVXTRVFileNotFoundErr = -43,
+    /* permErr: a file that may not be written (a link, a folder, another user's) */
+    kKVXTRVPermErr = -54,
     kKVXTRVUserCanceledErr = -128,
     kKVXTRVErrNotOpen = -603,
     kKVXTRVErrNotSupported = -2053,
@@ -103,10 +105,18 @@ KVXTRV_EXPORT OSStatus KVXTRV_PrintAsync(KVXTRV_LabelPrinterRef printer, BitMap*
  * already sent whole keeps the printer's result. Waits for the prints in
  * progress, except from a completion callback, where it returns at once. */
 KVXTRV_EXPORT OSStatus KVXTRV_CancelAllAsync(KVXTRV_LabelPrinterRef printer);
+/* The prints queued so far, and the one waiting for the printer to be ready,
+ * end with kKVXTRVUserCanceledErr without sending anything, their callbacks
+ * still run; a print whose bytes have begun to go out finishes and keeps the
+ * printer's result. Returns at once. */
+KVXTRV_EXPORT OSStatus KVXTRV_CancelWaitingAsync(KVXTRV_LabelPrinterRef printer);
 KVXTRV_EXPORT OSStatus KVXTRV_TopOfForm(KVXTRV_LabelPrinterRef printer);
 KVXTRV_EXPORT OSStatus KVXTRV_SendBuffer(KVXTRV_LabelPrinterRef printer, UInt8* bytes, size_t size);
 KVXTRV_EXPORT OSStatus KVXTRV_SendFile(KVXTRV_LabelPrinterRef printer, char* path);
-/* Copies every byte sent to the printer into path (created private, links not followed). */
+/* Copies every byte sent to the printer into path (created private, links not
+ * followed), each write flushed at once; a null path ends the log. A path that
+ * cannot be written gives kKVXTRVFileNotFoundErr (no such folder) or
+ * kKVXTRVPermErr, and one line on standard error. */
 KVXTRV_EXPORT OSStatus KVXTRV_SetUSBOutputLogFile(KVXTRV_LabelPrinterRef printer, char* path);
 
 /* The label stock list: a libplist array the caller frees with plist_free. */

@@ -9,6 +9,9 @@
 #include "TRPrintView.h"
 #include "TRPrintingRoads.h"
 #include "TRPrintingWindowController.h"
+#include "TRPrefsWindowController.h"
+#include "ShareFolder.h"
+#include "UserDefaults.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -222,14 +225,112 @@ TEST_F(PrintingRoadTest, CopiesOutsideTheRangeCannotBeConfirmed)
 TEST_F(PrintingRoadTest, DensityAndFineModeReachThePrinter)
 {
     ASSERT_TRUE(window->performCommand("printDocument:"));
-    sheets().qualityMenu()->setCurrentIndex(sheets().qualityMenu()->findText("Dark"));
+    sheets().qualityMenu()->setCurrentIndex(sheets().qualityMenu()->findText("Darker"));
     QTest::mouseClick(sheets().fineModeCheckbox(), Qt::LeftButton, {}, QPoint(6, sheets().fineModeCheckbox()->height() / 2));
     ASSERT_TRUE(sheets().fineModeCheckbox()->isChecked());
     QTest::mouseClick(sheets().okButton(), Qt::LeftButton);
     ASSERT_TRUE(runDone());
-    EXPECT_EQ(printer->density(), 5); // 125 is step 5
+    EXPECT_EQ(printer->density(), 3); // 115 is step 3
     EXPECT_TRUE(printer->fineMode());
     QTest::mouseClick(sheets().fineModeCheckbox(), Qt::LeftButton, {}, QPoint(6, sheets().fineModeCheckbox()->height() / 2)); // leave it off for the next test
+}
+
+// The preferences and the printing sheet offer one scale: Darkest chosen in
+// the preferences after a print is what the next print sends.
+TEST_F(PrintingRoadTest, DarkestChosenInThePreferencesReachesThePrinter)
+{
+    printWithCopies("1");
+    ASSERT_TRUE(runDone());
+    EXPECT_EQ(printer->density(), 0);
+
+    TRPrefsWindowController& prefs = TRPrefsWindowController::sharedController();
+    prefs.beginSheet(window.get());
+    auto* menu = prefs.window()->findChild<QComboBox*>("_printQuality");
+    ASSERT_TRUE(menu);
+    menu->setCurrentIndex(menu->findText("Darkest"));
+    QTest::mouseClick(prefs.window()->findChild<QPushButton*>("_preferencesOKButton"), Qt::LeftButton);
+    EXPECT_EQ(fnd::UserDefaults::standard().stringForKey("DefaultPrintDensity"), "130");
+
+    recorder.events.clear();
+    openSheet();
+    EXPECT_EQ(sheets().qualityMenu()->currentText(), "Darkest");
+    EXPECT_EQ(sheets().qualityMenu()->count(), menu->count());
+    QTest::mouseClick(sheets().okButton(), Qt::LeftButton);
+    ASSERT_TRUE(runDone());
+    EXPECT_EQ(printer->density(), 6); // 130 is step 6
+    ASSERT_EQ(printer->labels().size(), 2u);
+    TRPrefsWindowController::releaseSharedController();
+}
+
+// A stored density that no item has prints with the nearest item, or the
+// normal one for a text that is not a number: never 0, which nobody chose.
+TEST_F(PrintingRoadTest, StoredDensitiesThatNoItemHasSendTheNearestItem)
+{
+    struct Case {
+        const char* stored;
+        const char* item;
+        const char* sent; // as the library's trace writes it
+        int step;
+    };
+    for (Case c : {Case{"0", "Lightest", "0x46", -6}, Case{"-5", "Lightest", "0x46", -6}, Case{"9999", "Darkest", "0x82", 6},
+                   Case{"abc", "Normal", "0x64", 0}, Case{"93", "Normal", "0x64", 0}, Case{"123", "Darkest", "0x82", 6}}) {
+        SCOPED_TRACE(c.stored);
+        // As the preferences' OK announces a change.
+        fnd::UserDefaults::standard().setString("DefaultPrintDensity", c.stored);
+        fnd::NotificationCenter::defaultCenter().post(TRPrinterConfigurationChangedNotification);
+        recorder.events.clear();
+        openSheet();
+        EXPECT_EQ(sheets().qualityMenu()->currentText(), c.item);
+        KVXTRV_SetTraceLevel(1);
+        testing::internal::CaptureStderr();
+        QTest::mouseClick(sheets().okButton(), Qt::LeftButton);
+        const bool done = runDone();
+        const std::string trace = testing::internal::GetCapturedStderr();
+        KVXTRV_SetTraceLevel(0);
+        ASSERT_TRUE(done);
+        const std::string call = "OSStatus KVXTRV_SetDensity(KVXTRV_LabelPrinterRef, UInt16) ";
+        // The last call: a closed printer is asked once more after opening it.
+        const std::size_t at = trace.rfind(call);
+        ASSERT_NE(at, std::string::npos) << trace;
+        const std::string line = trace.substr(at, trace.find('\n', at) - at);
+        EXPECT_NE(line.find(std::string(" ") + c.sent + " return=0"), std::string::npos) << line;
+        EXPECT_EQ(printer->density(), c.step);
+    }
+}
+
+// The Name Badge is 404 dots across at 203 dpi, the M2's head 384: the sheet
+// says so before anything prints, and Print goes on with what fits.
+TEST_F(PrintingRoadTest, ALabelWiderThanTheHeadIsSaidOnTheSheet)
+{
+    auto& defaults = fnd::UserDefaults::standard();
+    defaults.setString("AppleMeasurementUnits", "Centimeters");
+    openSheet();
+    auto* warning = sheets().sheet()->findChild<QLabel*>("headWidthWarning");
+    ASSERT_TRUE(warning);
+    EXPECT_TRUE(warning->isHidden()) << "264 dots fit the head";
+    QTest::mouseClick(sheets().sheet()->findChild<QPushButton*>("cancelButton"), Qt::LeftButton);
+
+    auto badge = std::make_shared<TRDocument>(fnd::Size{2, 4}, fnd::Size{0.1f, 0.1f}, 0);
+    QString error;
+    ASSERT_TRUE(badge->readFromFile(fnd::shareFolderPath("Templates/Office/Name Badge.trvTemplate"), "Template", error))
+        << qPrintable(error);
+    window->setDocument(nullptr);
+    label = badge;
+    openInWindow(label);
+    EXPECT_EQ(TRLabelDotsAcrossHead(*label, 203), 404);
+    openSheet();
+    EXPECT_FALSE(warning->isHidden());
+    EXPECT_EQ(warning->text(), "2.5 mm of each label will not print on KVX Tavrel Printer M2");
+    QTest::mouseClick(sheets().sheet()->findChild<QPushButton*>("cancelButton"), Qt::LeftButton);
+    spinUntil([] { return false; }, 50);
+    EXPECT_TRUE(printer->labels().empty());
+
+    defaults.setString("AppleMeasurementUnits", "Inches");
+    openSheet();
+    EXPECT_EQ(warning->text(), "0.10 in of each label will not print on KVX Tavrel Printer M2");
+    QTest::mouseClick(sheets().okButton(), Qt::LeftButton);
+    ASSERT_TRUE(runDone());
+    EXPECT_EQ(printer->labels().size(), 1u);
 }
 
 TEST_F(PrintingRoadTest, PauseAndResumeFollowTheRun)
@@ -305,6 +406,108 @@ TEST_F(PrintingRoadTest, AnErrorWhilePreparingIsAskedOnTheProgressSheet)
     EXPECT_EQ(sheets().progressText()->text(), "Printing label 3 of 3");
 }
 
+// A one-label run whose printer is not ready when it is opened: the printer
+// is asked once, the run waits for the alert, and only its Retry prints.
+TEST_F(PrintingRoadTest, AnErrorOpeningAOneLabelRunIsAskedOnce)
+{
+    struct Case {
+        const char* script;
+        QString message;
+        QString details;
+    };
+    const Case cases[] = {
+        {"no-labels\n", "The printer KVX Tavrel Printer M2 has no labels.", "There are no labels in the printer."},
+        {"busy for 150 ms\n", "The printer KVX Tavrel Printer M2 is busy.", "The printer is busy."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        presenter.shown.clear();
+        recorder.events.clear();
+        const std::size_t before = printer->labels().size();
+        ASSERT_TRUE(scripted(*printer, c.script));
+        printWithCopies("1");
+        ASSERT_TRUE(spinUntil([&] { return !presenter.shown.empty() && !printer->isOpen(); }));
+        spinUntil([] { return false; }, 400);
+        EXPECT_EQ(recorder.names().count("Error"), 1);
+        EXPECT_EQ(recorder.names().count("Started"), 0);
+        ASSERT_EQ(presenter.shown.size(), 1u);
+        EXPECT_EQ(presenter.shown.back().alert.message, c.message);
+        EXPECT_EQ(presenter.shown.back().alert.informativeText, c.details);
+        EXPECT_EQ(printer->labels().size(), before);
+        EXPECT_TRUE(sheets().progressWindow()->isVisible());
+
+        printer->setScript({});
+        presenter.shown.back().didEnd(1); // Retry
+        ASSERT_TRUE(runDone());
+        EXPECT_EQ(printer->labels().size(), before + 1);
+        EXPECT_EQ(presenter.shown.size(), 1u);
+    }
+}
+
+// Pause, then an error: its Retry runs the queue again, and the button says
+// what pressing it now does.
+TEST_F(PrintingRoadTest, RetryAfterAPauseTitlesTheButtonPause)
+{
+    addRecords(3, {1, 2, 3});
+    window->tabView()->setCurrentIndex(1);
+    printer->setBusyAfterLabel(10);
+    printWithCopies("1");
+    ASSERT_TRUE(sheets().progressWindow()->isVisible());
+    QTest::mouseClick(sheets().pauseResumeButton(), Qt::LeftButton);
+    ASSERT_EQ(sheets().pauseResumeButton()->text(), "Resume");
+    // Out of labels once the labels the printer has are done.
+    ASSERT_TRUE(scripted(*printer, "no-labels after " + std::to_string(printer->labels().size()) + " labels\n"));
+    ASSERT_TRUE(spinUntil([&] { return !presenter.shown.empty() && !printer->isOpen(); }));
+
+    printer->setScript({});
+    presenter.shown.back().didEnd(1); // Retry
+    EXPECT_EQ(sheets().pauseResumeButton()->text(), "Pause");
+    auto queue = app->queueForPrinter(app->selectedPrinterID());
+    EXPECT_FALSE(queue->isQueuePaused());
+    QTest::mouseClick(sheets().pauseResumeButton(), Qt::LeftButton);
+    EXPECT_TRUE(queue->isQueuePaused());
+    EXPECT_EQ(sheets().pauseResumeButton()->text(), "Resume");
+    QTest::mouseClick(sheets().pauseResumeButton(), Qt::LeftButton);
+    ASSERT_TRUE(runDone());
+    EXPECT_GE(printer->labels().size(), 3u);
+}
+
+// Unplugged mid-label and plugged back, the printer keeps the one queue that
+// the progress sheet follows: a Cancel with a label in flight, then a new
+// run at once, print as one queue, and no other queue closes the printer
+// under it or ends its progress.
+TEST_F(PrintingRoadTest, APrinterPluggedBackKeepsTheQueueOfItsRun)
+{
+    addRecords(3, {1, 2, 3});
+    window->tabView()->setCurrentIndex(1);
+    const QString printerID = app->selectedPrinterID();
+    const std::weak_ptr<TRPrintQueueInterface> runQueue = app->queueForPrinter(printerID);
+    printer->unplugAfterBytes(400);
+    printWithCopies("2");
+    ASSERT_TRUE(spinUntil([&] { return !presenter.shown.empty() && !app->queueForPrinter(printerID); }));
+    EXPECT_EQ(presenter.shown.back().alert.informativeText,
+              "Cannot communicate with the printer.  Please make sure it is turned on and the cables are connected.");
+    bus->plug(printer);
+    ASSERT_TRUE(spinUntil([&] { return app->queueForPrinter(printerID) != nullptr; }));
+    EXPECT_EQ(app->queueForPrinter(printerID), runQueue.lock());
+
+    printer->setBusyAfterLabel(10);
+    presenter.shown.back().didEnd(1); // Retry
+    ASSERT_TRUE(spinUntil([&] { return printer->labels().size() == 1; }));
+    QTest::mouseClick(sheets().progressCancelButton(), Qt::LeftButton);
+    ASSERT_FALSE(sheets().progressWindow()->isVisible());
+    recorder.events.clear();
+    window->tabView()->setCurrentIndex(0);
+    printWithCopies("2");
+    ASSERT_TRUE(runDone());
+    EXPECT_EQ(recorder.names().count("Error"), 0);
+    // The label cancelled with the printer, perhaps the next one if it had
+    // begun to go out by then, and the two of the new run.
+    EXPECT_GE(printer->labels().size(), 3u);
+    EXPECT_LE(printer->labels().size(), 4u);
+    EXPECT_EQ(presenter.shown.size(), 1u);
+}
+
 // The list lets an unplugged printer's queue go; the sheet's run keeps it,
 // so Retry still answers and Cancel still ends the run.
 TEST_F(PrintingRoadTest, RetryAfterThePrinterWasUnpluggedReportsItAndCancelEnds)
@@ -340,8 +543,10 @@ TEST_F(PrintingRoadTest, EscapeOnTheProgressSheetCancelsTheRun)
     ASSERT_TRUE(sheets().progressWindow()->isVisible());
     QTest::keyClick(sheets().progressWindow(), Qt::Key_Escape);
     EXPECT_FALSE(sheets().progressWindow()->isVisible());
-    EXPECT_EQ(app->queueForPrinter(app->selectedPrinterID())->totalCopiesInQueue(), 0);
-    ASSERT_TRUE(spinUntil([&] { return !printer->isOpen(); }));
+    // Only the copy with the printer is left, until the printer reports it.
+    auto queue = app->queueForPrinter(app->selectedPrinterID());
+    EXPECT_LE(queue->totalCopiesInQueue(), 1);
+    ASSERT_TRUE(spinUntil([&] { return !printer->isOpen() && queue->totalCopiesInQueue() == 0; }));
     EXPECT_LT(printer->labels().size(), 6u);
 }
 
@@ -376,7 +581,9 @@ TEST_F(PrintingRoadTest, AnotherPrintersNoticesLeaveTheSheet)
     EXPECT_TRUE(presenter.shown.empty());
     QTest::mouseClick(sheets().progressCancelButton(), Qt::LeftButton);
     EXPECT_FALSE(sheets().progressWindow()->isVisible());
-    EXPECT_EQ(app->queueForPrinter(app->selectedPrinterID())->totalCopiesInQueue(), 0);
+    auto queue = app->queueForPrinter(app->selectedPrinterID());
+    EXPECT_LE(queue->totalCopiesInQueue(), 1);
+    EXPECT_TRUE(spinUntil([&] { return !printer->isOpen() && queue->totalCopiesInQueue() == 0; }));
 }
 
 // A later run takes the progress sheet while an older run's alert is still
