@@ -10,6 +10,7 @@
 #include "TRFiles.h"
 #include "TRNotifications.h"
 #include "TRTemplateInstall.h"
+#include "TRPrintingRoads.h"
 #include "TRTextService.h"
 #include "UserDefaults.h"
 
@@ -499,6 +500,14 @@ QString TRApplicationController::labelService(const QString& text)
 {
     if (text.isEmpty())
         return fnd::localizedString("Localizable", "Error: Nothing to add to your label.  Please select some text and try again.");
+    // A run being prepared prints the label as it stood at OK: the text lands after it.
+    if (TRPrintIsBeingPrepared()) {
+        TRAfterPrintIsPrepared([text] {
+            if (TRApplicationController* controller = existingController())
+                controller->labelService(text);
+        });
+        return QString();
+    }
     if (!_document)
         addDocument(makeUntitledDocumentOfType(kTemplateType));
     // The text replaces what an in-place editor holds; the editor would write its old text back.

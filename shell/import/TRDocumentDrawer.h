@@ -11,6 +11,7 @@
 #include "NotificationCenter.h"
 #include "TRShellHooks.h"
 
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QRect>
@@ -74,6 +75,7 @@ private:
     void selectionChanged();
     bool eventFilter(QObject* watched, QEvent* event) override;
     void setWindowGeometry(const QRect& frame);
+    void indexRecords() const;
 
     QPointer<QMainWindow> _window;
     std::function<void()> _fill;
@@ -88,4 +90,11 @@ private:
     bool _drawerOpening = false;
     bool _selecting = false;
     int _contentWidth = 230;
+    // The records by identifier, for the notices of a run: built once per
+    // run, or again when records are added, removed or given new identifiers.
+    mutable QHash<QString, int> _recordIndex;
+    mutable qsizetype _indexedCount = -1; // -1: to be built
+    // While a run goes, the record chosen before it, shown again when it ends.
+    bool _followingRun = false;
+    QString _recordBeforeRun;
 };

@@ -8,12 +8,81 @@
 #include "TRPrintingWindowController.h"
 #include "TRShellHooks.h"
 #include "TRSystemPrinting.h"
+#include "TRTextItem.h"
+#include "UndoManager.h"
 #include "UserDefaults.h"
 
 #include <QMainWindow>
 #include <QPainter>
+#include <QTimer>
+
+#include <vector>
 
 namespace {
+
+// Edits from outside that wait for the run being prepared.
+int gPreparing = 0;
+std::vector<std::function<void()>> gHeldEdits;
+
+struct PreparingScope {
+    PreparingScope() { ++gPreparing; }
+    ~PreparingScope()
+    {
+        if (--gPreparing > 0 || gHeldEdits.empty())
+            return;
+        // After the road has returned: an edit may open sheets or documents.
+        QTimer::singleShot(0, [edits = std::exchange(gHeldEdits, {})] {
+            for (const auto& edit : edits)
+                edit();
+        });
+    }
+};
+
+// The document as it stood when the user confirmed Print, to render the run
+// from: edits reaching the window's document meanwhile, and the record
+// drawer showing each label's record as it prints, leave the run alone.
+std::unique_ptr<TRDocument> printSnapshot(TRDocument& document, QString& error)
+{
+    // Reading items back runs their setters, which remember their values as
+    // the defaults of new items: printing changes no defaults.
+    fnd::UserDefaults& defaults = fnd::UserDefaults::standard();
+    QMap<QString, QVariant> stored;
+    for (const QString& key : defaults.storedKeys())
+        stored.insert(key, defaults.storedObjectForKey(key));
+    QByteArray data;
+    auto copy = std::make_unique<TRDocument>(document.documentSize(), document.documentMargins(), document.options());
+    const bool made = document.dataRepresentationOfType(QStringLiteral("Label"), data, error)
+        && copy->loadDataRepresentation(data, QStringLiteral("Label"), error);
+    for (const QString& key : defaults.storedKeys())
+        if (!stored.contains(key))
+            defaults.removeObjectForKey(key);
+    for (auto it = stored.cbegin(); it != stored.cend(); ++it)
+        if (defaults.storedObjectForKey(it.key()) != it.value())
+            defaults.setObject(it.key(), it.value());
+    if (!made)
+        return nullptr;
+    return copy;
+}
+
+// The serial numbers the run used go on in the window's document.
+void takeSerialNumbers(TRDocument& document, const TRLabelItemList& itemsAtOK, const TRDocument& snapshot)
+{
+    const TRLabelItemList& printed = snapshot.labelItems();
+    if (document.labelItems() != itemsAtOK || printed.size() != itemsAtOK.size())
+        return;
+    bool changed = false;
+    for (size_t i = 0; i < itemsAtOK.size(); ++i) {
+        auto* live = dynamic_cast<TRTextItem*>(itemsAtOK[i].get());
+        auto* used = dynamic_cast<const TRTextItem*>(printed[i].get());
+        if (!live || !used || !live->isSerialized() || live->serializationStart() == used->serializationStart())
+            continue;
+        fnd::UndoRegistrationPause pause(&document.undoManager());
+        live->setSerializationStart(used->serializationStart());
+        changed = true;
+    }
+    if (changed)
+        document.updateChangeCount(ChangeDone);
+}
 
 
 void postError(const QString& message, const QString& details)
@@ -27,6 +96,19 @@ QImage halfTurned(const QImage& image)
 }
 
 } // namespace
+
+bool TRPrintIsBeingPrepared()
+{
+    return gPreparing > 0;
+}
+
+void TRAfterPrintIsPrepared(std::function<void()> edit)
+{
+    if (gPreparing > 0)
+        gHeldEdits.push_back(std::move(edit));
+    else
+        edit();
+}
 
 QImage TRRenderLabelImage(TRPrintView& view, int options)
 {
@@ -114,48 +196,55 @@ void TRPrintSheetDidEnd(TRDocumentWindow& window, int returnCode)
         return;
     }
 
-    const int recordCount = int(document->labelData().size());
-    const int savedRecord = document->currentRecordIndex();
-    std::unique_ptr<TRPrintView> view = document->openAndInitializePrintView(records, scale, dpi, false);
+    const PreparingScope preparing;
+    QString snapshotError;
+    const TRLabelItemList itemsAtOK = document->labelItems();
+    std::unique_ptr<TRDocument> snapshot = printSnapshot(*document, snapshotError);
+    if (!snapshot) {
+        sheet.closeSheet();
+        postError(fnd::localizedString("Localizable", "The label could not be prepared for printing."), snapshotError);
+        return;
+    }
+    const int recordCount = int(snapshot->labelData().size());
+    std::unique_ptr<TRPrintView> view = snapshot->openAndInitializePrintView(records, scale, dpi, false);
     if (view)
         view->setShouldAntiAlias(false);
+    // The layout tab prints the label as it shows, a previewed record included.
+    if (view && !records && document->editMode() == TREditModePreview && document->recordLoaded())
+        snapshot->setCurrentRecordIndex(document->currentRecordIndex());
 
     list->selectPrinterByID(printerID);
     list->setPrintDensity(density, printerID);
     list->setFineMode(fine ? 1 : 0, printerID);
     // The run starts with the first label and waits for the others while
     // they are prepared, so a long batch does not wait for its last record.
-    const int labelsToPrint = records ? int(document->labelDataToPrint().size()) : 1;
+    const int labelsToPrint = records ? int(snapshot->labelDataToPrint().size()) : 1;
     sheet.beginRun(printerID, labelsToPrint * copies);
     queue->holdRun(true);
 
     int queued = 0;
     while (view) {
-        document->serializeBarcodes();
+        snapshot->serializeBarcodes();
         QVariantMap entry{{QStringLiteral("Copies"), copies},
                           {QStringLiteral("Dither"), 0},
                           {QStringLiteral("Orientation"), landscape ? QStringLiteral("Landscape") : QStringLiteral("Portrait")},
                           {QStringLiteral("Image"), TRRenderLabelImage(*view, options)}};
-        const int current = document->currentRecordIndex();
+        const int current = snapshot->currentRecordIndex();
         QString reference;
         if (records && current >= 0 && current < recordCount)
-            reference = document->labelData().at(current).value(TRDocument::kRecordUUIDKey).toString();
+            reference = snapshot->labelData().at(current).value(TRDocument::kRecordUUIDKey).toString();
         if (queue->addToQueue(entry, reference))
             ++queued;
         entry.clear();
 
-        bool more = records && recordCount > 0 && sheet.showProcessingWithValue(current + 1, recordCount);
-        // The record drawer shows each label's record as it starts printing,
-        // which happens meanwhile: go on from the record just queued.
-        if (more && document->currentRecordIndex() != current)
-            document->setCurrentRecordIndex(current);
-        if (!(more && document->setCurrentRecordToNextPrintableRecord())) {
-            document->closePrintView(std::move(view));
+        const bool more = records && recordCount > 0 && sheet.showProcessingWithValue(current + 1, recordCount);
+        if (!(more && snapshot->setCurrentRecordToNextPrintableRecord())) {
+            snapshot->closePrintView(std::move(view));
             sheet.closeProcessingWindow();
         }
     }
-    if (records)
-        document->setCurrentRecordIndex(savedRecord);
+    // The window may show another document by now; the one printed keeps counting.
+    takeSerialNumbers(*document, itemsAtOK, *snapshot);
 
     sheet.closeSheet();
     sheet.setExpectedCopies(queued * copies);

@@ -5,6 +5,8 @@
 
 #include <QImage>
 
+#include <functional>
+
 class TRDocumentWindow;
 class TRPrintView;
 
@@ -25,6 +27,12 @@ QImage TRRenderLabelImage(TRPrintView& view, int options);
 void TRPrintDocument(TRDocumentWindow& window);
 // The direct road after the printing sheet ended with returnCode.
 void TRPrintSheetDidEnd(TRDocumentWindow& window, int returnCode);
+
+// While the labels of a run are being prepared (events are let through
+// between labels), edits that reach the label from outside wait: the edit
+// runs once preparing has ended, or at once when nothing is being prepared.
+bool TRPrintIsBeingPrepared();
+void TRAfterPrintIsPrepared(std::function<void()> edit);
 
 // Registers "printDocument:" and "runPageLayout:" on the window.
 void TRInstallPrintingCommands(TRDocumentWindow& window);

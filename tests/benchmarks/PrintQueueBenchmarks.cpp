@@ -80,7 +80,7 @@ void BM_Batch(benchmark::State& state)
         const auto start = Clock::now();
         std::thread watcher([&] {
             while (watching && firstLabelUs < 0) {
-                if (printer->received().size() > 2000)
+                if (printer->receivedCount() > 2000)
                     firstLabelUs = long(std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count());
                 std::this_thread::sleep_for(std::chrono::microseconds(500));
             }
@@ -113,7 +113,7 @@ void BM_Batch(benchmark::State& state)
         state.counters["first_label_ms"] = double(firstLabelUs) / 1000.0;
         state.counters["ms_per_label"] = elapsedMs / records;
         state.counters["peak_above_start_MB"] = double(peakRssKb()) / 1024.0 - before;
-        state.counters["labels"] = double(printer->labels().size());
+        state.counters["labels"] = double(printer->labelCount());
     }
     fnd::NotificationCenter::defaultCenter().removeObserver(token);
     KVXTRV_Finalize();
