@@ -15,7 +15,10 @@
 #include <QHeaderView>
 #include <QMainWindow>
 #include <QScreen>
+#include <QStyle>
+#include <QTimer>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -148,6 +151,9 @@ TRDocumentDrawer::TRDocumentDrawer(QMainWindow* window, std::function<void()> fi
     });
     setContentWidth(_contentWidth);
     _model = new RecordModel(nullptr, this);
+    _followTimer = new QTimer(this);
+    _followTimer->setSingleShot(true);
+    connect(_followTimer, &QTimer::timeout, this, &TRDocumentDrawer::showPendingRecord);
     awakeFromNib();
 }
 
@@ -164,7 +170,13 @@ void TRDocumentDrawer::awakeFromNib()
 {
     QTableView* list = _ui->_list;
     list->setModel(_model);
-    list->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    // The tick column is as wide as its title or a check box: sized to its
+    // contents, every tick cleared during a run would measure every row again.
+    QStyle* style = list->style();
+    const int tickWidth = style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, list)
+        + 2 * (style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1);
+    list->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Fixed);
+    list->horizontalHeader()->resizeSection(0, std::max(tickWidth, list->horizontalHeader()->sectionSizeHint(0)));
     connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         if (!_selecting)
             selectionChanged();
@@ -527,6 +539,7 @@ void TRDocumentDrawer::printerStatusChanged(const fnd::Notification& note)
         }
     } else if (note.name == TRPrintingFinishedNotification) {
         _ui->_list->setEnabled(true);
+        _followTimer->stop();
         // However the run ended (done, cancelled, an error cancelled), the
         // label shows the record chosen before it again.
         if (std::exchange(_followingRun, false) && _labelDocument) {
@@ -539,13 +552,33 @@ void TRDocumentDrawer::printerStatusChanged(const fnd::Notification& note)
         if (index < 0)
             return;
         if (note.name == TRPrintingLabelStartedNotification) {
-            _labelDocument->setCurrentRecordIndex(index);
+            showPrintingRecord(note.userInfo.value(QStringLiteral("Reference")).toString());
         } else if (note.name == TRPrintingLabelFinishedNotification) {
             QVariantMap record = _labelDocument->labelData()[index];
             record.insert(TRDocument::kRecordPrintKey, false);
             _labelDocument->replaceLabelDataRecord(record, index);
         }
     }
+}
+
+void TRDocumentDrawer::showPrintingRecord(const QString& reference)
+{
+    _printingRecord = reference;
+    if (_followTimer->isActive())
+        return;
+    const qint64 since = _lastShown.isValid() ? _lastShown.elapsed() : kFollowIntervalMs;
+    if (since < kFollowIntervalMs)
+        _followTimer->start(int(kFollowIntervalMs - since));
+    else
+        showPendingRecord();
+}
+
+void TRDocumentDrawer::showPendingRecord()
+{
+    const int index = indexOfDataWithReference(_printingRecord);
+    if (_labelDocument && index >= 0)
+        _labelDocument->setCurrentRecordIndex(index);
+    _lastShown.restart();
 }
 
 QString TRDocumentDrawer::summaryOfRecord(const QVariantMap& record)

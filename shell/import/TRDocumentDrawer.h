@@ -11,6 +11,7 @@
 #include "NotificationCenter.h"
 #include "TRShellHooks.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
 #include <QPointer>
@@ -23,6 +24,7 @@ class QComboBox;
 class QDockWidget;
 class QMainWindow;
 class QTableView;
+class QTimer;
 namespace Ui {
 class RecordDrawer;
 }
@@ -76,6 +78,8 @@ private:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void setWindowGeometry(const QRect& frame);
     void indexRecords() const;
+    void showPrintingRecord(const QString& reference);
+    void showPendingRecord();
 
     QPointer<QMainWindow> _window;
     std::function<void()> _fill;
@@ -97,4 +101,9 @@ private:
     // While a run goes, the record chosen before it, shown again when it ends.
     bool _followingRun = false;
     QString _recordBeforeRun;
+    // Labels that start faster than anyone reads are shown at this pace.
+    static constexpr int kFollowIntervalMs = 40;
+    QString _printingRecord;
+    QTimer* _followTimer = nullptr;
+    QElapsedTimer _lastShown;
 };

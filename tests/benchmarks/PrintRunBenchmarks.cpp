@@ -6,7 +6,7 @@
 // within 1.5 times the queue alone, and the peak at 4,000 within 30 MB of
 // the peak at 1,000. The peak is the process's, so take each size in its own
 // run (50 is the smoke test's size):
-//   print_run_benchmarks --benchmark_filter='Window/1000$'
+//   print_run_benchmarks --benchmark_filter='Window/1000/'
 #include "BenchmarkMemory.h"
 #include "BusChoice.h"
 #include "KVXTavrelPrinter.h"
