@@ -49,10 +49,13 @@ std::unique_ptr<TRDocument> printSnapshot(TRDocument& document, QString& error)
     QMap<QString, QVariant> stored;
     for (const QString& key : defaults.storedKeys())
         stored.insert(key, defaults.storedObjectForKey(key));
+    // The items through the archive, as a template holds them; the records
+    // are shared as they stand (a later edit copies them for the window).
     QByteArray data;
     auto copy = std::make_unique<TRDocument>(document.documentSize(), document.documentMargins(), document.options());
-    const bool made = document.dataRepresentationOfType(QStringLiteral("Label"), data, error)
-        && copy->loadDataRepresentation(data, QStringLiteral("Label"), error);
+    const bool made = document.dataRepresentationOfType(QStringLiteral("Template"), data, error)
+        && copy->loadDataRepresentation(data, QStringLiteral("Template"), error);
+    copy->setLabelData(document.labelData());
     for (const QString& key : defaults.storedKeys())
         if (!stored.contains(key))
             defaults.removeObjectForKey(key);
