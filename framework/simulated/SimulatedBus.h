@@ -2,10 +2,11 @@
 // stream on its bulk pipes: it answers status, firmware and hardware queries,
 // keeps density and fine mode, sends the 300-dpi models' status of its own
 // accord after a label, and keeps the labels it receives, decoded (and saved
-// as a PBM file when the bus has an output folder). A long batch keeps only
-// its latest labels, bytes and writes in memory, and counts them all. Tests script failures:
-// status sequences, busy periods, silence, failing writes, unplugging; the
-// environment reaches the same through a script file per printer (README).
+// as a PBM file when the bus has an output folder); a long batch keeps only
+// its latest labels, bytes and writes, and counts them all. Tests script
+// failures: status sequences, busy periods, silence, failing writes,
+// unplugging; the environment reaches the same through a script file per
+// printer (README).
 #pragma once
 
 #include "UsbDevice.h"

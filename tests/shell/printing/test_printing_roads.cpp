@@ -544,6 +544,28 @@ TEST_F(PrintingRoadTest, TheRunPrintsTheRecordsAsConfirmedWhateverHappensMeanwhi
     }
 }
 
+// The labels of a run are numbered from the label's counter, and the next
+// run goes on from where this one ended.
+TEST_F(PrintingRoadTest, SerialNumbersGoOnFromRunToRun)
+{
+    auto numbered = std::make_shared<TRTextItem>(fnd::makeRect(10, 40, 120, 20));
+    numbered->setContents(TextStorage("No. xxx"));
+    numbered->setDocument(label.get());
+    label->insertLabelItem(numbered, 0);
+    numbered->setIsSerialized(true);
+    numbered->setSerializationToken("xxx");
+    numbered->setSerializationStart(7);
+    numbered->setSerializationDigitCount(3);
+    addRecords(3, {1, 2, 3});
+    window->tabView()->setCurrentIndex(1);
+    printWithCopies("1");
+    ASSERT_TRUE(runDone());
+    EXPECT_EQ(printer->labels().size(), 3u);
+    EXPECT_EQ(numbered->serializationStart(), 10);
+    EXPECT_EQ(numbered->contents().string(), "No. xxx");
+    EXPECT_TRUE(label->isDocumentEdited());
+}
+
 // The record drawer shows the record of the label printing, and after the
 // run, however it ended, the record chosen before.
 TEST_F(PrintingRoadTest, TheDrawerFollowsTheLabelPrintingThenGoesBack)
