@@ -1,7 +1,7 @@
 #include "EntourageClient.h"
 
 #include "CCFStrXMLProp.h"
-#include "OSyncText.h"
+#include "OfficeSyncText.h"
 #include "OSyncXML.h"
 #include "OfficeSyncGlue.h"
 

@@ -1,6 +1,6 @@
 #include "OSyncXML.h"
 
-#include "OSyncText.h"
+#include "OfficeSyncText.h"
 #include "OfficeSyncReferences.h"
 
 #include <algorithm>
@@ -203,7 +203,7 @@ std::unique_ptr<OSyncNameArray> OSync_GetPropNamesFromResource(int16_t resourceI
     auto names = std::make_unique<OSyncNameArray>();
     const StCurResFile use(gStringResourceFile);
     for (int i = 1; i <= count; ++i)
-        names->push_back(osync::macRomanToUTF8(osync::GetIndString(resourceID, i)).value_or(std::string()));
+        names->push_back(osync::macRomanToUTF8(osync::GetIndString(resourceID, i)));
     return names;
 }
 
@@ -212,7 +212,7 @@ std::unique_ptr<OSyncNameArray> OSync_GetPropNamesFromPropMap(const PropMapEntry
     auto names = std::make_unique<OSyncNameArray>();
     for (int i = 0; entries && i < count; ++i) {
         const std::string_view name(entries[i].name, strnlen(entries[i].name, sizeof entries[i].name));
-        names->push_back(osync::macRomanToUTF8(name).value_or(std::string()));
+        names->push_back(osync::macRomanToUTF8(name));
     }
     return names;
 }

@@ -57,10 +57,11 @@ const EntryPoint kEntryPoints[] = {
 
 constexpr size_t kPrefsLimit = 4096;
 
-// The Office folder named by the prefs file, or the error.
+// The Office folder named by the prefs file, or the error. Only a plain file
+// is read, and opening never waits (a FIFO would hold the agent for good).
 int16_t officeFolder(std::string& folder)
 {
-    const int fd = ::open(OfficeSyncPrefsPath().c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    const int fd = ::open(OfficeSyncPrefsPath().c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0)
         return kOSyncFileNotFoundErr;
     struct stat st {};
@@ -119,6 +120,10 @@ int16_t LoadNecessaryLibs()
         const StCurResFile agent(osync::kAgentResFile);
         library = folder + "/" + osync::GetIndString(osync::kOfficeSyncFileNamesID, 1);
     }
+    // The loader's open would wait on a FIFO as well.
+    struct stat st {};
+    if (::stat(library.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return kOSyncLibraryErr;
     void* handle = ::dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle)
         return kOSyncLibraryErr;

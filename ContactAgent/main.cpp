@@ -4,8 +4,9 @@
 //   ContactAgent searchForContactsInCategory [ID] the contacts of the category, or all
 // The answer goes to standard output as UTF-8, nothing else anywhere; the
 // exit status says what went wrong.
+#include "CCFStrXMLProp.h"
 #include "EntourageClient.h"
-#include "OSyncText.h"
+#include "OfficeSyncText.h"
 
 #include <unistd.h>
 
@@ -23,7 +24,7 @@ enum AgentExit {
     kAgentExitQueryFailed = 4,
 };
 
-// What the query's VALUE element holds at most.
+// What the query's VALUE element holds at most, escaped.
 constexpr size_t kMaxValueBytes = 2047;
 
 bool writeAll(const std::string& text)
@@ -67,7 +68,8 @@ int main(int argc, char** argv)
         if (argc < 3)
             return answer(client.searchForContactsInCategory(std::nullopt));
         const std::string category = argv[2];
-        if (!osync::isValidUTF8(category) || category.size() > kMaxValueBytes)
+        // The limit holds for the bytes sent: "&" goes out as "&amp;".
+        if (!osync::isValidUTF8(category) || CCFStrXMLEscaped(category).size() > kMaxValueBytes)
             return kAgentExitBadCommand;
         return answer(client.searchForContactsInCategory(category));
     }

@@ -1,7 +1,6 @@
 #include "ABAddressBook.h"
 
 #include "LocalizedStrings.h"
-#include "TextDecoding.h"
 #include "UserDefaults.h"
 
 #include <QDateTime>
@@ -90,12 +89,12 @@ void ABAddressBook::read(const QString& path)
             _error = ReadError{file, fnd::localizedString("Localizable", "The file is too large.")};
             continue;
         }
-        const std::optional<QString> decoded = decodeTextBytes(unfoldVCardBytes(bytes));
-        if (!decoded) {
+        std::optional<ABCardSet> read = readVCardFile(bytes, info.fileName());
+        if (!read) {
             _error = ReadError{file, fnd::localizedString("Localizable", "The file does not hold text.")};
             continue;
         }
-        ABCardSet cards = readVCards(*decoded, info.fileName());
+        ABCardSet& cards = *read;
         // Within a folder, the first file holding a UID keeps it.
         for (ABPerson& person : cards.people)
             if (!_indexById.contains(person.uniqueId)) {
@@ -116,6 +115,7 @@ void ABAddressBook::read(const QString& path)
                 }
         }
         _cards.cardCount += cards.cardCount;
+        _cards.skippedCount += cards.skippedCount;
     }
     if (_cards.cardCount == 0 && !_error)
         _error = ReadError{path, fnd::localizedString("Localizable", "No address cards were found.")};

@@ -50,19 +50,26 @@ struct ABGroup {
     QStringList memberIds; // in address-book order
 };
 
-// What a set of vCards holds. Cards that are broken, or of a version other
-// than 3.0 and 4.0, are skipped; of two cards with one UID the first counts.
+// What a set of vCards holds. Cards of versions 2.1, 3.0 and 4.0 are read;
+// a card cut off or of another version is skipped and counted, a line that
+// is no property is skipped alone; of two cards with one UID the first counts.
 struct ABCardSet {
     QList<ABPerson> people; // in the order read
     QList<ABGroup> groups;  // in order of first use
     qsizetype cardCount = 0; // cards taken, people and group cards
+    qsizetype skippedCount = 0; // cards that could not be read
 };
 
-// sourceName names cards without a UID ("<sourceName>#<n>", n counting from 1).
+// A .vcf file's bytes: a byte-order mark says their encoding; without one,
+// a value is in the CHARSET it names, else UTF-8 with stray bytes read as
+// Windows-1252. Quoted-printable values are decoded, base64 ones dropped.
+// Lines are joined (folds, soft line breaks) before any byte is decoded: a
+// writer may break in the middle of a UTF-8 character. Nothing when the
+// bytes are no text. sourceName names cards without a UID
+// ("<sourceName>#<n>", n counting from 1).
+std::optional<ABCardSet> readVCardFile(const QByteArray& bytes, const QString& sourceName);
+// The same for text already decoded.
 ABCardSet readVCards(const QString& text, const QString& sourceName);
-// Folded lines joined before the bytes are decoded: a writer may fold in the
-// middle of a UTF-8 character. UTF-16 text is left for readVCards to unfold.
-QByteArray unfoldVCardBytes(const QByteArray& bytes);
 
 class ABAddressBook {
 public:
@@ -84,6 +91,8 @@ public:
     std::optional<ABPerson> me() const;
     // Why the last read gave nothing, or left a file out.
     const std::optional<ReadError>& readError() const { return _error; }
+    // The cards of the last read that could not be read.
+    qsizetype skippedCount() const { return _cards.skippedCount; }
 
     void reloadIfChanged();
 

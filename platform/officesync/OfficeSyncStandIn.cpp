@@ -2,19 +2,23 @@
 // file "OfficeSync Data" that lies beside the library (or beside the link it
 // was loaded through). The file holds Mac OS Roman <CATEGORY> and <CONTACT>
 // blocks; a query answers the matching blocks exactly as they stand, ended
-// by a NUL; GetRecord answers one block by its RECORD_ID. It only reads:
-// the entry points that would write answer an error.
+// by a NUL; GetRecord answers one block by its RECORD_ID. IDs are compared
+// as text: the file's decoded from Mac OS Roman, the query's UTF-8, both
+// trimmed and their references replaced. It only reads: the entry points
+// that would write answer an error.
 //
 // Only the fifteen entry points are exported (OfficeSync.map), under the names
 // the agent looks up, leading underscore included.
 #include "OfficeSync.h"
 #include "OfficeSyncReferences.h"
+#include "OfficeSyncText.h"
 
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -40,10 +44,16 @@ constexpr int32_t kMemErr = -108;
 constexpr const char* kIdentityName = "Main Identity";
 constexpr const char* kDataFileName = "OfficeSync Data";
 
+struct Record {
+    std::string block;                    // the whole block as it stands in the file
+    std::vector<std::string> ids;         // its RECORD_ID texts, UTF-8
+    std::vector<std::string> categoryIDs; // its CATEGORY_ID texts, UTF-8
+};
+
 struct Store {
     bool connected = false;
-    std::vector<std::string> categories; // whole <CATEGORY> blocks, file order
-    std::vector<std::string> contacts;   // whole <CONTACT> blocks, file order
+    std::vector<Record> categories; // <CATEGORY> blocks, file order
+    std::vector<Record> contacts;   // <CONTACT> blocks, file order
 };
 
 Store& store()
@@ -76,25 +86,33 @@ std::string trimmed(std::string_view s)
     return std::string(s.substr(first, s.find_last_not_of(space) - first + 1));
 }
 
-// The query's values, and the IDs of the file, are escaped.
-std::string unescaped(std::string_view s);
+// An ID as the file and the query write it: trimmed, then references replaced.
+std::string idText(std::string_view s)
+{
+    return osync::decodeReferences(trimmed(s), osync::UnknownEntity::Keep);
+}
 
-// The texts of every <tag> element of the block, references replaced.
-std::vector<std::string> elementTexts(const std::string& block, std::string_view tag)
+// The IDs of every <tag> element of UTF-8 text.
+std::vector<std::string> elementIDs(const std::string& text, std::string_view tag)
 {
     std::vector<std::string> texts;
     const std::string open = "<" + std::string(tag) + ">";
-    for (const std::string& element : blocks(block, tag))
-        texts.push_back(
-            unescaped(trimmed(std::string_view(element).substr(open.size(), element.size() - 2 * open.size() - 1))));
+    for (const std::string& element : blocks(text, tag))
+        texts.push_back(idText(std::string_view(element).substr(open.size(), element.size() - 2 * open.size() - 1)));
     return texts;
 }
 
-std::string unescaped(std::string_view s)
+std::vector<Record> records(const std::string& text, std::string_view tag)
 {
-    return osync::decodeReferences(s, osync::UnknownEntity::Keep);
+    std::vector<Record> found;
+    for (std::string& block : blocks(text, tag)) {
+        const std::string decoded = osync::macRomanToUTF8(block);
+        found.push_back({std::move(block), elementIDs(decoded, "RECORD_ID"), elementIDs(decoded, "CATEGORY_ID")});
+    }
+    return found;
 }
 
+// The raw text of the first <tag> element of the query.
 std::optional<std::string> firstElementText(const std::string& text, std::string_view tag)
 {
     const std::string open = "<" + std::string(tag) + ">", close = "</" + std::string(tag) + ">";
@@ -104,7 +122,7 @@ std::optional<std::string> firstElementText(const std::string& text, std::string
     const size_t end = text.find(close, at + open.size());
     if (end == std::string::npos)
         return std::nullopt;
-    return unescaped(text.substr(at + open.size(), end - at - open.size()));
+    return text.substr(at + open.size(), end - at - open.size());
 }
 
 std::string dataFilePath()
@@ -146,13 +164,14 @@ std::optional<std::string> readDataFile(const std::string& path)
 
 // Appends the query's type and exact bytes to the file TRV_OFFICESYNC_LOG
 // names. The log is private: made 0600, never through a link, never a file
-// another user owns or one with other names.
+// another user owns or one with other names. Only a plain file is written,
+// and opening never waits (a FIFO without a reader would hold the caller).
 void logQuery(int16_t recordType, const OfficeSyncBlock* query)
 {
     const char* path = std::getenv("TRV_OFFICESYNC_LOG");
     if (!path || !*path)
         return;
-    const int fd = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
+    const int fd = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0600);
     if (fd < 0)
         return;
     struct stat st {};
@@ -247,8 +266,8 @@ int32_t OfficeSyncConnect(const char* identityName)
     if (!data)
         return kNoDataErr;
     const std::string& text = *data;
-    s.categories = blocks(text, "CATEGORY");
-    s.contacts = blocks(text, "CONTACT");
+    s.categories = records(text, "CATEGORY");
+    s.contacts = records(text, "CONTACT");
     s.connected = true;
     return kNoErr;
 }
@@ -273,33 +292,34 @@ int32_t OfficeSyncQuery(int16_t recordType, const OfficeSyncBlock* query, Office
         return kNotConnectedErr;
     const std::string text(reinterpret_cast<const char*>(query->bytes), query->size);
     const std::optional<std::string> property = firstElementText(text, "PROPERTY");
-    const std::optional<std::string> value = firstElementText(text, "VALUE");
-    std::vector<std::string> answer;
+    std::optional<std::string> value = firstElementText(text, "VALUE");
+    if (value)
+        value = idText(*value);
+    std::vector<const Record*> answer;
+    auto contains = [](const std::vector<std::string>& ids, const std::string& id) {
+        return std::find(ids.begin(), ids.end(), id) != ids.end();
+    };
     if (recordType == kOfficeSyncCategoryRecord && property == "ALL RECORDS") {
-        answer = s.categories;
+        for (const Record& category : s.categories)
+            answer.push_back(&category);
     } else if (recordType == kOfficeSyncContactRecord && property == "ALL RECORDS") {
-        answer = s.contacts;
+        for (const Record& contact : s.contacts)
+            answer.push_back(&contact);
     } else if (recordType == kOfficeSyncContactRecord && property == "CATEGORY" && value) {
-        bool known = false;
-        for (const std::string& category : s.categories)
-            for (const std::string& id : elementTexts(category, "RECORD_ID"))
-                known = known || id == *value;
-        if (!known)
+        if (std::none_of(s.categories.begin(), s.categories.end(),
+                         [&](const Record& category) { return contains(category.ids, *value); }))
             return kUnknownCategoryErr;
-        for (const std::string& contact : s.contacts)
-            for (const std::string& id : elementTexts(contact, "CATEGORY_ID"))
-                if (id == *value) {
-                    answer.push_back(contact);
-                    break;
-                }
+        for (const Record& contact : s.contacts)
+            if (contains(contact.categoryIDs, *value))
+                answer.push_back(&contact);
     } else if (recordType != kOfficeSyncCategoryRecord && recordType != kOfficeSyncContactRecord) {
         return kUnknownTypeErr;
     } else {
         return kUnknownPropertyErr;
     }
     std::string joined;
-    for (const std::string& block : answer)
-        joined += block;
+    for (const Record* record : answer)
+        joined += record->block;
     *reply = newBlock(joined);
     if (!*reply)
         return kMemErr;
@@ -320,10 +340,9 @@ int32_t OfficeSyncGetRecord(int16_t recordType, int64_t recordID, OfficeSyncBloc
     if (recordType != kOfficeSyncCategoryRecord && recordType != kOfficeSyncContactRecord)
         return kUnknownTypeErr;
     const std::string wanted = std::to_string(recordID);
-    for (const std::string& block : recordType == kOfficeSyncCategoryRecord ? s.categories : s.contacts) {
-        const std::vector<std::string> ids = elementTexts(block, "RECORD_ID");
-        if (!ids.empty() && ids.front() == wanted) {
-            *record = newBlock(block);
+    for (const Record& found : recordType == kOfficeSyncCategoryRecord ? s.categories : s.contacts) {
+        if (!found.ids.empty() && found.ids.front() == wanted) {
+            *record = newBlock(found.block);
             return *record ? kNoErr : kMemErr;
         }
     }

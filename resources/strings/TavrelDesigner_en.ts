@@ -1039,6 +1039,14 @@ To create a custom field, add a text item that contains &quot;&lt;&lt;FieldName&
         <source>Please select a Tavrel Printer in the print dialog.<byte value="xd"/><byte value="xd"/>If you have not installed the Tavrel Printer drivers, you will have to do so before you can print using the standard OS X printing facilities.<byte value="xd"/><byte value="xd"/>You can print without installing drivers by choosing direct printing in the Tavrel Printer preferences.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>1 card of the address book could not be read and is not listed.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 cards of the address book could not be read and are not listed.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>Preferences</name>

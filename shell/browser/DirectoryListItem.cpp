@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 
 namespace {
 
@@ -139,19 +140,42 @@ bool DirectoryListItem::isExpanded() const
     return _isFolder && ::lstat(markerPath(_path).constData(), &info) == 0;
 }
 
+QString DirectoryListItem::rootPath() const
+{
+    const DirectoryListItem* item = this;
+    for (DirectoryListItemPtr parent = item->parent(); parent; parent = parent->parent())
+        item = parent.get();
+    return item->_path;
+}
+
 void DirectoryListItem::setExpandedMarker(bool expanded) const
 {
     if (!_isFolder)
         return;
-    const QByteArray marker = markerPath(_path);
-    if (!expanded) {
-        ::unlink(marker.constData());
+    // The folder is opened first and its real path read from what was
+    // opened, so a link anywhere on the way that leads out of the root, even
+    // one put there meanwhile, leaves no marker out there.
+    const int folder = ::open(QFile::encodeName(_path).constData(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+    if (folder < 0)
         return;
+    const QString root = QFileInfo(rootPath()).canonicalFilePath();
+    char buffer[PATH_MAX];
+    const QByteArray fdPath = "/proc/self/fd/" + QByteArray::number(folder);
+    const ssize_t length = ::readlink(fdPath.constData(), buffer, sizeof buffer);
+    const QString real = length > 0 && size_t(length) < sizeof buffer ? QFile::decodeName(QByteArray(buffer, length)) : QString();
+    const bool inside =
+        !root.isEmpty() && (real == root || real.startsWith(root == QLatin1String("/") ? root : root + QLatin1Char('/')));
+    if (inside) {
+        if (!expanded) {
+            ::unlinkat(folder, kMarkerName, 0);
+        } else {
+            // Never through a link, never emptying what is there.
+            const int fd = ::openat(folder, kMarkerName, O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+            if (fd >= 0)
+                ::close(fd);
+        }
     }
-    // Never through a link, never emptying what is there.
-    const int fd = ::open(marker.constData(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd >= 0)
-        ::close(fd);
+    ::close(folder);
 }
 
 int DirectoryListItem::numberOfChildren()

@@ -51,8 +51,12 @@ public:
     QString displayName() const;
     // A folder whose ".expanded" marker exists.
     bool isExpanded() const;
-    // Writes or removes the marker; failures are ignored.
+    // Writes or removes the marker; failures are ignored. Only a folder that
+    // really lies inside the root's folder gets one, not the target of a
+    // link that leads out of it.
     void setExpandedMarker(bool expanded) const;
+    // The path of the topmost item above this one (its own without a parent).
+    QString rootPath() const;
 
     // Lists a folder never listed before.
     int numberOfChildren();

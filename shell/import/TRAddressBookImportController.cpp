@@ -85,8 +85,21 @@ bool TRAddressBookImportController::showSheet()
         fnd::postMainThreadNotification(
             TRErrorNotification, fnd::localizedString("Localizable", "The address book cannot be read."),
             {{"Details", QDir::toNativeSeparators(error->path) + QStringLiteral("\n") + error->reason}});
+    showSkippedCount(book.skippedCount());
     reloadGroups();
     return true;
+}
+
+void TRAddressBookImportController::showSkippedCount(qsizetype count)
+{
+    if (!_ui)
+        return;
+    _ui->_skippedText->setText(
+        count == 1 ? fnd::localizedString("Localizable", "1 card of the address book could not be read and is not listed.")
+                   : fnd::localizedString("Localizable",
+                                          "%1 cards of the address book could not be read and are not listed.")
+                         .arg(count));
+    _ui->_skippedText->setVisible(count > 0);
 }
 
 void TRAddressBookImportController::reloadGroups()

@@ -53,6 +53,8 @@ private:
     TRAddressBookImportController();
     void loadWindow();
     void reloadGroups();
+    // Says under the explanation how many cards were left out, when any were.
+    void showSkippedCount(qsizetype count);
     void groupSelectionChanged();
 
     QPointer<QDialog> _window;

@@ -15,6 +15,9 @@
 #include <QProcess>
 #include <QStringDecoder>
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <utility>
 
@@ -85,6 +88,8 @@ std::optional<QString> TREntourageImportController::runAgentWithArguments(const 
     agent.setArguments(arguments);
     agent.setInputChannelMode(QProcess::ForwardedInputChannel);
     agent.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // A group of its own, so that ending it ends whatever it started too.
+    agent.setChildProcessModifier([] { ::setpgid(0, 0); });
     agent.start(QIODevice::ReadOnly);
     if (!agent.waitForStarted())
         return std::nullopt;
@@ -108,7 +113,11 @@ std::optional<QString> TREntourageImportController::runAgentWithArguments(const 
         agent.waitForReadyRead(int(std::min<qint64>(left, 1000)));
     }
     if (failed) {
-        // Killed by its pid and reaped here, never left behind.
+        // The whole group is killed while its leader is still ours (not yet
+        // reaped, so the group's number cannot be another's), then the
+        // leader is reaped here, never left behind.
+        if (agent.state() != QProcess::NotRunning)
+            ::kill(-pid_t(agent.processId()), SIGKILL);
         agent.kill();
         agent.waitForFinished(-1);
         return std::nullopt;

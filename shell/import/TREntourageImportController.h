@@ -33,7 +33,8 @@ public:
     static QString windowNibName() { return QStringLiteral("EntourageImport"); }
     // Null puts back the application-modal message box.
     static void setAlert(Alert alert);
-    // How long one agent run may take before it is killed (30 s).
+    // How long one agent run may take before it is killed (30 s), with
+    // every process it started: each run is a process group of its own.
     static void setAgentTimeout(std::chrono::milliseconds timeout);
     // TRV_CONTACT_AGENT, else ContactAgent beside the program.
     static QString agentPath();

@@ -2,8 +2,6 @@
 
 #include "LocalizedStrings.h"
 
-#include <QHash>
-
 namespace fileimport {
 
 QString noneName()
@@ -86,13 +84,8 @@ QStringList mapFields(const QStringList& header, const QStringList& fieldNames)
             found = 0;
         h = found < 0 ? none : free.takeAt(found);
     }
-    // Exact duplicate headers: the last column's value is the one imported.
-    QHash<QString, qsizetype> last;
-    for (qsizetype k = 0; k < fields.size(); ++k)
-        last.insert(fields[k], k);
-    for (qsizetype k = 0; k < fields.size(); ++k)
-        if (fields[k] != none && last.value(fields[k]) != k)
-            fields[k] = none;
+    // Exact duplicate headers all keep their name: a row takes the value of
+    // the last of them that it has (buildRecords), so a short row keeps one.
     return fields;
 }
 

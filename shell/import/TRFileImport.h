@@ -29,11 +29,12 @@ Table parseTable(const QString& text);
 
 // Matches header names to fieldNames (the label's, sorted): exact names
 // first, then trimmed and ignoring case, then without blanks; an unmatched
-// column takes the next free field, then "none". Of several columns with
-// one name only the last keeps it (it is the one whose value lands).
+// column takes the next free field, then "none". Columns whose headers are
+// exactly one field name all keep it.
 QStringList mapFields(const QStringList& header, const QStringList& fieldNames);
 
-// One record per row, also an empty one when no column is assigned.
+// One record per row, also an empty one when no column is assigned. Of
+// columns with one name, the last that the row has gives the value.
 QList<QVariantMap> buildRecords(const QStringList& fields, const QList<QStringList>& records);
 
 } // namespace fileimport

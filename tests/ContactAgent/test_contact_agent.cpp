@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -84,6 +85,18 @@ TEST(ContactAgent, FailingToLoadOrConnectExitsOneSilently)
          [](const OfficeSyncFolder& f) {
              f.make(OfficeSyncFolder::library(), QString());
              QDir().mkpath(f.office() + "/OfficeSync Data");
+         }},
+        // Nobody writes to these FIFOs: opening one to read would wait for good.
+        {"prefs file is a FIFO",
+         [](const OfficeSyncFolder& f) {
+             f.make();
+             QFile::remove(f.config() + "/OfficeSync Prefs");
+             ASSERT_EQ(::mkfifo((f.config() + "/OfficeSync Prefs").toUtf8().constData(), 0600), 0);
+         }},
+        {"library is a FIFO",
+         [](const OfficeSyncFolder& f) {
+             f.make(QString());
+             ASSERT_EQ(::mkfifo((f.office() + "/libOfficeSync.so").toUtf8().constData(), 0600), 0);
          }},
     };
     for (const Row& row : rows) {
@@ -185,6 +198,71 @@ TEST(ContactAgent, QueriesGoOutEscapedAndRepliesComeBackAsUTF8)
 
     EXPECT_EQ(folder.log(), logged(1, query("ALL RECORDS", "")) + logged(2, query("ALL RECORDS", ""))
                                 + logged(2, query("CATEGORY", "7")) + logged(2, query("CATEGORY", "a&amp;b&lt;c")));
+}
+
+// Office Sync text as it comes: Mac OS Roman IDs with letters beyond ASCII,
+// written raw or as references, and blanks around them in the file or in
+// the query.
+TEST(ContactAgent, CategoryIDsMatchAsTextWhateverTheirBytes)
+{
+    OfficeSyncFolder folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString data = folder.path("data");
+    QFile file(data);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("<CATEGORY>\r<RECORD_ID>Caf\x8E</RECORD_ID>\r<NAME>Caf\x8E</NAME>\r</CATEGORY>\r"
+               "<CATEGORY>\r<RECORD_ID>8 </RECORD_ID>\r<NAME>Eight</NAME>\r</CATEGORY>\r"
+               "<CATEGORY>\r<RECORD_ID>&#233;t&#xE9;</RECORD_ID>\r<NAME>Summer</NAME>\r</CATEGORY>\r"
+               "<CONTACT>\r<RECORD_ID>1</RECORD_ID>\r<FIRST_NAME>\xC6\xF0\xDB</FIRST_NAME>\r"
+               "<CATEGORY_ID>Caf\x8E</CATEGORY_ID>\r<CATEGORY_ID> 8</CATEGORY_ID>\r</CONTACT>\r"
+               "<CONTACT>\r<RECORD_ID>2</RECORD_ID>\r<CATEGORY_ID>\x8Et\x8E</CATEGORY_ID>\r</CONTACT>\r");
+    file.close();
+    folder.make(OfficeSyncFolder::library(), data);
+
+    struct Row {
+        QString category;
+        QByteArray recordID;
+    } rows[] = {
+        {QString::fromUtf8("Caf\xC3\xA9"), "1"},
+        {"8 ", "1"},
+        {"8", "1"},
+        {QString::fromUtf8("\xC3\xA9t\xC3\xA9"), "2"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.category.toStdString());
+        const AgentRun run = runAgent(folder, {"searchForContactsInCategory", row.category});
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_EQ(run.out.count("<CONTACT>"), 1);
+        EXPECT_TRUE(run.out.contains("<RECORD_ID>" + row.recordID + "</RECORD_ID>"));
+    }
+    // The standard Mac OS Roman table: increment, the Apple logo, the euro.
+    const AgentRun all = runAgent(folder, {"searchForContactsInCategory", QString::fromUtf8("Caf\xC3\xA9")});
+    EXPECT_TRUE(all.out.contains("<FIRST_NAME>\xE2\x88\x86\xEF\xA3\xBF\xE2\x82\xAC</FIRST_NAME>"));
+    const AgentRun categories = runAgent(folder, {"searchForCategories"});
+    EXPECT_TRUE(categories.out.contains("<NAME>Caf\xC3\xA9</NAME>"));
+}
+
+// The VALUE limit holds for what is sent, "&" going out as "&amp;".
+TEST(ContactAgent, CategoryIDsAreMeasuredEscaped)
+{
+    OfficeSyncFolder folder;
+    folder.make();
+    const QString fits = QString(409, u'&') + "ab"; // 409 * 5 + 2 = 2047 bytes sent
+    EXPECT_EQ(runAgent(folder, {"searchForContactsInCategory", fits}).exitCode, 4); // asked: no such category
+    EXPECT_EQ(runAgent(folder, {"searchForContactsInCategory", fits + "c"}).exitCode, 3);
+    EXPECT_EQ(runAgent(folder, {"searchForContactsInCategory", QString(2047, u'&')}).exitCode, 3);
+    EXPECT_EQ(folder.log(), logged(2, query("CATEGORY", QByteArray("&amp;").repeated(409) + "ab")));
+}
+
+// A FIFO for a log has no reader: the query goes on without a log.
+TEST(ContactAgent, ALogThatIsAFIFOIsNotWaitedFor)
+{
+    OfficeSyncFolder folder;
+    folder.make();
+    ASSERT_EQ(::mkfifo(folder.logPath().toUtf8().constData(), 0600), 0);
+    const AgentRun run = runAgent(folder, {"searchForContactsInCategory", "7"});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out.count("<CONTACT>"), 3);
 }
 
 } // namespace

@@ -17,11 +17,16 @@ QString fixturePath(const QString& name)
     return QStringLiteral(TRV_FIXTURES_DIR "/contacts/") + name;
 }
 
-ABCardSet readFixture(const QString& name)
+QByteArray fixtureBytes(const QString& name)
 {
     QFile file(fixturePath(name));
     EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << qPrintable(name);
-    return readVCards(QString::fromUtf8(file.readAll()), name);
+    return file.readAll();
+}
+
+ABCardSet readFixture(const QString& name)
+{
+    return readVCardFile(fixtureBytes(name), name).value_or(ABCardSet());
 }
 
 const ABPerson* find(const ABCardSet& set, const QString& uid)
@@ -97,8 +102,67 @@ TEST(VCardReader, UidsAndSkippedCards)
     QStringList ids;
     for (const ABPerson& p : set.people)
         ids << p.uniqueId;
-    EXPECT_EQ(ids, (QStringList{"uids.vcf#1", "dup", "uids.vcf#7"}));
+    // A line that is no property costs that line; a card that never ends is counted.
+    EXPECT_EQ(ids, (QStringList{"uids.vcf#1", "dup", "old", "broken-line", "uids.vcf#7"}));
     EXPECT_EQ(find(set, "dup")->firstName, "Kept");
+    const ABPerson* broken = find(set, "broken-line");
+    ASSERT_NE(broken, nullptr);
+    EXPECT_EQ(broken->lastName, "Broken");
+    EXPECT_EQ(set.skippedCount, 1);
+}
+
+// As phones and programs export them, in each encoding a file comes in.
+TEST(VCardReader, ExportedCardsOfEveryVersion)
+{
+    const QByteArray plain = fixtureBytes("exported.vcf");
+    const QString text = QString::fromUtf8(plain);
+    QByteArray utf16 = "\xFF\xFE";
+    utf16.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } files[] = {{"plain", plain}, {"utf-8 mark", "\xEF\xBB\xBF" + plain}, {"utf-16 mark", utf16}};
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.name);
+        const std::optional<ABCardSet> read = readVCardFile(file.bytes, "exported.vcf");
+        ASSERT_TRUE(read);
+        const ABCardSet& set = *read;
+        QStringList ids;
+        for (const ABPerson& p : set.people)
+            ids << p.uniqueId;
+        ASSERT_EQ(ids, (QStringList{"exported.vcf#1", "exported.vcf#2", "qp-30", "fn-only"}));
+        EXPECT_EQ(set.skippedCount, 1) << "the card cut off at the end";
+
+        const ABPerson& jorg = set.people[0]; // 2.1, UTF-8 and ISO-8859-1 quoted-printable
+        EXPECT_EQ(jorg.lastName, QString::fromUtf8("M\xC3\xBCller"));
+        EXPECT_EQ(jorg.firstName, QString::fromUtf8("J\xC3\xB6rg"));
+        EXPECT_EQ(jorg.organization, QString::fromUtf8("Caf\xC3\xA9 & Fl\xC3\xB6te"));
+        ASSERT_NE(jorg.primaryAddress(), nullptr);
+        EXPECT_EQ(jorg.primaryAddress()->street, QString::fromUtf8("Hauptstra\xC3\x9F" "e 1\nHinterhaus, 2. Stock"));
+        EXPECT_EQ(jorg.primaryAddress()->city, QString::fromUtf8("M\xC3\xBCnchen"));
+        EXPECT_EQ(jorg.primaryAddress()->zip, "80331");
+        EXPECT_EQ(jorg.primaryAddress()->country, "Deutschland");
+
+        const ABPerson& renee = set.people[1]; // a soft break, a broken line, raw UTF-8
+        EXPECT_EQ(renee.lastName, QString::fromUtf8("Fran\xC3\xA7oise"));
+        EXPECT_EQ(renee.firstName, QString::fromUtf8("Ren\xC3\xA9" "e"));
+        ASSERT_NE(renee.primaryAddress(), nullptr);
+        EXPECT_EQ(renee.primaryAddress()->street, QString::fromUtf8("1 Rue Longue, B\xC3\xA2t. B"));
+        EXPECT_EQ(renee.primaryAddress()->city, "Paris");
+
+        const ABPerson& bjorn = set.people[2]; // quoted-printable in 3.0
+        EXPECT_EQ(bjorn.lastName, QString::fromUtf8("\xC3\x85str\xC3\xB6m"));
+        EXPECT_EQ(bjorn.firstName, QString::fromUtf8("Bj\xC3\xB6rn"));
+        EXPECT_EQ(bjorn.jobTitle, "Chef de cuisine");
+        EXPECT_EQ(bjorn.organization, QString::fromUtf8("Caf\xC3\xA9 M\xC3\xBCller")); // folded inside escapes
+
+        EXPECT_EQ(set.people[3].firstName, "Dr. Ann Smith-Jones"); // 4.0 with FN alone
+        EXPECT_TRUE(set.people[3].lastName.isEmpty());
+
+        ASSERT_EQ(set.groups.size(), 1);
+        EXPECT_EQ(set.groups[0].name, "Club");
+        EXPECT_EQ(set.groups[0].memberIds, (QStringList{"qp-30", "fn-only"}));
+    }
 }
 
 class AddressBookSource : public ::testing::Test {

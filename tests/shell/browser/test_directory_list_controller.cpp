@@ -101,6 +101,42 @@ TEST_F(DirectoryListControllerTest, ExpandedFoldersAreRememberedAcrossReloadsAnd
     EXPECT_TRUE(tree.exists("Outer/Inner/.expanded")) << "collapsing a parent leaves the child's marker";
 }
 
+// Markers stay inside the browser's folder: a link that leads out of it is
+// browsed, but the folders it leads to are not written to.
+TEST_F(DirectoryListControllerTest, FoldersReachedThroughALinkOutOfTheRootGetNoMarker)
+{
+    TemporaryTree outside;
+    outside.make({"Elsewhere/Deeper/x.trvLabel", "Marked/.expanded"});
+    tree.make({"Inside/a.trvLabel"});
+    ASSERT_EQ(::symlink(qPrintable(outside.path("Elsewhere")), qPrintable(path("Away"))), 0);
+    ASSERT_EQ(::symlink(qPrintable(outside.path("Marked")), qPrintable(path("Marked"))), 0);
+    ASSERT_EQ(::symlink(qPrintable(path("Inside")), qPrintable(path("Near"))), 0);
+    Browser browser(path());
+    EXPECT_EQ(browser.shownNames(), (QStringList{"Away", "Inside", "Marked", "Near"}));
+
+    browser.view.expand(browser.index(path("Away")));
+    Browser::settle();
+    browser.view.expand(browser.index(path("Away/Deeper")));
+    Browser::settle();
+    EXPECT_TRUE(browser.view.isExpanded(browser.index(path("Away/Deeper"))));
+    EXPECT_FALSE(outside.exists("Elsewhere/.expanded"));
+    EXPECT_FALSE(outside.exists("Elsewhere/Deeper/.expanded"));
+
+    // A marker found out there still expands the link; collapsing leaves it.
+    ASSERT_TRUE(browser.view.isExpanded(browser.index(path("Marked"))));
+    browser.view.collapse(browser.index(path("Marked")));
+    Browser::settle();
+    EXPECT_TRUE(outside.exists("Marked/.expanded"));
+
+    // A link that stays inside marks the folder it leads to, as before.
+    browser.view.expand(browser.index(path("Near")));
+    Browser::settle();
+    EXPECT_TRUE(tree.exists("Inside/.expanded"));
+    browser.view.collapse(browser.index(path("Near")));
+    Browser::settle();
+    EXPECT_FALSE(tree.exists("Inside/.expanded"));
+}
+
 TEST_F(DirectoryListControllerTest, ALinkToAnExpandedAncestorDoesNotExpandItself)
 {
     tree.make({"Loop/a.trvLabel"});

@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <QFile>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -116,6 +117,38 @@ TEST_F(AddressBookImport, TicksSpanGroupsAndImportOnceInBookOrder)
     start();
     EXPECT_TRUE(importer().importSet().isEmpty());
     EXPECT_TRUE(importer().importedRecords().isEmpty());
+}
+
+// A book as phones and programs export it: 2.1 to 4.0, one card cut off.
+TEST_F(AddressBookImport, ExportedBookListsItsPeopleAndCountsWhatIsLeftOut)
+{
+    useBook(fixture("exported.vcf"));
+    start();
+    auto* skipped = child<QLabel>("_skippedText");
+    ASSERT_NE(skipped, nullptr);
+    EXPECT_TRUE(skipped->isVisible());
+    EXPECT_EQ(skipped->text(), "1 card of the address book could not be read and is not listed.");
+    EXPECT_EQ(groupNames(), (QStringList{"All", "Club"}));
+    EXPECT_EQ(shownNames(), (QStringList{QString::fromUtf8("Bj\xC3\xB6rn \xC3\x85str\xC3\xB6m"), "Dr. Ann Smith-Jones",
+                                         QString::fromUtf8("J\xC3\xB6rg M\xC3\xBCller"),
+                                         QString::fromUtf8("Ren\xC3\xA9" "e Fran\xC3\xA7oise")}));
+    chooseGroup(1);
+    click("_allButton");
+    const QList<QVariantMap> records = importer().importedRecords();
+    ASSERT_EQ(records.size(), 2);
+    EXPECT_EQ(records[1], (QVariantMap{{"FirstName", "Dr. Ann Smith-Jones"}}));
+    click("_okButton");
+
+    // A book without such cards says nothing of them.
+    useBook(fixture("groups.vcf"));
+    start();
+    EXPECT_FALSE(skipped->isVisible());
+    useBook(writeBook(card("a", "Lee;Ann;;;") + "BEGIN:VCARD\nVERSION:5.0\nN:X;;;;\nEND:VCARD\n"
+                      + "BEGIN:VCARD\nVERSION:3.0\nN:Y;;;;\nBEGIN:VCARD\nVERSION:3.0\nN:Z;;;;\n"));
+    click("_cancelButton");
+    start();
+    EXPECT_EQ(skipped->text(), "3 cards of the address book could not be read and are not listed.");
+    EXPECT_EQ(shownNames(), QStringList{"Ann Lee"});
 }
 
 TEST_F(AddressBookImport, DoubleClickTogglesAndOkEndsWithOne)

@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -95,6 +96,36 @@ TEST_F(EntourageAgentRuns, HangingAndFloodingAgentsAreKilledAndReaped)
         // Gone, not a zombie: a zombie still answers a signal 0.
         EXPECT_EQ(::kill(pid, 0), -1) << tail;
         EXPECT_EQ(errno, ESRCH) << tail;
+    }
+}
+
+// A script's children go with it: the agent runs as a process group of its own.
+TEST_F(EntourageAgentRuns, TimedOutAgentsEndWithEverythingTheyStarted)
+{
+    TREntourageImportController::setAgentTimeout(std::chrono::milliseconds(500));
+    for (const char* body : {"sleep 60 & echo $! > \"$0.pid\"; wait", "(sleep 60; :) & echo $! > \"$0.pid\"; cat /dev/zero"}) {
+        const QString script = useAgent(body);
+        EXPECT_EQ(TREntourageImportController::runAgentWithArguments({"initCheck"}), std::nullopt) << body;
+        QFile pidFile(script + ".pid");
+        ASSERT_TRUE(pidFile.open(QIODevice::ReadOnly)) << body;
+        const pid_t child = pid_t(pidFile.readAll().trimmed().toInt());
+        ASSERT_GT(child, 0);
+        // Killed: gone, or a zombie until whoever adopted it reaps it.
+        QElapsedTimer clock;
+        clock.start();
+        auto ended = [child] {
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(child));
+            if (!stat.open(QIODevice::ReadOnly))
+                return true;
+            const QByteArray line = stat.readAll();
+            const qsizetype close = line.lastIndexOf(')');
+            return close >= 0 && line.mid(close + 2, 1) == "Z";
+        };
+        while (!ended() && clock.elapsed() < 10000)
+            QThread::msleep(20);
+        EXPECT_TRUE(ended()) << body;
+        if (!ended())
+            ::kill(child, SIGKILL); // still the script's child: not left behind
     }
 }
 

@@ -65,25 +65,34 @@ TEST(FileImportMapping, HeaderNamesToLabelFields)
         {"used up: none, then none", {"a", "b", "c"}, {"City"}, {"City", none, none}},
         {"a none header is not imported", {none, "x"}, {"City"}, {none, "City"}},
         {"no fields on the label", {"a", "b"}, {}, {none, none}},
-        {"duplicate: only the last keeps it", {"City", "ZIP", "City"}, {"City", "ZIP"}, {none, "ZIP", "City"}},
+        {"duplicates all keep it", {"City", "ZIP", "City"}, {"City", "ZIP"}, {"City", "ZIP", "City"}},
     };
     for (const MapCase& c : cases)
         EXPECT_EQ(fileimport::mapFields(c.header, c.fieldNames), c.expected) << c.name;
 }
 
-TEST(FileImportMapping, DuplicateHeadersImportTheLastColumnsValue)
+TEST(FileImportMapping, DuplicateHeadersTakeTheLastValueTheRowHas)
 {
-    const QStringList header = {"City", "City"};
-    const QList<QStringList> rows = {{"first", "second"}, {"only"}};
-    const auto records = fileimport::buildRecords(fileimport::mapFields(header, {"City"}), rows);
-    // As the unmended mapping imported them: the later column wins; a row
-    // too short for it gives nothing under that name.
-    ASSERT_EQ(records.size(), 2);
-    EXPECT_EQ(records[0], (QVariantMap{{"City", "second"}}));
-    EXPECT_EQ(records[1], QVariantMap());
+    struct Case {
+        const char* name;
+        QStringList header;
+        QList<QStringList> rows;
+        QList<QVariantMap> records;
+    };
+    const Case cases[] = {
+        {"two of one name", {"City", "City"}, {{"first", "second"}, {"only"}},
+         {{{"City", "second"}}, {{"City", "only"}}}},
+        {"apart", {"City", "ZIP", "City"}, {{"a", "1", "b"}, {"a", "1"}, {"a"}},
+         {{{"City", "b"}, {"ZIP", "1"}}, {{"City", "a"}, {"ZIP", "1"}}, {{"City", "a"}}}},
+        {"an empty cell is a value", {"City", "City"}, {{"first", ""}}, {{{"City", ""}}}},
+        {"a row without either", {"ZIP", "City", "City"}, {{"1"}}, {{{"ZIP", "1"}}}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(fileimport::buildRecords(fileimport::mapFields(c.header, {"City", "ZIP"}), c.rows), c.records)
+            << c.name;
 }
 
-TEST(TextDecoding, MarksUtf8AndLatin1)
+TEST(TextDecoding, MarksUtf8AndStrayBytes)
 {
     struct Case {
         const char* name;
@@ -96,6 +105,20 @@ TEST(TextDecoding, MarksUtf8AndLatin1)
         {"utf-16be", QByteArray("\xFE\xFF" "\0A\0\xE9", 6), QString::fromUtf8("A\xC3\xA9")},
         {"plain utf-8", QByteArray("Caf\xC3\xA9"), QString::fromUtf8("Caf\xC3\xA9")},
         {"latin-1 e acute", QByteArray("Caf\xE9"), QString::fromUtf8("Caf\xC3\xA9")},
+        // Mixed: each sequence that is UTF-8 stays UTF-8, each stray byte is Windows-1252.
+        {"mostly utf-8, one stray byte", QByteArray("Caf\xC3\xA9 na\xEFve"), QString::fromUtf8("Caf\xC3\xA9 na\xC3\xAFve")},
+        {"utf-8 mark, one stray byte", QByteArray("\xEF\xBB\xBF" "Caf\xC3\xA9\t\xE9"),
+         QString::fromUtf8("Caf\xC3\xA9\t\xC3\xA9")},
+        {"windows-1252 quotes and euro", QByteArray("\x93hi\x94 \x80 \xE2\x82\xAC"),
+         QString::fromUtf8("\xE2\x80\x9Chi\xE2\x80\x9D \xE2\x82\xAC \xE2\x82\xAC")},
+        {"a byte windows-1252 leaves out", QByteArray("a\x81\xC3\xA9"), QString::fromUtf8("a\xC2\x81\xC3\xA9")},
+        {"cut off at the end", QByteArray("Caf\xC3\xA9\xC3"), QString::fromUtf8("Caf\xC3\xA9\xC3\x83")},
+        {"overlong form", QByteArray("\xC0\xAF\xC3\xA9"), QString::fromUtf8("\xC3\x80\xC2\xAF\xC3\xA9")},
+        {"surrogate half", QByteArray("\xED\xA0\x80\xC3\xA9"), QString::fromUtf8("\xC3\xAD\xC2\xA0\xE2\x82\xAC\xC3\xA9")},
+        {"four bytes beside a stray one", QByteArray("\xF0\x9F\x99\x82\xE9"), QString::fromUtf8("\xF0\x9F\x99\x82\xC3\xA9")},
+        {"second utf-8 mark dropped", QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF" "Ann"), QString("Ann")},
+        {"second utf-16 mark dropped", QByteArray("\xFF\xFE\xFF\xFE" "A\0", 6), QString("A")},
+        {"a mark later on is text", QByteArray("A\xEF\xBB\xBF"), QString::fromUtf8("A\xEF\xBB\xBF")},
         {"nul without a utf-16 mark", QByteArray("A\0B", 3), std::nullopt},
         {"nul after a utf-8 mark", QByteArray("\xEF\xBB\xBF" "A\0B", 6), std::nullopt},
     };
