@@ -7,6 +7,7 @@
 // the peak at 1,000. The peak is the process's, so take each size in its own
 // run (50 is the smoke test's size):
 //   print_run_benchmarks --benchmark_filter='Window/1000/'
+#include "BenchmarkLabels.h"
 #include "BenchmarkMemory.h"
 #include "BusChoice.h"
 #include "KVXTavrelPrinter.h"
@@ -19,7 +20,6 @@
 #include "TRPrintingNotifications.h"
 #include "TRPrintingRoads.h"
 #include "TRStartup.h"
-#include "TRTextItem.h"
 #include "TRWindowController.h"
 #include "UserDefaults.h"
 
@@ -34,24 +34,6 @@
 #include <memory>
 
 namespace {
-
-std::shared_ptr<TRDocument> addressLabel(int records)
-{
-    auto doc = std::make_shared<TRDocument>(fnd::Size{1.125f, 3.5f}, fnd::Size{0.0625f, 0.0625f}, TRLandscapeOption);
-    auto item = std::make_shared<TRTextItem>(fnd::makeRect(4, 4, 230, 66));
-    item->setContents(QStringLiteral("<<Name>>\n<<Address>>\n<<City>>"));
-    doc->insertLabelItem(item, 0);
-    QList<QVariantMap> data;
-    for (int i = 0; i < records; ++i) {
-        QVariantMap r = TRDocument::prepareRecord({{"Name", QStringLiteral("Name %1").arg(i)},
-                                                   {"Address", QStringLiteral("%1 Long Street").arg(i)},
-                                                   {"City", QStringLiteral("City %1").arg(i % 97)}});
-        r[TRDocument::kRecordPrintKey] = true;
-        data.push_back(r);
-    }
-    doc->setLabelData(data);
-    return doc;
-}
 
 // The application as it runs, over one simulated M2.
 struct Application {
@@ -82,20 +64,27 @@ Application& application()
     return app;
 }
 
-void waitForTheRun(Application& app)
+// Times one run: print() queues the labels, the run ends when the printer
+// has printed them and is closed again.
+template <typename Print>
+void timeRun(benchmark::State& state, Application& app, Print print)
 {
-    while (!app.runOver()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
+    for (auto _ : state) {
+        const double startMb = residentMb();
+        const std::size_t before = app.printer->labelCount();
+        app.finished = false;
+        QElapsedTimer clock;
+        clock.start();
+        print();
+        while (!app.runOver()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            QThread::msleep(1);
+        }
+        state.counters["seconds"] = double(clock.nsecsElapsed()) / 1e9;
+        state.counters["peak_MB"] = double(peakRssKb()) / 1024.0;
+        state.counters["peak_above_start_MB"] = double(peakRssKb()) / 1024.0 - startMb;
+        state.counters["labels"] = double(app.printer->labelCount() - before);
     }
-}
-
-void report(benchmark::State& state, const Application& app, const QElapsedTimer& clock, double startMb, std::size_t labelsBefore)
-{
-    state.counters["seconds"] = double(clock.nsecsElapsed()) / 1e9;
-    state.counters["peak_MB"] = double(peakRssKb()) / 1024.0;
-    state.counters["peak_above_start_MB"] = double(peakRssKb()) / 1024.0 - startMb;
-    state.counters["labels"] = double(app.printer->labelCount() - labelsBefore);
 }
 
 // Print from the window: the records tab with its drawer, then the sheet's OK.
@@ -111,16 +100,7 @@ void BM_Window(benchmark::State& state)
     }
     window->tabView()->setCurrentIndex(1);
     QCoreApplication::processEvents();
-    for (auto _ : state) {
-        const double startMb = residentMb();
-        const std::size_t before = app.printer->labelCount();
-        app.finished = false;
-        QElapsedTimer clock;
-        clock.start();
-        TRPrintSheetDidEnd(*window, 1);
-        waitForTheRun(app);
-        report(state, app, clock, startMb, before);
-    }
+    timeRun(state, app, [window] { TRPrintSheetDidEnd(*window, 1); });
 }
 BENCHMARK(BM_Window)->Arg(50)->Arg(1000)->Arg(4000)->Unit(benchmark::kSecond)->Iterations(1);
 
@@ -131,27 +111,11 @@ void BM_QueueAlone(benchmark::State& state)
     std::shared_ptr<TRDocument> doc = addressLabel(int(state.range(0)));
     std::shared_ptr<TRPrintQueueInterface> queue = app.controller->queueForPrinter(app.printerID());
     const int dpi = app.controller->printerDPI(app.printerID());
-    for (auto _ : state) {
-        const double startMb = residentMb();
-        const std::size_t before = app.printer->labelCount();
-        app.finished = false;
-        QElapsedTimer clock;
-        clock.start();
-        auto view = doc->openAndInitializePrintView(true, float(dpi) / 72.0f, dpi, false);
-        view->setShouldAntiAlias(false);
+    timeRun(state, app, [&] {
         queue->holdRun(true);
-        do {
-            doc->serializeBarcodes();
-            queue->addToQueue({{"Copies", 1}, {"Dither", 0}, {"Orientation", "Landscape"},
-                               {"Image", TRRenderLabelImage(*view, doc->options())}},
-                              doc->labelData().at(doc->currentRecordIndex()).value(TRDocument::kRecordUUIDKey).toString());
-            QCoreApplication::processEvents();
-        } while (doc->setCurrentRecordToNextPrintableRecord());
-        doc->closePrintView(std::move(view));
+        queueMarkedLabels(*doc, *queue, dpi);
         queue->holdRun(false);
-        waitForTheRun(app);
-        report(state, app, clock, startMb, before);
-    }
+    });
 }
 BENCHMARK(BM_QueueAlone)->Arg(50)->Arg(1000)->Arg(4000)->Unit(benchmark::kSecond)->Iterations(1);
 
