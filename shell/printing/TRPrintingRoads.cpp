@@ -16,6 +16,7 @@
 #include <QPainter>
 #include <QTimer>
 
+#include <utility>
 #include <vector>
 
 namespace {
