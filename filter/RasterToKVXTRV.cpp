@@ -9,15 +9,16 @@
 #include <cups/raster.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <new>
-#include <vector>
+#include <memory>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 
 namespace {
@@ -102,25 +103,30 @@ const KVXTRVModel* Model()
     return KVXTRVFindModel(static_cast<UInt16>(gPrinterModel));
 }
 
-void OutputStringToCUPS(long kind, long a, long b)
+// The lines the print service shows the user.
+enum class MessageKind {
+    Progress,  // a page's rows read so far: page a, b per cent
+    NoPages,
+    Ready,     // the job's end, with the printer's short name
+};
+
+void OutputStringToCUPS(MessageKind kind, long a, long b)
 {
     // Formatted once and written whole: the error stream is unbuffered.
     char text[257];
-    int length;
+    int length = 0;
     switch (kind) {
-    case 0:
+    case MessageKind::Progress:
         length = std::snprintf(text, sizeof text, "INFO: Printing page %ld, %ld%% complete...\n", a, b);
         break;
-    case 1:
+    case MessageKind::NoPages:
         length = std::snprintf(text, sizeof text, "ERROR: No pages found!\n");
         break;
-    case 2: {
+    case MessageKind::Ready: {
         const KVXTRVModel* model = Model();
         length = std::snprintf(text, sizeof text, "INFO: %s is ready to print.\n", model ? model->shortName : "Unknown");
         break;
     }
-    default:
-        return;
     }
     if (length > 0 && static_cast<std::size_t>(length) < sizeof text)
         std::fputs(text, stderr);
@@ -244,33 +250,156 @@ const char* CheckPageHeader(const cups_page_header2_t& h, char* text, std::size_
     return text;
 }
 
+// The raster input, read through a buffer of our own: libcups fetches each
+// row of an uncompressed page (as the print service's own filters write
+// them) with a system call of its own.
+class RasterInput {
+public:
+    ~RasterInput()
+    {
+        if (raster)
+            cupsRasterClose(raster);
+        if (fd > 0)
+            close(fd);
+    }
+    bool Open()
+    {
+        raster = cupsRasterOpenIO(&RasterInput::Read, this, CUPS_RASTER_READ);
+        return raster != nullptr;
+    }
+    // Rows of such a page are handed over whole, straight from the stream,
+    // so several can be read in one call.
+    bool Uncompressed() const
+    {
+        return !std::memcmp(mSync, "RaSt", 4) || !std::memcmp(mSync, "tSaR", 4) || !std::memcmp(mSync, "RaS3", 4)
+            || !std::memcmp(mSync, "3SaR", 4);
+    }
+    // True when the stream's next `bytes` are here (reading on as needed),
+    // so a read of them cannot end short.
+    bool Holds(std::size_t bytes)
+    {
+        if (bytes > kBufferSize)
+            return false;
+        while (mEnd - mStart < bytes) {
+            if (mStart + bytes > kBufferSize) {
+                std::memmove(mBuffer.get(), mBuffer.get() + mStart, mEnd - mStart);
+                mEnd -= mStart;
+                mStart = 0;
+            }
+            if (Fill(mBuffer.get() + mEnd, kBufferSize - mEnd) <= 0)
+                return false;
+        }
+        return true;
+    }
+
+    int fd = 0;
+    cups_raster_t* raster = nullptr;
+
+private:
+    static constexpr std::size_t kBufferSize = 256 * 1024;
+
+    ssize_t Fill(UInt8* into, std::size_t size)
+    {
+        ssize_t n;
+        do
+            n = ::read(fd, into, size);
+        while (n < 0 && errno == EINTR);
+        if (n > 0 && into == mBuffer.get() + mEnd)
+            mEnd += static_cast<std::size_t>(n);
+        return n;
+    }
+
+    static ssize_t Read(void* context, unsigned char* buffer, std::size_t length)
+    {
+        auto* self = static_cast<RasterInput*>(context);
+        if (self->mStart == self->mEnd) {
+            self->mStart = self->mEnd = 0;
+            // A long request goes straight into the caller's buffer.
+            if (length >= kBufferSize)
+                return self->Note(buffer, self->Fill(buffer, length));
+            const ssize_t n = self->Fill(self->mBuffer.get(), kBufferSize);
+            if (n <= 0)
+                return n;
+        }
+        const std::size_t count = std::min(length, self->mEnd - self->mStart);
+        std::memcpy(buffer, self->mBuffer.get() + self->mStart, count);
+        self->mStart += count;
+        return self->Note(buffer, static_cast<ssize_t>(count));
+    }
+
+    // Keeps the stream's first four bytes, its sync word.
+    ssize_t Note(const unsigned char* bytes, ssize_t count)
+    {
+        for (ssize_t i = 0; i < count && mSyncSeen < sizeof mSync; ++i)
+            mSync[mSyncSeen++] = bytes[i];
+        return count;
+    }
+
+    std::unique_ptr<UInt8[]> mBuffer{new UInt8[kBufferSize]};
+    std::size_t mStart = 0, mEnd = 0;
+    unsigned char mSync[4] = {};
+    std::size_t mSyncSeen = 0;
+};
+
+// A page's rows as they arrive, in one block kept from page to page and
+// grown only for a page longer than any before.
+class PageRows {
+public:
+    ~PageRows() { std::free(mRows); }
+    // Room for `bytes` more after `used`, in a block of at most pageBytes
+    // (a first one of 1024 rows holds every label at 300 dpi); false when
+    // memory runs out.
+    bool Reserve(std::size_t used, std::size_t bytes, std::size_t pageBytes, std::size_t bytesPerLine)
+    {
+        if (mCapacity - used >= bytes)
+            return true;
+        const std::size_t grown = std::min(pageBytes, std::max({used + bytes, 2 * mCapacity, 1024 * bytesPerLine}));
+        auto* rows = static_cast<UInt8*>(std::realloc(mRows, grown));
+        if (!rows)
+            return false;
+        mRows = rows;
+        mCapacity = grown;
+        return true;
+    }
+    UInt8* data() { return mRows; }
+
+private:
+    UInt8* mRows = nullptr;
+    std::size_t mCapacity = 0;
+};
+
 // Reads the page's rows and turns them a quarter into bitmap, as the head
 // prints them; a page that ends early keeps the rows that arrived. False on
 // cancel or when memory runs out.
-bool PageToBitmap(int page, cups_raster_t* raster, const cups_page_header2_t& header, BitMap& bitmap, bool& noMemory)
+bool PageToBitmap(int page, RasterInput& input, const cups_page_header2_t& header, PageRows& rows, BitMap& bitmap,
+                  bool& noMemory)
 {
     const unsigned bytesPerLine = header.cupsBytesPerLine;
     const std::size_t pageBytes = static_cast<std::size_t>(bytesPerLine) * header.cupsHeight;
-    std::vector<UInt8> rows;
+    const bool severalRows = input.Uncompressed();
     std::size_t used = 0;
     unsigned read = 0;
-    try {
+    // Rows are taken up to the next progress line at once when the stream
+    // holds them all; otherwise one by one, so a page that ends early keeps
+    // every row that arrived.
+    while (read < header.cupsHeight) {
+        if (gCancelled)
+            return false;
+        if (read % 15 == 0)
+            OutputStringToCUPS(MessageKind::Progress, page, static_cast<long>(read) * 100 / header.cupsHeight);
+        const unsigned span = std::min(15 - read % 15, header.cupsHeight - read);
+        const std::size_t spanBytes = static_cast<std::size_t>(span) * bytesPerLine;
+        const unsigned count = severalRows && span > 1 && input.Holds(spanBytes) ? span : 1;
+        const std::size_t bytes = static_cast<std::size_t>(count) * bytesPerLine;
         // Grown as rows arrive, so a header that claims a huge page costs nothing.
-        rows.resize(static_cast<std::size_t>(bytesPerLine) * std::min(header.cupsHeight, 1024u));
-        for (; read < header.cupsHeight; ++read) {
-            if (gCancelled)
-                return false;
-            if (read % 15 == 0)
-                OutputStringToCUPS(0, page, static_cast<long>(read) * 100 / header.cupsHeight);
-            if (rows.size() - used < bytesPerLine)
-                rows.resize(std::min(pageBytes, 2 * rows.size()));
-            if (cupsRasterReadPixels(raster, rows.data() + used, bytesPerLine) == 0)
-                break;
-            used += bytesPerLine;
+        if (!rows.Reserve(used, bytes, pageBytes, bytesPerLine)) {
+            noMemory = true;
+            return false;
         }
-    } catch (const std::bad_alloc&) {
-        noMemory = true;
-        return false;
+        if (cupsRasterReadPixels(input.raster, rows.data() + used, static_cast<unsigned>(bytes)) == 0)
+            break;
+        used += bytes;
+        read += count;
     }
     bitmap = kEmptyBitMap;
     if (read == 0)
@@ -284,22 +413,9 @@ bool PageToBitmap(int page, cups_raster_t* raster, const cups_page_header2_t& he
     return true;
 }
 
-class RasterInput {
-public:
-    ~RasterInput()
-    {
-        if (raster)
-            cupsRasterClose(raster);
-        if (fd > 0)
-            close(fd);
-    }
-    int fd = 0;
-    cups_raster_t* raster = nullptr;
-};
-
 enum class PageResult { Printed, Cancelled, Failed };
 
-PageResult PrintPage(int page, cups_raster_t* raster, const cups_page_header2_t& header)
+PageResult PrintPage(int page, RasterInput& input, PageRows& rows, const cups_page_header2_t& header)
 {
     char text[256];
     if (const char* error = CheckPageHeader(header, text, sizeof text, page)) {
@@ -315,7 +431,7 @@ PageResult PrintPage(int page, cups_raster_t* raster, const cups_page_header2_t&
 
     BitMap bitmap = kEmptyBitMap;
     bool noMemory = false;
-    const bool read = PageToBitmap(page, raster, header, bitmap, noMemory);
+    const bool read = PageToBitmap(page, input, header, rows, bitmap, noMemory);
     PageResult result = PageResult::Printed;
     if (noMemory) {
         Message("ERROR: Out of memory on page %d\n", page);
@@ -372,20 +488,24 @@ int RasterToKVXTRVMain(int argc, char** argv)
             return 1;
         }
     }
-    input.raster = cupsRasterOpen(input.fd, CUPS_RASTER_READ);
-    if (!input.raster) {
+    if (!input.Open()) {
         Message("ERROR: Unable to read raster data\n");
         return 1;
     }
     if (!PreparePrinter())
         return 1;
 
+    // The page buffers of one page are the next page's: kept by the heap
+    // rather than handed back to the system and faulted in again each page.
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+    mallopt(M_MMAP_THRESHOLD, 64 << 20);
+    PageRows rows;
     int page = 0;
     int printed = 0;
     bool cancelled = false;
     cups_page_header2_t header;
     while (!gCancelled && cupsRasterReadHeader2(input.raster, &header) && !gCancelled) {
-        const PageResult result = PrintPage(++page, input.raster, header);
+        const PageResult result = PrintPage(++page, input, rows, header);
         if (result == PageResult::Failed)
             return 1;
         if (result == PageResult::Cancelled)
@@ -399,7 +519,7 @@ int RasterToKVXTRVMain(int argc, char** argv)
     }
 
     if (printed || !cancelled)
-        OutputStringToCUPS(printed ? 2 : 1, 0, 0);
+        OutputStringToCUPS(printed ? MessageKind::Ready : MessageKind::NoPages, 0, 0);
     Debug("Exit %s\n", kFunction);
     return printed || cancelled ? 0 : 1;
 }

@@ -20,6 +20,11 @@ constexpr auto kCancelWaitLimit = std::chrono::seconds(30);
 constexpr auto kExchangeWaitLimit = std::chrono::milliseconds(GenericLabelPrinter::kCloseWaitMs);
 // Removal waits longer: the exchange in progress ends on its own once its transfer is aborted.
 constexpr auto kRemoveExchangeWaitLimit = std::chrono::seconds(6);
+
+// The asynchronous print running on this thread: its printer and the count
+// of waiting cancels when it was asked for.
+thread_local const GenericLabelPrinter* tPrinting = nullptr;
+thread_local unsigned tAskedUnder = 0;
 } // namespace
 
 // One print task: its thread and its requests. Quitting is a state: once set,
@@ -29,6 +34,7 @@ struct GenericLabelPrinter::Task {
     struct Request {
         AsyncPrintRequest print;
         bool cancelled = false;
+        unsigned askedUnder = 0;  // the printer's waitingCancels when it was asked for
     };
 
     std::mutex mutex;
@@ -54,12 +60,12 @@ struct GenericLabelPrinter::Task {
 
     bool OnIt() const { return id == std::this_thread::get_id(); }
 
-    bool Post(const AsyncPrintRequest& request)
+    bool Post(const AsyncPrintRequest& request, unsigned askedUnder)
     {
         std::lock_guard lock(mutex);
         if (quitting)
             return false;
-        queue.push_back({request});
+        queue.push_back({request, false, askedUnder});
         changed.notify_all();
         return true;
     }
@@ -300,15 +306,16 @@ OSStatus GenericLabelPrinter::PrintAsync(BitMap* bitmap, KVXTRV_PrintCallback ca
             }
         }
         pending.fetch_add(1);
+        const unsigned askedUnder = waitingCancels.load();
         std::shared_ptr<Task> current = _tasks.empty() ? nullptr : _tasks.back();
-        if (!current || !current->Post(request)) {
+        if (!current || !current->Post(request, askedUnder)) {
             try {
                 auto fresh = std::make_shared<Task>();
                 fresh->predecessor = current;
                 std::lock_guard taskLock(fresh->mutex);
                 fresh->thread = std::thread(&GenericLabelPrinter::PrintAsyncTask, shared_from_this(), fresh);
                 fresh->id = fresh->thread.get_id();
-                fresh->queue.push_back({request});
+                fresh->queue.push_back({request, false, askedUnder});
                 _tasks.push_back(fresh);
             } catch (const std::exception&) {
                 pending.fetch_sub(1);
@@ -348,7 +355,10 @@ void GenericLabelPrinter::PrintAsyncTask(std::shared_ptr<GenericLabelPrinter> pr
             task->queue.pop_front();
         }
         const AsyncPrintRequest& r = request.print;
+        tPrinting = printer.get();
+        tAskedUnder = request.askedUnder;
         OSStatus result = request.cancelled ? kKVXTRVUserCanceledErr : printer->Print(r.bitmap);
+        tPrinting = nullptr;
         printer->pending.fetch_sub(1);
         if (r.callback) {
             auto ref = reinterpret_cast<KVXTRV_LabelPrinterRef>(printer.get());
@@ -383,6 +393,20 @@ OSStatus GenericLabelPrinter::CancelAllAsync()
     }
     cancel = false;
     return result;
+}
+
+OSStatus GenericLabelPrinter::CancelWaitingAsync()
+{
+    // Under the lock PrintAsync takes: a print is asked for either before
+    // this cancel or after it.
+    std::lock_guard lock(_state);
+    waitingCancels.fetch_add(1);
+    return 0;
+}
+
+bool GenericLabelPrinter::CancelledBeforeSending() const
+{
+    return Cancelled() || (tPrinting == this && tAskedUnder != waitingCancels.load());
 }
 
 OSStatus GenericLabelPrinter::SetDensity(UInt16)
@@ -456,7 +480,7 @@ OSStatus GenericLabelPrinter::Print(BitMap* bitmap)
     width = std::min<long>(width, maximum);
     if (width > kMaxGenericDots)
         return kKVXTRVUnimpErr;
-    if (Cancelled())
+    if (CancelledBeforeSending())
         return kKVXTRVUserCanceledErr;
 
     OSStatus result = 0;

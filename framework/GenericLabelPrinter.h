@@ -40,6 +40,10 @@ public:
     virtual OSStatus Print(BitMap* bitmap);
     virtual OSStatus PrintAsync(BitMap* bitmap, KVXTRV_PrintCallback callback, long refCon);
     virtual OSStatus CancelAllAsync();
+    // The prints asked for so far that have not begun to send end with
+    // kKVXTRVUserCanceledErr; one whose bytes have begun to go out finishes
+    // and keeps the printer's result. Returns at once.
+    OSStatus CancelWaitingAsync();
     virtual OSStatus TopOfForm() = 0;
     virtual OSStatus GetMaxDotsPerLine(SInt32& dots) = 0;
     virtual OSStatus GetDotsPerInch(UInt16& dpi) = 0;
@@ -66,6 +70,9 @@ public:
     SInt32 Pending() const { return pending.load(); }
     // A print in progress should stop: CancelAllAsync runs or the printer is gone.
     bool Cancelled() const { return cancel.load() || removed.load(); }
+    // The print running on this thread should not begin to send: as above, or
+    // it was asked for before a CancelWaitingAsync.
+    bool CancelledBeforeSending() const;
 
 protected:
     // Holds the access semaphore for one exchange; error() is kKVXTRVErrNotOpen
@@ -89,6 +96,9 @@ protected:
     std::atomic<bool> cancel{false};
     std::atomic<bool> removed{false};
     std::atomic<SInt32> pending{0};
+    // Counts the calls of CancelWaitingAsync; each print remembers the count
+    // it was asked for under.
+    std::atomic<unsigned> waitingCancels{0};
 
 private:
     struct Task;

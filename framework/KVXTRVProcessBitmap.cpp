@@ -79,8 +79,23 @@ OSStatus KVXTRVProcessBitmap::ProcessBitmap(long lines, long dots, long rowBytes
         const UInt8 mask = GetBitMask(static_cast<unsigned long>(dots));
         UInt8 line[kLineBufferSize] = {};
         UInt16 pendingBlank = 0;
+        // The last line coded and its bytes in the stream: a line like it
+        // (a bar, a stroke or a frame is many lines alike) is coded alike.
+        const UInt8* previous = nullptr;
+        UInt32 previousAt = 0, previousLength = 0;
         for (long i = 0; i < lines; ++i) {
-            std::memcpy(line, data + i * rowBytes, bytesPerLine);
+            const UInt8* row = data + i * rowBytes;
+            if (previous && SameLine(row, previous, bytesPerLine, mask)) {
+                if (pendingBlank != 0) {
+                    result = AdvanceLines(pendingBlank);
+                    pendingBlank = 0;
+                    if (result != kKVXTRVNoErr)
+                        break;
+                }
+                RepeatBytes(previousAt, previousLength);
+                continue;
+            }
+            std::memcpy(line, row, bytesPerLine);
             line[bytesPerLine - 1] &= mask;
             // Eight bytes at a time: the buffer's bytes past the line stay zero.
             bool blank = true;
@@ -99,9 +114,14 @@ OSStatus KVXTRVProcessBitmap::ProcessBitmap(long lines, long dots, long rowBytes
                 if (result != kKVXTRVNoErr)
                     break;
             }
+            const UInt32 at = mOutputLength;
             result = ProcessLine(line, bytesPerLine);
             if (result != kKVXTRVNoErr)
                 break;
+            // A line left out of a full stream is never repeated.
+            previous = mOutputLength > at ? row : nullptr;
+            previousAt = at;
+            previousLength = mOutputLength - at;
         }
     }
 
@@ -109,6 +129,21 @@ OSStatus KVXTRVProcessBitmap::ProcessBitmap(long lines, long dots, long rowBytes
     const UInt8 formFeed = kCmdFormFeed;
     const OSStatus fed = AppendBytes(&formFeed, 1);
     return result != kKVXTRVNoErr ? result : fed;
+}
+
+bool KVXTRVProcessBitmap::SameLine(const UInt8* a, const UInt8* b, unsigned long bytes, UInt8 lastMask)
+{
+    return std::memcmp(a, b, bytes - 1) == 0 && ((a[bytes - 1] ^ b[bytes - 1]) & lastMask) == 0;
+}
+
+// The stream's bytes from `at` once more at its end; a line that does not
+// fit is left out, as ProcessLine leaves it.
+void KVXTRVProcessBitmap::RepeatBytes(UInt32 at, UInt32 length)
+{
+    if (length > mOutputCapacity - mOutputLength)
+        return;
+    std::memcpy(mOutput + mOutputLength, mOutput + at, length);
+    mOutputLength += length;
 }
 
 void KVXTRVProcessBitmap::PrintPrepare(long dots)
@@ -158,6 +193,7 @@ struct KVXTRVProcessBitmap::LineCoder {
     const UInt8* line;          // kLineBufferSize bytes, zero past the line
     unsigned long lineDots;
     UInt8* coded;               // kLineBufferSize bytes
+    std::size_t rawLength;      // of the line written raw: coding stops once it cannot be shorter
     unsigned long pos = 1;
     bool lineStart = true;
     UInt8 skip = 0;             // 0x09 prefix, 0 when none
@@ -252,6 +288,10 @@ inline void KVXTRVProcessBitmap::LineCoder::PutCode(UInt8 byte)
         coded[codedLength++] = byte;
     else
         codedOverflow = true;
+    // Only white runs (0x3F and below) at the end are dropped: once a code
+    // above them makes the line as long as the raw one, it is written raw.
+    if (byte > 0x3F && codedLength + (skip ? 2 : 0) >= rawLength)
+        codedOverflow = true;
 }
 
 // Inlined, so that the coder stays in registers.
@@ -300,11 +340,11 @@ OSStatus KVXTRVProcessBitmap::ProcessLine(const UInt8* line, unsigned long bytes
     UInt8 skip = 0;
     bool coded = false;
     if (mCompression) {
-        LineCoder coder{line, 8 * bytes, codes};
+        LineCoder coder{line, 8 * bytes, codes, rawLength};
 
         bool colour = coder.Dot(0);
         unsigned long run = 1;
-        while (coder.pos < coder.lineDots) {
+        while (coder.pos < coder.lineDots && !coder.codedOverflow) {
             if (run == 1 && !coder.lineStart && coder.ShortRunLiteral(colour, run))
                 continue;
             const unsigned long end = coder.RunEnd(coder.pos, colour);

@@ -48,6 +48,10 @@ private:
     static constexpr std::size_t kLineBufferSize = 128;
 
     void ReleaseOutput();
+    // Whether two lines of `bytes` bytes hold the same dots, the last byte under lastMask.
+    static bool SameLine(const UInt8* a, const UInt8* b, unsigned long bytes, UInt8 lastMask);
+    // The stream's `length` bytes from `at` once more at its end, if they fit.
+    void RepeatBytes(UInt32 at, UInt32 length);
 
     bool mCompression = true;
     UInt16 mProductID;

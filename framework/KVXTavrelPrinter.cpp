@@ -197,13 +197,14 @@ std::string shareFolder()
 {
     if (const char* dir = std::getenv("TRV_SHARE_DIR"); dir && *dir)
         return dir;
-    // Installed beside the library: lib/libKVXTavrelPrinter.so and share/tavrel/.
+    // Installed beside the library: lib/libKVXTavrelPrinter.so and share/tavrel/
+    // (a multiarch lib/ folder lies one level deeper).
     Dl_info info{};
     if (dladdr(reinterpret_cast<void*>(&KVXTRV_GetLabelTypes), &info) && info.dli_fname) {
         std::string lib = info.dli_fname;
         auto slash = lib.rfind('/');
         std::string dir = slash == std::string::npos ? "." : lib.substr(0, slash);
-        return dir + "/../share/tavrel";
+        return dir + "/" TRV_SHARE_FROM_LIB;
     }
     return {};
 }
@@ -480,6 +481,12 @@ KVXTRV_EXPORT OSStatus KVXTRV_CancelAllAsync(KVXTRV_LabelPrinterRef ref)
 {
     return forward("OSStatus KVXTRV_CancelAllAsync(KVXTRV_LabelPrinterRef)", ref,
                    [](KovaroTRVLabelPrinter& p) { return p.CancelAllAsync(); });
+}
+
+KVXTRV_EXPORT OSStatus KVXTRV_CancelWaitingAsync(KVXTRV_LabelPrinterRef ref)
+{
+    return forward("OSStatus KVXTRV_CancelWaitingAsync(KVXTRV_LabelPrinterRef)", ref,
+                   [](KovaroTRVLabelPrinter& p) { return p.CancelWaitingAsync(); });
 }
 
 KVXTRV_EXPORT OSStatus KVXTRV_TopOfForm(KVXTRV_LabelPrinterRef ref)

@@ -103,6 +103,11 @@ KVXTRV_EXPORT OSStatus KVXTRV_PrintAsync(KVXTRV_LabelPrinterRef printer, BitMap*
  * already sent whole keeps the printer's result. Waits for the prints in
  * progress, except from a completion callback, where it returns at once. */
 KVXTRV_EXPORT OSStatus KVXTRV_CancelAllAsync(KVXTRV_LabelPrinterRef printer);
+/* The prints queued so far, and the one waiting for the printer to be ready,
+ * end with kKVXTRVUserCanceledErr without sending anything, their callbacks
+ * still run; a print whose bytes have begun to go out finishes and keeps the
+ * printer's result. Returns at once. */
+KVXTRV_EXPORT OSStatus KVXTRV_CancelWaitingAsync(KVXTRV_LabelPrinterRef printer);
 KVXTRV_EXPORT OSStatus KVXTRV_TopOfForm(KVXTRV_LabelPrinterRef printer);
 KVXTRV_EXPORT OSStatus KVXTRV_SendBuffer(KVXTRV_LabelPrinterRef printer, UInt8* bytes, size_t size);
 KVXTRV_EXPORT OSStatus KVXTRV_SendFile(KVXTRV_LabelPrinterRef printer, char* path);

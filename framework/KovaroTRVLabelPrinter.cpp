@@ -257,7 +257,7 @@ OSStatus KovaroTRVLabelPrinter::Stopped(bool labelSent) const
 {
     if (labelSent)
         return removed.load() ? OSStatus(usb::kErrAborted) : 0;
-    return Cancelled() ? kKVXTRVUserCanceledErr : 0;
+    return CancelledBeforeSending() ? kKVXTRVUserCanceledErr : 0;
 }
 
 OSStatus KovaroTRVLabelPrinter::WaitUntilReady(OSStatus remembered)
@@ -315,7 +315,7 @@ OSStatus KovaroTRVLabelPrinter::Print(BitMap* bitmap)
     Access a(*this);
     if (OSStatus err = a.error())
         return err;
-    if (Cancelled())
+    if (CancelledBeforeSending())
         return kKVXTRVUserCanceledErr;
     model = KVXTRVFindModel(product);
     if (!model)
@@ -338,6 +338,8 @@ OSStatus KovaroTRVLabelPrinter::Print(BitMap* bitmap)
             return err;
         if (status != kKVXTRVStatusReady)
             return statusError(status);
+        if (CancelledBeforeSending())
+            return kKVXTRVUserCanceledErr;
     }
 
     KVXTRVProcessBitmap encoder(product);

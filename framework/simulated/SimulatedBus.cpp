@@ -182,6 +182,11 @@ void SimulatedPrinter::pulled()
     std::lock_guard lock(_mutex);
     _plugged = false;
     _open = false;
+    // Without power the printer forgets the label it was taking in and what
+    // it had still to answer: plugged back, it starts as a fresh printer.
+    _decoder = std::make_unique<KVXTRVStreamDecoder>(_product);
+    _in.clear();
+    _busyLeft = 0;
     _changed.notify_all();
 }
 

@@ -9,7 +9,7 @@ QString shareFolder()
 {
     QString share = qEnvironmentVariable("TRV_SHARE_DIR");
     if (share.isEmpty())
-        share = QCoreApplication::applicationDirPath() + QStringLiteral("/../share/tavrel");
+        share = QCoreApplication::applicationDirPath() + QStringLiteral("/" TRV_SHARE_FROM_BIN);
     return QDir::cleanPath(share);
 }
 

@@ -1,6 +1,7 @@
 // The application's read-only resources (pictures, fonts, strings tables,
 // templates) live in its share folder: share/tavrel beside the bin folder of
-// the running program, or the folder TRV_SHARE_DIR names.
+// the running program (as installed, and in the build tree laid out alike),
+// or the folder TRV_SHARE_DIR names.
 #pragma once
 
 #include <QString>

@@ -1040,6 +1040,38 @@ To create a custom field, add a text item that contains &quot;&lt;&lt;FieldName&
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <source>The printer %1 is busy.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The printer %1 has no labels.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The printer %1 has a paper jam.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The cover of the printer %1 is open.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The printer %1 has a hardware error.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cannot communicate with the printer %1.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The printer %1 is not ready.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The label was printed, but the printer&apos;s status could not be read.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <source>1 card of the address book could not be read and is not listed.</source>
         <translation type="unfinished"></translation>
     </message>

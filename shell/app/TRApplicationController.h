@@ -15,6 +15,7 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -133,6 +134,9 @@ private:
     QStringList _printers;
     QStringList _printerNames;
     std::vector<std::shared_ptr<TRPrintQueueInterface>> _printerQueues;
+    // Every queue still alive, by printer ID: a printer plugged back gets the
+    // queue that a run may still hold, so that one queue opens and closes it.
+    std::map<QString, std::weak_ptr<TRPrintQueueInterface>> _queuesByID;
     std::vector<int> _printerResolutions;
     QString _selectedPrinter;
     bool _finalized = false;

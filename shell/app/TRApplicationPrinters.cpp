@@ -38,11 +38,11 @@ KVXTRV_LabelPrinterRef TRApplicationController::labelPrinterRefFromID(const QStr
 
 void TRApplicationController::rebuildPrinterList()
 {
-    // A queue that is printing stays with its printer, so that pause,
-    // resume and cancel still reach the run.
-    std::map<QString, std::shared_ptr<TRPrintQueueInterface>> oldQueues;
-    for (std::size_t i = 0; i < _printerQueues.size() && i < std::size_t(_printers.size()); ++i)
-        oldQueues[_printers[qsizetype(i)]] = _printerQueues[i];
+    // A queue stays with its printer while anything holds it, across an
+    // unplug too, so that pause, resume and cancel still reach the run and
+    // no second queue for the same printer opens or closes it.
+    std::vector<std::shared_ptr<TRPrintQueueInterface>> oldQueues;
+    oldQueues.swap(_printerQueues);
     _printers.clear();
     _printerNames.clear();
     _printerQueues.clear();
@@ -60,12 +60,18 @@ void TRApplicationController::rebuildPrinterList()
         QString printerID = textOfBuffer(id);
         if (printerID.isEmpty())
             continue;
-        auto reused = oldQueues.find(printerID);
+        std::shared_ptr<TRPrintQueueInterface> queue = _queuesByID[printerID].lock();
+        if (!queue) {
+            queue = makePrintQueue(printerID);
+            _queuesByID[printerID] = queue;
+        }
         _printers << printerID;
         _printerNames << textOfBuffer(name);
         _printerResolutions.push_back(dpi);
-        _printerQueues.push_back(reused != oldQueues.end() && reused->second ? reused->second : makePrintQueue(printerID));
+        _printerQueues.push_back(std::move(queue));
     }
+    oldQueues.clear();
+    std::erase_if(_queuesByID, [](const auto& known) { return known.second.expired(); });
 
     QHash<QString, int> occurrences;
     for (const QString& name : _printerNames)

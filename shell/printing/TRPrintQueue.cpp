@@ -52,6 +52,27 @@ bool onMainThread()
 constexpr int kNoImageError = kKVXTRVParamErr;
 constexpr int kNoMemoryError = kKVXTRVMemFullErr;
 
+// The title of a printer that answered but is not ready: its condition.
+QString notReadyTitle(KVXTRV_Status status, const QString& name)
+{
+    switch (status) {
+    case kKVXTRVStatusBusy:
+        return fnd::localizedString("Localizable", "The printer %1 is busy.").arg(name);
+    case kKVXTRVStatusNoLabels:
+        return fnd::localizedString("Localizable", "The printer %1 has no labels.").arg(name);
+    case kKVXTRVStatusPaperJam:
+        return fnd::localizedString("Localizable", "The printer %1 has a paper jam.").arg(name);
+    case kKVXTRVStatusCoverOpen:
+        return fnd::localizedString("Localizable", "The cover of the printer %1 is open.").arg(name);
+    case kKVXTRVStatusHardwareError:
+        return fnd::localizedString("Localizable", "The printer %1 has a hardware error.").arg(name);
+    case kKVXTRVStatusNoConnection:
+        return fnd::localizedString("Localizable", "Cannot communicate with the printer %1.").arg(name);
+    default:
+        return fnd::localizedString("Localizable", "The printer %1 is not ready.").arg(name);
+    }
+}
+
 } // namespace
 
 KVXTRV_LabelPrinterRef TRLabelPrinterRefFromID(const QString& printerID)
@@ -224,7 +245,22 @@ void TRPrintQueue::clearQueue()
 {
     {
         std::lock_guard guard(_lock);
-        _queue.clear();
+        // The copy with the printer keeps its entry until the printer reports
+        // it, so that its record's mark tells whether it printed. The library
+        // ends it at once if it still waits for the printer.
+        std::erase_if(_queue, [this](Entry& entry) {
+            if (!_inFlight || entry.serial != _flightSerial)
+                return true;
+            if (!entry.cancelled) {
+                entry.cancelled = true;
+                entry.finishesEntry = entry.copies <= 1;
+                entry.copies = 1;
+            }
+            return false;
+        });
+        if (_inFlight)
+            if (KVXTRV_LabelPrinterRef printer = printerFromID(_printerID))
+                KVXTRV_CancelWaitingAsync(printer);
     }
     resumeQueue();
 }
@@ -304,7 +340,10 @@ void TRPrintQueue::startPrinting()
     KVXTRV_Status status = openError ? kKVXTRVStatusReady : statusOfPrinter(printer);
     shared.unlock();
     if (openError || status != kKVXTRVStatusReady) {
-        const QString message = fnd::localizedString("Localizable", "Could not connect to the printer %1.").arg(printerDisplayName());
+        // A printer that answered is titled by its condition.
+        const QString message = openError
+            ? fnd::localizedString("Localizable", "Could not connect to the printer %1.").arg(printerDisplayName())
+            : notReadyTitle(status, printerDisplayName());
         if (!openError)
             _printing = true; // open for this queue until the error's close
         handlePrintingError(status ? int(status) : int(openError), !openError, &_queue.front(), message);
@@ -367,6 +406,7 @@ void TRPrintQueue::printNextImage()
     const int copiesInQueue = totalCopiesLocked();
     auto* flight = new Flight{shared_from_this(), entry.serial};
     _inFlight = true;
+    _flightSerial = entry.serial;
     // The completion waits for _lock, held here, so LabelStarted goes out first.
     OSStatus err = KVXTRV_PrintAsync(printer, &_bitmap, &TRPrintQueue::printFinishedCallback, long(flight));
     if (err != 0) {
@@ -398,22 +438,34 @@ void TRPrintQueue::finishPrinting(KVXTRV_LabelPrinterRef printer, OSStatus resul
     // A copy that went out is counted off before anything else, so that a
     // Retry after a bad status does not print it twice. It is counted off
     // the entry it came from, which the queue may no longer hold.
-    if (result == 0) {
-        auto it = std::find_if(_queue.begin(), _queue.end(), [serial](const Entry& e) { return e.serial == serial; });
-        if (it != _queue.end() && --it->copies <= 0) {
-            QString reference = it->reference;
-            _queue.erase(it);
+    auto it = std::find_if(_queue.begin(), _queue.end(), [serial](const Entry& e) { return e.serial == serial; });
+    const bool cancelled = it != _queue.end() && it->cancelled;
+    if (result == 0 && it != _queue.end() && --it->copies <= 0) {
+        QString reference = it->reference;
+        const bool finished = !it->cancelled || it->finishesEntry;
+        _queue.erase(it);
+        if (finished)
             post(TRPrintingLabelFinishedNotification, {{QStringLiteral("Reference"), reference},
                                                        {QStringLiteral("Status"), 0},
                                                        {QStringLiteral("Error"), QString()}});
-        }
+    } else if (cancelled) {
+        _queue.erase(it);
     }
-    if (result != 0 || status > kKVXTRVStatusBusy) {
+    // A cancelled copy that never reached the printer has nothing to ask or retry.
+    const bool stoppedBeforeSending = cancelled && result == kKVXTRVUserCanceledErr;
+    if (!stoppedBeforeSending && (result != 0 || status > kKVXTRVStatusBusy)) {
         int code = int(status);
-        if (result != 0 && (status == kKVXTRVStatusReady || status == kKVXTRVStatusUnknown))
+        QString message = fnd::localizedString("Localizable", "The label could not be printed (completion failed).");
+        QString details;
+        if (result == 0 && status == kKVXTRVStatusUnknown) {
+            // The label printed; only the printer's answer after it is missing.
+            code = 0;
+            message = fnd::localizedString("Localizable", "The label was printed, but the printer's status could not be read.");
+            details = errorMessageForError(kKVXTRVStatusNoConnection);
+        } else if (result != 0 && (status == kKVXTRVStatusReady || status == kKVXTRVStatusUnknown)) {
             code = int(result);
-        handlePrintingError(code, true, _queue.empty() ? nullptr : &_queue.front(),
-                            fnd::localizedString("Localizable", "The label could not be printed (completion failed)."));
+        }
+        handlePrintingError(code, true, _queue.empty() ? nullptr : &_queue.front(), message, details);
         return;
     }
     if (!_queue.empty() || _holding)
@@ -422,7 +474,8 @@ void TRPrintQueue::finishPrinting(KVXTRV_LabelPrinterRef printer, OSStatus resul
         post(TRPrintingFinishedNotification, {{QStringLiteral("Status"), 0}, {QStringLiteral("Error"), QString()}});
 }
 
-void TRPrintQueue::handlePrintingError(int code, bool closePrinter, const Entry* entry, const QString& message)
+void TRPrintQueue::handlePrintingError(int code, bool closePrinter, const Entry* entry, const QString& message,
+                                       const QString& details)
 {
     std::lock_guard guard(_lock);
     pauseQueue();
@@ -435,10 +488,27 @@ void TRPrintQueue::handlePrintingError(int code, bool closePrinter, const Entry*
                 self->closeAfterError();
         }, Qt::QueuedConnection);
     }
-    post(TRPrintingErrorNotification, {{QStringLiteral("Reference"), entry ? entry->reference : QString()},
-                                       {QStringLiteral("Status"), code},
-                                       {QStringLiteral("Error"), message},
-                                       {QStringLiteral("Details"), errorMessageForError(code)}});
+    QVariantMap info{{QStringLiteral("Reference"), entry ? entry->reference : QString()},
+                     {QStringLiteral("Status"), code},
+                     {QStringLiteral("Error"), message},
+                     {QStringLiteral("Details"), details.isEmpty() ? errorMessageForError(code) : details}};
+    // A printer pulled out mid-label fails with a USB code before its removal
+    // reaches the main thread, where the report is told: by then the removal
+    // is known, and a printer that is gone is one we cannot communicate with.
+    // A condition the printer itself reported stays as it was.
+    const bool printerCondition = code >= kKVXTRVStatusBusy && code <= kKVXTRVStatusNoConnection;
+    if (printerCondition) {
+        post(TRPrintingErrorNotification, info);
+        return;
+    }
+    const QString printerID = _printerID;
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [printerID, info]() mutable {
+        if (!TRLabelPrinterRefFromID(printerID)) {
+            info.insert(QStringLiteral("Status"), int(kKVXTRVStatusNoConnection));
+            info.insert(QStringLiteral("Details"), errorMessageForError(kKVXTRVStatusNoConnection));
+        }
+        fnd::NotificationCenter::defaultCenter().post(TRPrintingErrorNotification, printerID, info);
+    }, Qt::QueuedConnection);
 }
 
 void TRPrintQueue::closeAfterError()

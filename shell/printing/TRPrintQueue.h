@@ -43,6 +43,9 @@ public:
     void pauseQueue() override;
     bool isQueuePaused() const override;
     void resumeQueue() override;
+    // Drops every entry but that of a copy with the printer: the library ends
+    // that copy if it still waits for the printer; one whose bytes have begun
+    // to go out keeps its entry until the printer reports it, and counts.
     void clearQueue() override;
     void holdRun(bool held) override;
 
@@ -68,6 +71,11 @@ private:
         int dither = 0;
         bool turned = true;
         bool hasImage = false;
+        // Cleared while its copy was with the printer: that copy is the
+        // entry's last; the label counts as printed only if it was the
+        // entry's last copy anyway.
+        bool cancelled = false;
+        bool finishesEntry = false;
         // The label as BitMap rows, top row first.
         QByteArray bits;
         long rowBytes = 0;
@@ -79,7 +87,8 @@ private:
     void printNextImage();
     static void printFinishedCallback(KVXTRV_LabelPrinterRef printer, OSStatus result, long refCon);
     void finishPrinting(KVXTRV_LabelPrinterRef printer, OSStatus result, std::uint64_t serial);
-    void handlePrintingError(int code, bool closePrinter, const Entry* entry, const QString& message);
+    void handlePrintingError(int code, bool closePrinter, const Entry* entry, const QString& message,
+                             const QString& details = QString());
     void closeAfterError();
     void printingCleanup(const fnd::Notification& note);
     void pollBeforeClose();
@@ -98,6 +107,7 @@ private:
     // thread instead of a waiting print task.
     bool _parked = false;
     bool _inFlight = false;
+    std::uint64_t _flightSerial = 0; // the entry of the copy in flight
     bool _holding = false; // an empty run waits for more entries
 
     mutable std::mutex _pausedMutex;

@@ -224,6 +224,10 @@ void TRPrintSheetDidEnd(TRDocumentWindow& window, int returnCode)
     // they are prepared, so a long batch does not wait for its last record.
     const int labelsToPrint = records ? int(snapshot->labelDataToPrint().size()) : 1;
     sheet.beginRun(printerID, labelsToPrint * copies);
+    // Only a pause from before the run is lifted once the labels are queued:
+    // a pause that an error put on meanwhile waits for its alert, whose
+    // notice may still be on its way.
+    const bool pausedBefore = queue->isQueuePaused();
     queue->holdRun(true);
 
     int queued = 0;
@@ -254,8 +258,7 @@ void TRPrintSheetDidEnd(TRDocumentWindow& window, int returnCode)
     sheet.setExpectedCopies(queued * copies);
     const bool failed = sheet.endPreparing(queue->totalCopiesInQueue() >= 1);
     queue->holdRun(false);
-    // A printing error paused the queue; its alert's Retry resumes it.
-    if (!failed)
+    if (pausedBefore && !failed)
         queue->resumeQueue();
 }
 

@@ -453,6 +453,9 @@ void TRPrintingWindowController::handleError(const QString& error, const QString
         if (button == 1) {
             if (queue)
                 queue->resumeQueue();
+            // The run goes on, also after a pause of the user's.
+            if (run == _runSerial && _pauseResume)
+                _pauseResume->setText(fnd::localizedString("Localizable", "Pause"));
             return;
         }
         if (queue)

@@ -11,6 +11,8 @@
 //   count does not depend on load at all. Skipped without valgrind.
 // Compare with e.g.
 //   build/normal/bin/printstream_benchmarks --benchmark_filter='Filter/(interleaved|instructions)'
+// and the filter beside the read floor on 1,000 pages at 300 dpi with
+//   build/normal/bin/printstream_benchmarks --benchmark_filter=Filter/floor
 #include "FilterTestSupport.h"
 #include "KVXTRVModels.h"
 #include "KVXTRVProcessBitmap.h"
@@ -21,8 +23,11 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <cstring>
 #include <random>
+
+#include <time.h>
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -86,6 +91,18 @@ void Encode(benchmark::State& state)
 }
 BENCHMARK(Encode)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
 
+// A raster job of `count` address labels of width x height dots.
+void WriteLabels(const std::string& path, int count, unsigned width, unsigned height, cups_mode_t mode)
+{
+    std::vector<RasterPage> pages;
+    for (int p = 0; p < count; ++p) {
+        RasterPage page(width, height);
+        DrawLabel(page.bits, page.width, page.height, page.RowBytes(), static_cast<unsigned>(p));
+        pages.push_back(std::move(page));
+    }
+    WriteRaster(path, pages, mode);
+}
+
 // The job both filters read: 40 address labels at 203 dpi, 1 bit per dot.
 constexpr int kPages = 40;
 
@@ -95,13 +112,7 @@ struct Job {
     std::string dymoPPD;
     Job()
     {
-        std::vector<RasterPage> pages;
-        for (int p = 0; p < kPages; ++p) {
-            RasterPage page(710, 228);  // 3-1/2 x 1-1/8 in at 203 dpi
-            DrawLabel(page.bits, page.width, page.height, page.RowBytes(), static_cast<unsigned>(p));
-            pages.push_back(std::move(page));
-        }
-        WriteRaster(raster, pages, CUPS_RASTER_WRITE_COMPRESSED);
+        WriteLabels(raster, kPages, 710, 228, CUPS_RASTER_WRITE_COMPRESSED);  // 3-1/2 x 1-1/8 in at 203 dpi
         // rastertolabel's own DYMO PPD, compiled from CUPS's sample drivers.
         const std::string command = "ppdc -d " + dir.path() + " /usr/share/cups/drv/sample.drv >/dev/null 2>&1";
         if (std::system(command.c_str()) == 0 && access(dir.file("dymo.ppd").c_str(), R_OK) == 0)
@@ -210,6 +221,31 @@ void FilterRasterToLabel(benchmark::State& state)
 BENCHMARK(FilterOurs)->Name("Filter/rastertokvxtrv")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(FilterRasterToLabel)->Name("Filter/rastertolabel")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Runs the N runners in turns, the order moved on every round, so each sees
+// the same load; best holds each one's least disturbed run (wall and CPU).
+// False, the benchmark skipped, when a run fails.
+template <int N>
+bool RunInTurns(benchmark::State& state, FilterTimes (&best)[N], const std::function<bool(int, FilterTimes&)>& run)
+{
+    for (FilterTimes& b : best)
+        b.wallMs = b.cpuMs = 1e300;
+    int round = 0;
+    for (auto _ : state) {
+        for (int k = 0; k < N; ++k) {
+            const int which = (round + k) % N;
+            FilterTimes times;
+            if (!run(which, times)) {
+                state.SkipWithError("a reader or filter failed");
+                return false;
+            }
+            best[which].wallMs = std::min(best[which].wallMs, times.wallMs);
+            best[which].cpuMs = std::min(best[which].cpuMs, times.cpuMs);
+        }
+        ++round;
+    }
+    return true;
+}
+
 // Both filters in turns, into a pipe (argument 1) or /dev/null (0); the
 // counters are the minima over the rounds (in ms), the least disturbed run of each.
 void FilterInterleaved(benchmark::State& state)
@@ -222,21 +258,11 @@ void FilterInterleaved(benchmark::State& state)
     const std::string programs[2] = {FilterPath(), kRasterToLabel};
     const std::string ppds[2] = {PPDPath(2), job.dymoPPD};
     FilterTimes best[2];
-    best[0].wallMs = best[0].cpuMs = best[1].wallMs = best[1].cpuMs = 1e300;
-    int round = 0;
-    for (auto _ : state) {
-        for (int k = 0; k < 2; ++k) {
-            const int which = (round + k) % 2;
-            FilterTimes times;
-            if (!RunFilterOnce(programs[which], ppds[which], job.raster, state.range(0) == 1, &times)) {
-                state.SkipWithError(("filter failed: " + programs[which]).c_str());
-                return;
-            }
-            best[which].wallMs = std::min(best[which].wallMs, times.wallMs);
-            best[which].cpuMs = std::min(best[which].cpuMs, times.cpuMs);
-        }
-        ++round;
-    }
+    const bool toPipe = state.range(0) == 1;
+    if (!RunInTurns(state, best, [&](int which, FilterTimes& times) {
+            return RunFilterOnce(programs[which], ppds[which], job.raster, toPipe, &times);
+        }))
+        return;
     state.counters["ours_wall_min"] = best[0].wallMs;
     state.counters["label_wall_min"] = best[1].wallMs;
     state.counters["ours_cpu_min"] = best[0].cpuMs;
@@ -244,6 +270,84 @@ void FilterInterleaved(benchmark::State& state)
     state.counters["wall_ratio"] = best[0].wallMs / best[1].wallMs;
 }
 BENCHMARK(FilterInterleaved)->Name("Filter/interleaved")->Arg(1)->Arg(0)->Iterations(40)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The read floor: 1,000 address labels at 300 dpi, uncompressed as the print
+// service's own filters write them, read row by row with cupsRasterReadPixels
+// and nothing else, beside both filters on the same job for an M4. The
+// counters are minima over the rounds (ms, wall and CPU), and the two ratios
+// the filter is held to: ours over the floor, ours over rastertolabel.
+constexpr int kFloorPages = 1000;
+
+struct FloorJob {
+    TempDir dir;
+    std::string raster = dir.file("floor.ras");
+    FloorJob()
+    {
+        WriteLabels(raster, kFloorPages, 1050, 338, CUPS_RASTER_WRITE);  // 3-1/2 x 1-1/8 in at 300 dpi
+    }
+};
+
+double CpuMs()
+{
+    timespec t {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// Every row of every page, one cupsRasterReadPixels call each; false when
+// the file cannot be read.
+bool ReadRowByRow(const std::string& path, FilterTimes& times)
+{
+    const auto start = std::chrono::steady_clock::now();
+    const double cpuStart = CpuMs();
+    const int fd = open(path.c_str(), O_RDONLY);
+    if (fd < 0)
+        return false;
+    cups_raster_t* raster = cupsRasterOpen(fd, CUPS_RASTER_READ);
+    cups_page_header2_t header;
+    std::vector<UInt8> row;
+    unsigned long rows = 0;
+    while (raster && cupsRasterReadHeader2(raster, &header)) {
+        row.resize(header.cupsBytesPerLine);
+        for (unsigned y = 0; y < header.cupsHeight && cupsRasterReadPixels(raster, row.data(), header.cupsBytesPerLine); ++y)
+            ++rows;
+    }
+    benchmark::DoNotOptimize(rows);
+    if (raster)
+        cupsRasterClose(raster);
+    close(fd);
+    times.wallMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    times.cpuMs = CpuMs() - cpuStart;
+    return raster != nullptr;
+}
+
+void FilterFloor(benchmark::State& state)
+{
+    static FloorJob job;
+    const std::string dymoPPD = TheJob().dymoPPD;
+    if (dymoPPD.empty()) {
+        state.SkipWithError("no PPD for rastertolabel (ppdc missing?)");
+        return;
+    }
+    FilterTimes best[3];
+    if (!RunInTurns(state, best, [&](int which, FilterTimes& times) {
+            return which == 0 ? ReadRowByRow(job.raster, times)
+                : which == 1  ? RunFilterOnce(FilterPath(), PPDPath(4), job.raster, true, &times)
+                              : RunFilterOnce(kRasterToLabel, dymoPPD, job.raster, true, &times);
+        }))
+        return;
+    state.counters["floor_wall_min"] = best[0].wallMs;
+    state.counters["ours_wall_min"] = best[1].wallMs;
+    state.counters["label_wall_min"] = best[2].wallMs;
+    state.counters["floor_cpu_min"] = best[0].cpuMs;
+    state.counters["ours_cpu_min"] = best[1].cpuMs;
+    state.counters["label_cpu_min"] = best[2].cpuMs;
+    state.counters["ours_per_floor"] = best[1].wallMs / best[0].wallMs;  // held to 1.15 at most
+    state.counters["ours_per_label"] = best[1].wallMs / best[2].wallMs;  // held to 0.5 at most
+    state.counters["ours_per_floor_cpu"] = best[1].cpuMs / best[0].cpuMs;
+    state.counters["ours_per_label_cpu"] = best[1].cpuMs / best[2].cpuMs;
+}
+BENCHMARK(FilterFloor)->Name("Filter/floor")->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Instructions of one whole filter process, from callgrind's summary; 0 when
 // valgrind did not run.

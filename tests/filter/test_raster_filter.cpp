@@ -421,7 +421,7 @@ TEST(PPDs, InstalledBesideTheFilterPassCupstestppd)
     ASSERT_TRUE(std::filesystem::exists(root.path() + "/usr/lib/cups/filter/rastertokvxtrv"));
     const bool asRoot = ::geteuid() == 0;
     for (int m = 1; m <= 5; ++m) {
-        const std::string ppd = root.path() + "/usr/share/ppd/tavrel/TRVM" + std::to_string(m) + ".ppd";
+        const std::string ppd = root.path() + "/usr/share/cups/model/tavrel/TRVM" + std::to_string(m) + ".ppd";
         ASSERT_TRUE(std::filesystem::exists(ppd)) << ppd;
         const std::string command = "cupstestppd -R " + root.path() + " " + ppd + " 2>&1";
         FILE* p = popen(command.c_str(), "r");

@@ -263,3 +263,61 @@ TEST_F(Cancel, ASecondOpenKeepsTheQueuedPrintsCounted)
     s.device->setStatus(0x90);
     EXPECT_EQ(s.printer->Close(), 0);
 }
+
+// Cancelling what waits: the prints still waiting for a busy printer end
+// cancelled without a byte of theirs sent, while one whose bytes have begun
+// to go out prints whole; prints asked for after the cancel are not touched.
+TEST_F(Cancel, OfTheWaitingSparesALabelOnItsWay)
+{
+    {
+        SimulatedSetup s("M2");
+        s.device->setStatus(0x00); // busy: the first waits for it, the second is queued
+        TestImage image = SampleImage(100, 20);
+        BitMap bitmap = AsBitMap(image);
+        ASSERT_EQ(s.printer->PrintAsync(&bitmap, record, 1), 0);
+        ASSERT_EQ(s.printer->PrintAsync(&bitmap, record, 2), 0);
+        EXPECT_EQ(s.printer->CancelWaitingAsync(), 0);
+        ASSERT_EQ(s.printer->PrintAsync(&bitmap, record, 3), 0);
+        auto done = waitForDone(2);
+        ASSERT_EQ(done.size(), 2u);
+        EXPECT_EQ(done[0].result, kKVXTRVUserCanceledErr);
+        EXPECT_EQ(done[1].result, kKVXTRVUserCanceledErr);
+        EXPECT_TRUE(s.device->labels().empty());
+        s.device->setStatus(0x90);
+        done = waitForDone(3);
+        ASSERT_EQ(done.size(), 3u);
+        EXPECT_EQ(done[2].result, 0);
+        ASSERT_EQ(s.device->labels().size(), 1u);
+        EXPECT_TRUE(LabelMatches(s.device->labels()[0], image));
+        EXPECT_EQ(s.printer->Close(), 0);
+    }
+    {
+        std::lock_guard lock(gMutex);
+        gDone.clear();
+    }
+    auto bus = std::make_shared<usb::SimulatedBus>();
+    bus->setTimeoutCap(50);
+    auto device = bus->makePrinter("M2");
+    bus->plug(device);
+    auto hooked = std::make_shared<HookedDevice>(device);
+    auto printer = std::make_shared<KovaroTRVLabelPrinter>(hooked);
+    ASSERT_EQ(printer->Initialize(), 0);
+    ASSERT_EQ(printer->Open(), 0);
+    std::size_t written = 0;
+    hooked->beforeWrite = [&](std::size_t length) -> usb::Status {
+        written += length;
+        if (written > 700 && written - length <= 700)
+            printer->CancelWaitingAsync();
+        return 0;
+    };
+    TestImage noise = Noise(376, 150);
+    BitMap bitmap = AsBitMap(noise);
+    ASSERT_EQ(printer->PrintAsync(&bitmap, record, 1), 0);
+    auto done = waitForDone(1);
+    ASSERT_EQ(done.size(), 1u);
+    EXPECT_EQ(done[0].result, 0);
+    ASSERT_EQ(device->labels().size(), 1u);
+    EXPECT_TRUE(LabelMatches(device->labels()[0], noise));
+    hooked->beforeWrite = nullptr;
+    EXPECT_EQ(printer->Close(), 0);
+}

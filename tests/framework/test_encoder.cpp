@@ -1,5 +1,6 @@
 // The encoder against hand-worked streams, and random images of every width
 // through the decoder and back.
+#include "KVXTRVCommands.h"
 #include "KVXTRVModels.h"
 #include "KVXTRVProcessBitmap.h"
 #include "KVXTRVStreamDecoder.h"
@@ -283,6 +284,64 @@ TEST(Encoder, RandomImagesRoundTripOnEveryModel)
                     }
                 }
             }
+        }
+    }
+}
+
+// Lines that repeat (bars, strokes, frames), apart or with blank lines
+// between, and lines that differ only past the width or only in their last
+// dot: the stream is every line coded on its own, byte for byte.
+TEST(Encoder, RepeatedLinesAreCodedAsEachAlone)
+{
+    std::mt19937 random(3110);
+    for (const KVXTRVModel& model : KVXTRVAllModels()) {
+        for (long width : {1L, 7L, 9L, 63L, 200L, static_cast<long>(model.dotsPerLine) - 3, static_cast<long>(model.dotsPerLine) + 9}) {
+            const long lines = 60;
+            const long rowBytes = (width + 7) / 8 + 2;
+            TestImage image(width, lines, rowBytes);
+            std::vector<UInt8> kinds[3];
+            for (auto& kind : kinds) {
+                kind.resize(static_cast<std::size_t>(rowBytes));
+                for (auto& byte : kind)
+                    byte = static_cast<UInt8>(random() & random());
+            }
+            for (long y = 0; y < lines; ++y) {
+                const unsigned pick = static_cast<unsigned>(random() % 8);
+                UInt8* row = image.bits.data() + y * rowBytes;
+                if (pick >= 6)
+                    continue;  // blank
+                std::copy(kinds[pick % 3].begin(), kinds[pick % 3].end(), row);
+                if (pick == 3)
+                    for (long b = width; b < 8 * rowBytes; ++b)
+                        row[b / 8] ^= static_cast<UInt8>((random() & 1) << (7 - b % 8));  // junk past the width
+                if (pick == 4)
+                    row[(width - 1) / 8] ^= static_cast<UInt8>(0x80 >> ((width - 1) % 8));  // the last dot
+            }
+            const long dots = std::min(width, static_cast<long>(model.dotsPerLine));
+            const std::size_t bytes = static_cast<std::size_t>((dots + 7) / 8);
+            KVXTRVProcessBitmap encoder(model.productID);
+            ASSERT_EQ(encoder.ProcessBitmap(lines, width, rowBytes, image.bits.data()), 0);
+            const UInt8* stream = encoder.GetProcessedBytes();
+            std::vector<UInt8> expected(stream, stream + 2);  // the margin
+            unsigned blank = 0;
+            for (long y = 0; y < lines; ++y) {
+                std::vector<UInt8> line(image.bits.begin() + y * rowBytes, image.bits.begin() + y * rowBytes + static_cast<long>(bytes));
+                line.back() &= KVXTRVProcessBitmap::GetBitMask(static_cast<unsigned long>(dots));
+                if (std::all_of(line.begin(), line.end(), [](UInt8 b) { return b == 0; })) {
+                    ++blank;
+                    continue;
+                }
+                if (blank == 1)
+                    expected.push_back(kCmdFeedLine);
+                else if (blank > 1)
+                    expected.insert(expected.end(), {kCmdFeedLines, static_cast<UInt8>(blank)});
+                blank = 0;
+                const std::vector<UInt8> coded = ReferenceLine(line);
+                expected.insert(expected.end(), coded.begin(), coded.end());
+            }
+            expected.push_back(kCmdFormFeed);
+            ASSERT_EQ(Hex(std::vector<UInt8>(stream, stream + encoder.GetProcessedBytesSize())), Hex(expected))
+                << model.name << " width " << width;
         }
     }
 }

@@ -246,6 +246,7 @@ TEST_F(Interface, NullReferencesAndArgumentsAreRefused)
                             KVXTRV_SetDensity(nullptr, 100), KVXTRV_SetGraphicsMode(nullptr, 1),
                             KVXTRV_GetFirmwareVersion(nullptr, text, 10), KVXTRV_Print(nullptr, &bitmap),
                             KVXTRV_PrintAsync(nullptr, &bitmap, onDone, 0), KVXTRV_CancelAllAsync(nullptr),
+                            KVXTRV_CancelWaitingAsync(nullptr),
                             KVXTRV_TopOfForm(nullptr), KVXTRV_SendBuffer(nullptr, &byte, 1),
                             KVXTRV_SetUSBOutputLogFile(nullptr, path), KVXTRV_SendFile(nullptr, path),
                             KVXTRV_GetLabelTypes(nullptr),

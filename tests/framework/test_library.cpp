@@ -58,7 +58,7 @@ TEST(Library, ExportsTheInterfaceAndNothingElse)
         "KVXTRV_GetIDFromReference", "KVXTRV_GetTextDescription", "KVXTRV_GetDotsPerInch",
         "KVXTRV_GetMaxDotsPerLine", "KVXTRV_Open", "KVXTRV_Close", "KVXTRV_GetStatus", "KVXTRV_SetDensity",
         "KVXTRV_SetGraphicsMode", "KVXTRV_GetFirmwareVersion", "KVXTRV_Print", "KVXTRV_PrintAsync",
-        "KVXTRV_CancelAllAsync", "KVXTRV_TopOfForm", "KVXTRV_SendBuffer", "KVXTRV_SendFile",
+        "KVXTRV_CancelAllAsync", "KVXTRV_CancelWaitingAsync", "KVXTRV_TopOfForm", "KVXTRV_SendBuffer", "KVXTRV_SendFile",
         "KVXTRV_SetUSBOutputLogFile", "KVXTRV_GetLabelTypes", "KVXTRV_SetTraceLevel"};
     EXPECT_EQ(exportedSymbols(), want);
 }

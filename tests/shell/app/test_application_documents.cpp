@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTimer>
 
@@ -297,8 +298,15 @@ TEST_F(DocumentsTest, TheOpenPanelsChoiceIsOpenedAndHelpAndStockPagesGoToTheOpen
     c.buyLabels();
     ASSERT_EQ(script->opened.size(), 1);
     EXPECT_EQ(script->opened[0].scheme(), "https");
-    c.showHelp(); // no help file shipped: nothing
-    EXPECT_EQ(script->opened.size(), 1);
+    // Help opens the help document the build made from the user guide.
+    c.showHelp();
+    ASSERT_EQ(script->opened.size(), 2);
+    const QString help = script->opened[1].toLocalFile();
+    EXPECT_EQ(QFileInfo(help).canonicalFilePath(), QFileInfo(TRV_BINARY_DIR "/share/tavrel/TRV Documentation.pdf").canonicalFilePath());
+    QFile pdf(help);
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(pdf.read(5) == "%PDF-");
+    EXPECT_GT(pdf.size(), 10000);
 }
 
 TEST_F(DocumentsTest, TheTextServiceFillsTheLabelAndRefusesNothing)

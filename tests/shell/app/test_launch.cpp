@@ -96,11 +96,11 @@ TEST_F(LaunchTest, ReplacingTheDocumentKeepsTheOneWindow)
     EXPECT_EQ(c.documentWindow(), window);
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(TRDocumentWindow::shared()->document(), c.currentDocument());
-    // No help document is installed here: Help is offered only with one.
+    // The build makes the help document from the user guide: Help is offered.
     auto* controller = qobject_cast<TRWindowController*>(window);
     ASSERT_TRUE(controller);
-    EXPECT_FALSE(QFileInfo(TRApplicationController::helpDocumentPath()).exists());
-    EXPECT_FALSE(controller->validateCommand("showHelp:"));
+    EXPECT_TRUE(QFileInfo(TRApplicationController::helpDocumentPath()).isFile());
+    EXPECT_TRUE(controller->validateCommand("showHelp:"));
     EXPECT_TRUE(controller->validateCommand("buyLabels:"));
 }
 

@@ -58,6 +58,17 @@ private:
     fnd::ObserverToken _token = 0;
 };
 
+// Gives the printer the conditions of a script's lines.
+inline ::testing::AssertionResult scripted(usb::SimulatedPrinter& printer, const std::string& text)
+{
+    std::vector<usb::SimulatedCondition> script;
+    std::string error;
+    if (!usb::parseSimulatedScript(text, script, error))
+        return ::testing::AssertionFailure() << error;
+    printer.setScript(std::move(script));
+    return ::testing::AssertionSuccess();
+}
+
 // Runs the main loop until done() or the time is up.
 inline bool spinUntil(const std::function<bool()>& done, int ms = 10000)
 {

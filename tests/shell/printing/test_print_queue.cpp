@@ -111,9 +111,11 @@ TEST_F(PrintQueueTest, ErrorsAtTheStartLeaveTheEntryForARetry)
         QString details;
     };
     const Case cases[] = {
-        {"no labels", true, 0x91, 2, "Could not connect to the printer KVX Tavrel Printer M2.", "There are no labels in the printer."},
-        {"cover", true, 0xB0, 4, "Could not connect to the printer KVX Tavrel Printer M2.",
+        {"no labels", true, 0x91, 2, "The printer KVX Tavrel Printer M2 has no labels.", "There are no labels in the printer."},
+        {"cover", true, 0xB0, 4, "The cover of the printer KVX Tavrel Printer M2 is open.",
          "The cover of the printer is open.  Please close it and try again."},
+        {"jam", true, 0x92, 3, "The printer KVX Tavrel Printer M2 has a paper jam.",
+         "There is a paper jam.  Please reload your labels and try again."},
         {"unlisted", false, 0x90, 6, "Cannot connect to the selected printer.", "The printer cannot be found."},
     };
     for (const Case& c : cases) {
@@ -145,6 +147,14 @@ TEST_F(PrintQueueTest, ErrorsAtTheStartLeaveTheEntryForARetry)
         EXPECT_EQ(error->info.value("Reference").toString(), "r");
         EXPECT_TRUE(queue->isQueuePaused());
         EXPECT_EQ(queue->totalCopiesInQueue(), 2);
+        // Retry with the condition still there: the same alert again.
+        TRPrinterList::setShared(&list);
+        recorder.events.clear();
+        queue->resumeQueue();
+        ASSERT_TRUE(spinUntil([&] { return recorder.last("Error") && !printer->isOpen(); }));
+        TRPrinterList::setShared(nullptr);
+        EXPECT_EQ(recorder.last("Error")->info.value("Error").toString(), c.error);
+        EXPECT_EQ(recorder.last("Error")->info.value("Details").toString(), c.details);
         bus->unplug(printer);
     }
 }
@@ -240,6 +250,102 @@ TEST_F(PrintQueueTest, UnplugWhilePausedDoesNotHang)
     // Releasing the queue and the library returns at once.
     queue.reset();
     KVXTRV_Finalize();
+}
+
+// Cancel with a copy on its way: one still waiting for a busy printer does
+// not print and goes quietly; one the printer already has keeps its entry
+// until the printer reports it, and counts as printed when it was the
+// entry's last copy.
+TEST_F(PrintQueueTest, ClearingReachesTheCopyWaitingForThePrinterAndCountsTheOneItHas)
+{
+    {
+        SCOPED_TRACE("waiting for a busy printer");
+        auto printer = bus->makePrinter("M2");
+        QString id = plug(printer);
+        ASSERT_TRUE(scripted(*printer, "busy after 1 label for 1500 ms\n"));
+        auto queue = TRPrintQueue::create(id);
+        ASSERT_TRUE(queue->addToQueue(entry(patternImage(24, 24), 1), "a"));
+        ASSERT_TRUE(queue->addToQueue(entry(patternImage(24, 24), 1), "b"));
+        ASSERT_TRUE(spinUntil([&] { return recorder.names().count("LabelStarted") == 2; }));
+        spinUntil([] { return false; }, 100); // b waits for the printer
+        queue->clearQueue();
+        ASSERT_TRUE(settled(printer));
+        EXPECT_EQ(recorder.names(), (QStringList{"Started", "LabelStarted", "LabelFinished", "LabelStarted", "Finished"}));
+        EXPECT_EQ(recorder.last("LabelFinished")->info.value("Reference").toString(), "a");
+        EXPECT_EQ(printer->labels().size(), 1u);
+        EXPECT_FALSE(queue->isQueuePaused());
+        EXPECT_EQ(queue->totalCopiesInQueue(), 0);
+        bus->unplug(printer);
+    }
+    for (int copies : {1, 3}) {
+        SCOPED_TRACE(copies);
+        recorder.events.clear();
+        auto printer = bus->makePrinter("M2");
+        QString id = plug(printer);
+        printer->setBusyAfterLabel(15); // the printer has the label and prints it
+        auto queue = TRPrintQueue::create(id);
+        ASSERT_TRUE(queue->addToQueue(entry(patternImage(24, 24), copies), "r"));
+        ASSERT_TRUE(spinUntil([&] { return printer->labels().size() == 1; }));
+        queue->clearQueue();
+        EXPECT_EQ(queue->totalCopiesInQueue(), 1); // the copy in flight
+        ASSERT_TRUE(settled(printer));
+        EXPECT_EQ(printer->labels().size(), 1u);
+        EXPECT_EQ(recorder.names().count("LabelFinished"), copies == 1 ? 1 : 0);
+        EXPECT_EQ(recorder.names().count("Error"), 0);
+        EXPECT_EQ(queue->totalCopiesInQueue(), 0);
+        bus->unplug(printer);
+    }
+}
+
+// A printer pulled out mid-label is reported as one the queue cannot reach,
+// not by the USB code of the failed write; plugged back, it answers as a
+// fresh printer and the Retry prints the label whole.
+TEST_F(PrintQueueTest, UnplugMidLabelSaysSoAndRetryAfterReplugPrints)
+{
+    auto printer = bus->makePrinter("M2");
+    QString id = plug(printer);
+    auto queue = TRPrintQueue::create(id);
+    const QImage image = patternImage(120, 200);
+    printer->unplugAfterBytes(400);
+    ASSERT_TRUE(queue->addToQueue(entry(image, 1), "r"));
+    ASSERT_TRUE(spinUntil([&] { return recorder.last("Error") && !TRLabelPrinterRefFromID(id); }));
+    spinUntil([] { return false; }, 50);
+    ASSERT_EQ(recorder.names().count("Error"), 1);
+    const auto* error = recorder.last("Error");
+    EXPECT_EQ(error->info.value("Status").toInt(), 6);
+    EXPECT_EQ(error->info.value("Details").toString(),
+              "Cannot communicate with the printer.  Please make sure it is turned on and the cables are connected.");
+    EXPECT_EQ(queue->totalCopiesInQueue(), 1);
+    EXPECT_TRUE(printer->labels().empty());
+
+    bus->plug(printer);
+    ASSERT_TRUE(spinUntil([&] { return TRLabelPrinterRefFromID(id) != nullptr; }));
+    recorder.events.clear();
+    queue->resumeQueue();
+    ASSERT_TRUE(settled(printer)) << recorder.names().join(' ').toStdString();
+    EXPECT_EQ(recorder.names().count("Error"), 0);
+    ASSERT_EQ(printer->labels().size(), 1u);
+    EXPECT_TRUE(labelShows(printer->labels()[0], image, true));
+}
+
+// The label printed, and only the status read after it failed: the report
+// carries the print's result and says what is missing.
+TEST_F(PrintQueueTest, ALabelThatPrintedWithoutAStatusAfterItReportsThePrintResult)
+{
+    auto printer = bus->makePrinter("M2");
+    QString id = plug(printer);
+    ASSERT_TRUE(scripted(*printer, "silent after 1 label\n"));
+    auto queue = TRPrintQueue::create(id);
+    ASSERT_TRUE(queue->addToQueue(entry(patternImage(24, 24), 1), "r"));
+    ASSERT_TRUE(spinUntil([&] { return recorder.last("Error") && !printer->isOpen(); }));
+    EXPECT_EQ(recorder.names(), (QStringList{"Started", "LabelStarted", "LabelFinished", "Error"}));
+    const auto* report = recorder.last("Error");
+    EXPECT_EQ(report->info.value("Status").toInt(), 0);
+    EXPECT_EQ(report->info.value("Error").toString(), "The label was printed, but the printer's status could not be read.");
+    EXPECT_EQ(report->info.value("Details").toString(),
+              "Cannot communicate with the printer.  Please make sure it is turned on and the cables are connected.");
+    EXPECT_EQ(printer->labels().size(), 1u);
+    EXPECT_EQ(queue->totalCopiesInQueue(), 0);
 }
 
 TEST_F(PrintQueueTest, BitmapFilesKeepThePaddedRows)

@@ -307,6 +307,108 @@ TEST_F(PrintingRoadTest, AnErrorWhilePreparingIsAskedOnTheProgressSheet)
     EXPECT_EQ(sheets().progressText()->text(), "Printing label 3 of 3");
 }
 
+// A one-label run whose printer is not ready when it is opened: the printer
+// is asked once, the run waits for the alert, and only its Retry prints.
+TEST_F(PrintingRoadTest, AnErrorOpeningAOneLabelRunIsAskedOnce)
+{
+    struct Case {
+        const char* script;
+        QString message;
+        QString details;
+    };
+    const Case cases[] = {
+        {"no-labels\n", "The printer KVX Tavrel Printer M2 has no labels.", "There are no labels in the printer."},
+        {"busy for 150 ms\n", "The printer KVX Tavrel Printer M2 is busy.", "The printer is busy."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        presenter.shown.clear();
+        recorder.events.clear();
+        const std::size_t before = printer->labels().size();
+        ASSERT_TRUE(scripted(*printer, c.script));
+        printWithCopies("1");
+        ASSERT_TRUE(spinUntil([&] { return !presenter.shown.empty() && !printer->isOpen(); }));
+        spinUntil([] { return false; }, 400);
+        EXPECT_EQ(recorder.names().count("Error"), 1);
+        EXPECT_EQ(recorder.names().count("Started"), 0);
+        ASSERT_EQ(presenter.shown.size(), 1u);
+        EXPECT_EQ(presenter.shown.back().alert.message, c.message);
+        EXPECT_EQ(presenter.shown.back().alert.informativeText, c.details);
+        EXPECT_EQ(printer->labels().size(), before);
+        EXPECT_TRUE(sheets().progressWindow()->isVisible());
+
+        printer->setScript({});
+        presenter.shown.back().didEnd(1); // Retry
+        ASSERT_TRUE(runDone());
+        EXPECT_EQ(printer->labels().size(), before + 1);
+        EXPECT_EQ(presenter.shown.size(), 1u);
+    }
+}
+
+// Pause, then an error: its Retry runs the queue again, and the button says
+// what pressing it now does.
+TEST_F(PrintingRoadTest, RetryAfterAPauseTitlesTheButtonPause)
+{
+    addRecords(3, {1, 2, 3});
+    window->tabView()->setCurrentIndex(1);
+    printer->setBusyAfterLabel(10);
+    printWithCopies("1");
+    ASSERT_TRUE(sheets().progressWindow()->isVisible());
+    QTest::mouseClick(sheets().pauseResumeButton(), Qt::LeftButton);
+    ASSERT_EQ(sheets().pauseResumeButton()->text(), "Resume");
+    // Out of labels once the labels the printer has are done.
+    ASSERT_TRUE(scripted(*printer, "no-labels after " + std::to_string(printer->labels().size()) + " labels\n"));
+    ASSERT_TRUE(spinUntil([&] { return !presenter.shown.empty() && !printer->isOpen(); }));
+
+    printer->setScript({});
+    presenter.shown.back().didEnd(1); // Retry
+    EXPECT_EQ(sheets().pauseResumeButton()->text(), "Pause");
+    auto queue = app->queueForPrinter(app->selectedPrinterID());
+    EXPECT_FALSE(queue->isQueuePaused());
+    QTest::mouseClick(sheets().pauseResumeButton(), Qt::LeftButton);
+    EXPECT_TRUE(queue->isQueuePaused());
+    EXPECT_EQ(sheets().pauseResumeButton()->text(), "Resume");
+    QTest::mouseClick(sheets().pauseResumeButton(), Qt::LeftButton);
+    ASSERT_TRUE(runDone());
+    EXPECT_GE(printer->labels().size(), 3u);
+}
+
+// Unplugged mid-label and plugged back, the printer keeps the one queue that
+// the progress sheet follows: a Cancel with a label in flight, then a new
+// run at once, print as one queue, and no other queue closes the printer
+// under it or ends its progress.
+TEST_F(PrintingRoadTest, APrinterPluggedBackKeepsTheQueueOfItsRun)
+{
+    addRecords(3, {1, 2, 3});
+    window->tabView()->setCurrentIndex(1);
+    const QString printerID = app->selectedPrinterID();
+    const std::weak_ptr<TRPrintQueueInterface> runQueue = app->queueForPrinter(printerID);
+    printer->unplugAfterBytes(400);
+    printWithCopies("2");
+    ASSERT_TRUE(spinUntil([&] { return !presenter.shown.empty() && !app->queueForPrinter(printerID); }));
+    EXPECT_EQ(presenter.shown.back().alert.informativeText,
+              "Cannot communicate with the printer.  Please make sure it is turned on and the cables are connected.");
+    bus->plug(printer);
+    ASSERT_TRUE(spinUntil([&] { return app->queueForPrinter(printerID) != nullptr; }));
+    EXPECT_EQ(app->queueForPrinter(printerID), runQueue.lock());
+
+    printer->setBusyAfterLabel(10);
+    presenter.shown.back().didEnd(1); // Retry
+    ASSERT_TRUE(spinUntil([&] { return printer->labels().size() == 1; }));
+    QTest::mouseClick(sheets().progressCancelButton(), Qt::LeftButton);
+    ASSERT_FALSE(sheets().progressWindow()->isVisible());
+    recorder.events.clear();
+    window->tabView()->setCurrentIndex(0);
+    printWithCopies("2");
+    ASSERT_TRUE(runDone());
+    EXPECT_EQ(recorder.names().count("Error"), 0);
+    // The label cancelled with the printer, perhaps the next one if it had
+    // begun to go out by then, and the two of the new run.
+    EXPECT_GE(printer->labels().size(), 3u);
+    EXPECT_LE(printer->labels().size(), 4u);
+    EXPECT_EQ(presenter.shown.size(), 1u);
+}
+
 // The list lets an unplugged printer's queue go; the sheet's run keeps it,
 // so Retry still answers and Cancel still ends the run.
 TEST_F(PrintingRoadTest, RetryAfterThePrinterWasUnpluggedReportsItAndCancelEnds)
@@ -342,8 +444,10 @@ TEST_F(PrintingRoadTest, EscapeOnTheProgressSheetCancelsTheRun)
     ASSERT_TRUE(sheets().progressWindow()->isVisible());
     QTest::keyClick(sheets().progressWindow(), Qt::Key_Escape);
     EXPECT_FALSE(sheets().progressWindow()->isVisible());
-    EXPECT_EQ(app->queueForPrinter(app->selectedPrinterID())->totalCopiesInQueue(), 0);
-    ASSERT_TRUE(spinUntil([&] { return !printer->isOpen(); }));
+    // Only the copy with the printer is left, until the printer reports it.
+    auto queue = app->queueForPrinter(app->selectedPrinterID());
+    EXPECT_LE(queue->totalCopiesInQueue(), 1);
+    ASSERT_TRUE(spinUntil([&] { return !printer->isOpen() && queue->totalCopiesInQueue() == 0; }));
     EXPECT_LT(printer->labels().size(), 6u);
 }
 
@@ -378,7 +482,9 @@ TEST_F(PrintingRoadTest, AnotherPrintersNoticesLeaveTheSheet)
     EXPECT_TRUE(presenter.shown.empty());
     QTest::mouseClick(sheets().progressCancelButton(), Qt::LeftButton);
     EXPECT_FALSE(sheets().progressWindow()->isVisible());
-    EXPECT_EQ(app->queueForPrinter(app->selectedPrinterID())->totalCopiesInQueue(), 0);
+    auto queue = app->queueForPrinter(app->selectedPrinterID());
+    EXPECT_LE(queue->totalCopiesInQueue(), 1);
+    EXPECT_TRUE(spinUntil([&] { return !printer->isOpen() && queue->totalCopiesInQueue() == 0; }));
 }
 
 // A later run takes the progress sheet while an older run's alert is still
