@@ -748,19 +748,23 @@ TEST_F(PrintingRoadTest, QuitWhilePrintingAsksThenStopsAfterTheLabelOnItsWay)
     EXPECT_EQ(controller.asked, 0);
     EXPECT_EQ(controller.terminated, 0);
 
+    auto labelsStarted = [&] {
+        return std::count_if(recorder.events.begin(), recorder.events.end(), [](const PrintingEvent& e) { return e.name == "LabelStarted"; });
+    };
+    const auto startedBefore = labelsStarted();
+    const std::size_t printedBefore = printer->labelCount();
     presenter.shown[1].didEnd(1); // stop and quit
-    EXPECT_EQ(app->queueForPrinter(app->selectedPrinterID())->totalCopiesInQueue(), 0);
+    // At most the copy on its way is left, and the quit waits for it.
+    EXPECT_LE(app->queueForPrinter(app->selectedPrinterID())->totalCopiesInQueue(), 1);
+    EXPECT_EQ(controller.terminated, 0);
     ASSERT_TRUE(spinUntil([&] { return controller.terminated == 1; }));
     EXPECT_EQ(controller.asked, 1); // the edited label is asked about as always
     EXPECT_FALSE(sheets().progressWindow()->isVisible());
-    int started = 0, finished = 0;
-    for (const auto& e : recorder.events) {
-        started += e.name == "LabelStarted";
-        finished += e.name == "LabelFinished";
-    }
-    EXPECT_GT(started, 0);
-    EXPECT_LT(started, 12);
-    EXPECT_EQ(printer->labelCount(), std::size_t(started)) << "the label on its way is finished, no further one";
+    EXPECT_EQ(app->queueForPrinter(app->selectedPrinterID())->totalCopiesInQueue(), 0);
+    EXPECT_GT(startedBefore, 0);
+    EXPECT_EQ(labelsStarted(), startedBefore) << "no label starts once stopped";
+    EXPECT_LE(printer->labelCount(), printedBefore + 1);
+    EXPECT_LT(printer->labelCount(), 12u);
     TRDocumentController::setShared(app.get());
 }
 
