@@ -102,7 +102,7 @@ private:
     bool _followingRun = false;
     QString _recordBeforeRun;
     // Labels that start faster than anyone reads are shown at this pace.
-    static constexpr int kFollowIntervalMs = 40;
+    static constexpr int kFollowIntervalMs = 100;
     QString _printingRecord;
     QTimer* _followTimer = nullptr;
     QElapsedTimer _lastShown;
