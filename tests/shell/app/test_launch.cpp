@@ -29,14 +29,6 @@ protected:
         TRInstallDocumentWindow();
     }
 
-    static QList<TRAlertDialog*> visibleAlerts()
-    {
-        QList<TRAlertDialog*> shown;
-        for (QWidget* widget : QApplication::allWidgets())
-            if (auto* alert = qobject_cast<TRAlertDialog*>(widget); alert && alert->isVisible())
-                shown << alert;
-        return shown;
-    }
     // Other reports (a barcode font missing from a partial build, say) go first.
     static void dismissAlerts()
     {
