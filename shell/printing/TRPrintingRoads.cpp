@@ -14,31 +14,17 @@
 
 #include <QMainWindow>
 #include <QPainter>
-#include <QTimer>
-
-#include <utility>
-#include <vector>
 
 #include <cmath>
 
 namespace {
 
-// Edits from outside that wait for the run being prepared.
+// Edits from outside wait while a run is being prepared.
 int gPreparing = 0;
-std::vector<std::function<void()>> gHeldEdits;
 
 struct PreparingScope {
     PreparingScope() { ++gPreparing; }
-    ~PreparingScope()
-    {
-        if (--gPreparing > 0 || gHeldEdits.empty())
-            return;
-        // After the road has returned: an edit may open sheets or documents.
-        QTimer::singleShot(0, [edits = std::exchange(gHeldEdits, {})] {
-            for (const auto& edit : edits)
-                edit();
-        });
-    }
+    ~PreparingScope() { --gPreparing; }
 };
 
 // The document as it stood when the user confirmed Print, to render the run
@@ -106,14 +92,6 @@ QImage halfTurned(const QImage& image)
 bool TRPrintIsBeingPrepared()
 {
     return gPreparing > 0;
-}
-
-void TRAfterPrintIsPrepared(std::function<void()> edit)
-{
-    if (gPreparing > 0)
-        gHeldEdits.push_back(std::move(edit));
-    else
-        edit();
 }
 
 QImage TRRenderLabelImage(TRPrintView& view, int options)

@@ -5,8 +5,6 @@
 
 #include <QImage>
 
-#include <functional>
-
 class TRDocumentWindow;
 class TRPrintView;
 
@@ -35,10 +33,8 @@ void TRPrintDocument(TRDocumentWindow& window);
 void TRPrintSheetDidEnd(TRDocumentWindow& window, int returnCode);
 
 // While the labels of a run are being prepared (events are let through
-// between labels), edits that reach the label from outside wait: the edit
-// runs once preparing has ended, or at once when nothing is being prepared.
+// between labels): edits that reach the label from outside wait for it.
 bool TRPrintIsBeingPrepared();
-void TRAfterPrintIsPrepared(std::function<void()> edit);
 
 // Registers "printDocument:" and "runPageLayout:" on the window.
 void TRInstallPrintingCommands(TRDocumentWindow& window);
