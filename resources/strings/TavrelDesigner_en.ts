@@ -956,6 +956,22 @@ To create a custom field, add a text item that contains &quot;&lt;&lt;FieldName&
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <source>The label could not be prepared for printing.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Do you want to stop printing and quit?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The label being printed now is finished first. The labels still waiting are not printed.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Stop Printing and Quit</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <source>There is nothing to print.</source>
         <translation type="unfinished"></translation>
     </message>

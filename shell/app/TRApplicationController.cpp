@@ -11,6 +11,7 @@
 #include "TRFiles.h"
 #include "TRNotifications.h"
 #include "TRTemplateInstall.h"
+#include "TRPrintingRoads.h"
 #include "TRTextService.h"
 #include "TextLayout.h"
 #include "UserDefaults.h"
@@ -532,7 +533,8 @@ QString TRApplicationController::labelService(const QString& text)
 
 bool TRApplicationController::serviceCanEditNow() const
 {
-    if (QApplication::activeModalWidget())
+    // A run being prepared prints the label as it stood at OK.
+    if (QApplication::activeModalWidget() || TRPrintIsBeingPrepared())
         return false;
     QMainWindow* window = documentWindow();
     return !window || !TRWindowHasSheet(window);
