@@ -14,7 +14,8 @@
 void TRShellItemInspector::beginSheet(QWidget* window, const std::shared_ptr<TRLabelItem>& item, bool isNewItem,
                                       std::function<void(int)> didEnd)
 {
-    TREditItemWindowController* controller = item ? TREditItemWindowController::controllerForClass(item->className()).release() : nullptr;
+    TREditItemWindowController* controller =
+        item ? TREditItemWindowController::controllerForClass(item->className()).release() : nullptr;
     if (!controller || !controller->setLabelItemBeingEdited(item)) {
         delete controller;
         fnd::NotificationCenter::defaultCenter().post(

@@ -1,8 +1,5 @@
 #include "TREditItemWindowController.h"
 
-#include "TREditItemBarcode.h"
-#include "TREditItemText.h"
-
 #include "../../document/canvas/CanvasTestSupport.h"
 #include "KeyedArchiver.h"
 #include "NotificationCenter.h"
@@ -12,6 +9,8 @@
 #include "TRBarcodeFonts.h"
 #include "TRBarcodeItem.h"
 #include "TRDocument.h"
+#include "TREditItemBarcode.h"
+#include "TREditItemText.h"
 #include "TRFontService.h"
 #include "TRFrameItem.h"
 #include "TRImageItem.h"
