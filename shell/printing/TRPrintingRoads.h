@@ -32,5 +32,5 @@ void TRPrintDocument(TRDocumentWindow& window);
 // The direct road after the printing sheet ended with returnCode.
 void TRPrintSheetDidEnd(TRDocumentWindow& window, int returnCode);
 
-// Registers "printDocument:" and "runPageLayout:" on the window.
+// Registers Print and Page Setup on the window.
 void TRInstallPrintingCommands(TRDocumentWindow& window);
