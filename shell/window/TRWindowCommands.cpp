@@ -97,7 +97,10 @@ QAction* TRWindowController::addCommand(QWidget* container, const QString& title
 
 void TRWindowController::buildMenus()
 {
-    const char* titles[] = {"&File", "&Edit", "&Items", "&Arrange", "F&ormat", "&Records", "&Help"};
+    const char* titles[] = {QT_TRANSLATE_NOOP("Localizable", "&File"),    QT_TRANSLATE_NOOP("Localizable", "&Edit"),
+                            QT_TRANSLATE_NOOP("Localizable", "&Items"),   QT_TRANSLATE_NOOP("Localizable", "&Arrange"),
+                            QT_TRANSLATE_NOOP("Localizable", "F&ormat"),  QT_TRANSLATE_NOOP("Localizable", "&Records"),
+                            QT_TRANSLATE_NOOP("Localizable", "&Help")};
     std::vector<QMenu*> menus;
     for (const char* title : titles) {
         QMenu* menu = menuBar()->addMenu(fnd::localizedString("Localizable", title));
@@ -120,7 +123,8 @@ void TRWindowController::buildMenus()
         if (row.separatorBefore)
             menu->addSeparator();
         for (const Command::Item& item : row.items) {
-            QAction* action = addCommand(menu, fnd::localizedString("Localizable", item.title), row.name, item.keys.sequence(), item.data);
+            const QString title = fnd::localizedString("Localizable", item.title);
+            QAction* action = addCommand(menu, title, row.name, item.keys.sequence(), item.data);
             action->setCheckable(row.checkable);
             if (item.toolTitle)
                 addCommand(tools, fnd::localizedString("Localizable", item.toolTitle), row.name, {}, item.data);
@@ -207,7 +211,8 @@ std::vector<TRWindowController::Responder> TRWindowController::responders(const 
         } else if (qobject_cast<TRDocumentView*>(w) && row.canvas) {
             // The canvas validates its own commands; some set a check mark.
             TRDocumentView* canvas = _documentView;
-            found.push_back({[canvas, cmd, sender] { return canvas->validateMenuItem(cmd, sender, sender ? sender->data().toInt() : 0); },
+            const int tag = sender ? sender->data().toInt() : 0;
+            found.push_back({[canvas, cmd, sender, tag] { return canvas->validateMenuItem(cmd, sender, tag); },
                              [canvas, perform = row.canvas, sender] { perform(*canvas, sender); }});
             break;
         }
