@@ -1063,6 +1063,10 @@ To create a custom field, add a text item that contains &quot;&lt;&lt;FieldName&
         <source>%1 cards of the address book could not be read and are not listed.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>The file &quot;%1&quot; could not be opened: %2.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>Preferences</name>
