@@ -46,6 +46,8 @@ typedef void (*KVXTRV_PrintCallback)(KVXTRV_LabelPrinterRef printer, OSStatus re
 enum {
     kKVXTRVParamErr = -50,
     kKVXTRVFileNotFoundErr = -43,
+    /* permErr: a file that may not be written (a link, a folder, another user's) */
+    kKVXTRVPermErr = -54,
     kKVXTRVUserCanceledErr = -128,
     kKVXTRVErrNotOpen = -603,
     kKVXTRVErrNotSupported = -2053,
@@ -111,7 +113,10 @@ KVXTRV_EXPORT OSStatus KVXTRV_CancelWaitingAsync(KVXTRV_LabelPrinterRef printer)
 KVXTRV_EXPORT OSStatus KVXTRV_TopOfForm(KVXTRV_LabelPrinterRef printer);
 KVXTRV_EXPORT OSStatus KVXTRV_SendBuffer(KVXTRV_LabelPrinterRef printer, UInt8* bytes, size_t size);
 KVXTRV_EXPORT OSStatus KVXTRV_SendFile(KVXTRV_LabelPrinterRef printer, char* path);
-/* Copies every byte sent to the printer into path (created private, links not followed). */
+/* Copies every byte sent to the printer into path (created private, links not
+ * followed), each write flushed at once; a null path ends the log. A path that
+ * cannot be written gives kKVXTRVFileNotFoundErr (no such folder) or
+ * kKVXTRVPermErr, and one line on standard error. */
 KVXTRV_EXPORT OSStatus KVXTRV_SetUSBOutputLogFile(KVXTRV_LabelPrinterRef printer, char* path);
 
 /* The label stock list: a libplist array the caller frees with plist_free. */

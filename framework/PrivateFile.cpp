@@ -14,16 +14,25 @@ std::FILE* openPrivateFile(const char* path)
     int fd = ::open(path, O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
     if (fd < 0)
         return nullptr;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()
-        || ::fchmod(fd, 0600) != 0 || ::ftruncate(fd, 0) != 0) {
+    // Whatever refuses the file, errno says why.
+    auto refuse = [fd](int error) -> std::FILE* {
         ::close(fd);
+        errno = error;
         return nullptr;
-    }
+    };
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return refuse(errno);
+    if (!S_ISREG(st.st_mode))
+        return refuse(EINVAL);
+    if (st.st_uid != ::geteuid())
+        return refuse(EPERM);
+    if (::fchmod(fd, 0600) != 0 || ::ftruncate(fd, 0) != 0)
+        return refuse(errno);
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     std::FILE* file = ::fdopen(fd, "wb");
     if (!file)
-        ::close(fd);
+        return refuse(errno);
     return file;
 }
 
@@ -56,8 +65,10 @@ std::string usbLogPath()
         return {};
     }
     std::string folder = base + "/tavrel";
-    if (!privateFolder(folder))
+    if (!privateFolder(folder)) {
+        std::fprintf(stderr, "KVXTavrelPrinter: no byte log: %s is not a folder of the user's own\n", folder.c_str());
         return {};
+    }
     return folder + "/usb.output";
 }
 

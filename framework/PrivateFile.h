@@ -7,7 +7,8 @@
 namespace trv {
 
 // Opens path for writing, created or truncated, mode 0600. Refuses symbolic
-// links and anything but a regular file. nullptr on failure.
+// links and anything but a regular file of the user's. nullptr on failure,
+// errno telling why.
 std::FILE* openPrivateFile(const char* path);
 
 // The path of the byte log, in a private folder (0700) under the user's cache

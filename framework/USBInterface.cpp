@@ -4,6 +4,7 @@
 #include "PrivateFile.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -25,6 +26,18 @@ OSStatus copyText(const std::string& text, char* buffer, unsigned long size)
     std::memcpy(buffer, text.data(), n);
     buffer[n] = 0;
     return 0;
+}
+
+// Why the byte log's file was refused, in the words of a user's folder.
+const char* whyNotOpened(int error)
+{
+    switch (error) {
+    case ELOOP: return "it is a symbolic link";
+    case EISDIR: return "it is a folder";
+    case EINVAL: return "it is not a plain file";
+    case EPERM: return "it belongs to another user";
+    default: return std::strerror(error);
+    }
 }
 } // namespace
 
@@ -54,16 +67,25 @@ OSStatus USBInterface::SetUSBOutputLogFile(const char* path)
         std::fclose(_log);
         _log = nullptr;
     }
-    if (path)
-        _log = trv::openPrivateFile(path);
-    return 0;
+    if (!path)
+        return 0;
+    _log = trv::openPrivateFile(path);
+    if (_log)
+        return 0;
+    // A log asked for and left empty would read as a printer that was sent nothing.
+    const int error = errno;
+    std::fprintf(stderr, "KVXTavrelPrinter: no byte log: cannot write %s: %s\n", path, whyNotOpened(error));
+    return error == ENOENT || error == ENOTDIR ? kKVXTRVFileNotFoundErr : kKVXTRVPermErr;
 }
 
 void USBInterface::LogBytes(const UInt8* bytes, unsigned long count)
 {
     std::lock_guard lock(_logMutex);
-    if (_log)
-        std::fwrite(bytes, 1, count, _log);
+    if (!_log)
+        return;
+    // Flushed at once, so that a crash leaves in the log what was sent.
+    std::fwrite(bytes, 1, count, _log);
+    std::fflush(_log);
 }
 
 OSStatus USBInterface::GetDeviceVendor(UInt16& vendor)

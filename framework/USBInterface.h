@@ -20,7 +20,8 @@ public:
 
     OSStatus Initialize();
     void SetHasUniqueUSBSN(bool on) { _hasUniqueUSBSN = on; }
-    // Opens the byte log; the result is 0 even when it cannot be opened.
+    // Opens the byte log (null: none); a path it cannot write gives -43 or
+    // -54 and one line on standard error.
     OSStatus SetUSBOutputLogFile(const char* path);
     OSStatus GetDeviceVendor(UInt16& vendor);
     OSStatus GetDeviceProduct(UInt16& product);

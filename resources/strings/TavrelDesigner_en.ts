@@ -1020,7 +1020,43 @@ To create a custom field, add a text item that contains &quot;&lt;&lt;FieldName&
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Please select a Tavrel Printer in the print dialog.<byte value="xd"/><byte value="xd"/>If you have not installed the Tavrel Printer drivers, you will have to do so before you can print using the standard OS X printing facilities.<byte value="xd"/><byte value="xd"/>You can print without installing drivers by choosing direct printing in the Tavrel Printer preferences.</source>
+        <source>Lightest</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Lighter</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Normal</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Darker</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Darkest</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 in of each label will not print on %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 mm of each label will not print on %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No print queue for a Tavrel Printer is set up.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>To print through the system print service, add a queue with the PPD of your printer&apos;s model, for example for an M2:<byte value="xd"/><byte value="xd"/>lpadmin -p Tavrel -E -v DEVICE -P %1/TRVM2.ppd<byte value="xd"/><byte value="xd"/>where DEVICE is the printer&apos;s address as &quot;lpinfo -v&quot; lists it.<byte value="xd"/><byte value="xd"/>You can print without a queue by choosing direct printing in the Tavrel Printer preferences.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Please select a Tavrel Printer in the print dialog.<byte value="xd"/><byte value="xd"/>If you have not installed the Tavrel Printer drivers, you will have to do so before you can print through the system print service.<byte value="xd"/><byte value="xd"/>You can print without installing drivers by choosing direct printing in the Tavrel Printer preferences.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -1180,26 +1216,6 @@ To create a custom field, add a text item that contains &quot;&lt;&lt;FieldName&
     </message>
     <message>
         <source>OK</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Lightest</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Lighter</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Normal</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Darker</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Darkest</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1847,18 +1863,6 @@ To create a custom field, add a text item that contains &quot;&lt;&lt;FieldName&
     </message>
     <message>
         <source>Density:</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Light</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Medium</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Dark</source>
         <translation type="unfinished"></translation>
     </message>
     <message>

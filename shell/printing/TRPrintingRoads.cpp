@@ -13,6 +13,8 @@
 #include <QMainWindow>
 #include <QPainter>
 
+#include <cmath>
+
 namespace {
 
 
@@ -59,6 +61,17 @@ QImage TRRenderLabelImage(TRPrintView& view, int options)
     return label;
 }
 
+int TRLabelDotsAcrossHead(const TRDocument& document, int dpi)
+{
+    // As the print view sizes the image, then doubled by the fold.
+    const fnd::Rect usable = document.documentUsableBounds();
+    const int options = document.options();
+    const float scale = float(dpi) / 72.0f;
+    const float across = scale * ((options & TRLandscapeOption) ? usable.size.height : usable.size.width);
+    const int dots = int(std::lround(across));
+    return options & TRFoldoverOption ? 2 * dots : dots;
+}
+
 void TRPrintDocument(TRDocumentWindow& window)
 {
     std::shared_ptr<TRDocument> document = window.document();
@@ -74,6 +87,11 @@ void TRPrintDocument(TRDocumentWindow& window)
         return;
     }
     TRDocumentWindow* target = &window;
+    std::weak_ptr<TRDocument> weak = document;
+    TRPrintingWindowController::sharedController().setLabelDotsAcross([weak](int dpi) {
+        std::shared_ptr<TRDocument> d = weak.lock();
+        return d ? TRLabelDotsAcrossHead(*d, dpi) : 0;
+    });
     TRPrintingWindowController::sharedController().beginSheet(window.window(), [target](int returnCode) {
         TRPrintSheetDidEnd(*target, returnCode);
     });

@@ -19,6 +19,12 @@ constexpr int TRFlipOption = 8;
 // turned half a turn for flip.
 QImage TRRenderLabelImage(TRPrintView& view, int options);
 
+class TRDocument;
+// How many dots of the document's label lie across a printer's head at a
+// resolution: the rendered image's width, or its height for a landscape
+// label, which the queue turns a quarter.
+int TRLabelDotsAcrossHead(const TRDocument& document, int dpi);
+
 // The Print command: "There is nothing to print." on a records tab without
 // marked records, else the printing sheet on the window (direct printing)
 // or the system road.

@@ -1,7 +1,9 @@
 #include "TRPrintingWindowController.h"
 
+#include "DisplayUnits.h"
 #include "LocalizedStrings.h"
 #include "TRAlert.h"
+#include "TRPrintDensity.h"
 #include "TRPrintingNotifications.h"
 #include "UserDefaults.h"
 #include "ui_PrintingWindow.h"
@@ -18,6 +20,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace {
@@ -58,8 +61,10 @@ TRPrintingWindowController& TRPrintingWindowController::sharedController()
 TRPrintingWindowController::TRPrintingWindowController()
 {
     auto& center = fnd::NotificationCenter::defaultCenter();
-    _observers.push_back(center.addObserver(TRPrinterConfigurationChangedNotification,
-                                            [this](const fnd::Notification&) { fillPrinterMenu(true); }));
+    _observers.push_back(center.addObserver(TRPrinterConfigurationChangedNotification, [this](const fnd::Notification&) {
+        fillPrinterMenu(true);
+        followStoredDensity();
+    }));
     _observers.push_back(center.addObserver(TRSelectedPrinterChangedNotification,
                                             [this](const fnd::Notification&) { fillPrinterMenu(false); }));
     for (const QString& name : {TRPrintingStartedNotification, TRPrintingLabelStartedNotification, TRPrintingLabelFinishedNotification,
@@ -99,9 +104,13 @@ void TRPrintingWindowController::loadWindow()
     _quality = ui.quality;
     _fineMode = ui.fineModeCheckbox;
     _okButton = ui.okButton;
-    _quality->setItemData(0, kLight);
-    _quality->setItemData(1, kMedium);
-    _quality->setItemData(2, kDark);
+    _headWidthIcon = ui.headWidthIcon;
+    _headWidthWarning = ui.headWidthWarning;
+    const int side = _sheet->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, _sheet);
+    _headWidthIcon->setPixmap(_sheet->style()->standardIcon(QStyle::SP_MessageBoxWarning, nullptr, _sheet).pixmap(side, side));
+    _headWidthIcon->hide();
+    _headWidthWarning->hide();
+    connect(_printerMenu, &QComboBox::currentIndexChanged, this, [this] { showHeadWidthWarning(); });
     // A count outside 1 to 9999 would print one label and hide the progress.
     _copies->setValidator(new QIntValidator(1, kMaxCopies, _copies));
     connect(_copies, &QLineEdit::textChanged, this, [this] { _okButton->setEnabled(_copies->hasAcceptableInput()); });
@@ -116,8 +125,8 @@ void TRPrintingWindowController::loadWindow()
     });
 
     fillPrinterMenu(true);
-    const int density = fnd::UserDefaults::standard().integerForKey(QStringLiteral("DefaultPrintDensity"));
-    _quality->setCurrentIndex(_quality->findData(density));
+    _storedDensity = fnd::UserDefaults::standard().stringForKey(QStringLiteral("DefaultPrintDensity"));
+    TRFillPrintDensityMenu(*_quality);
     _fineMode->setChecked(fnd::UserDefaults::standard().integerForKey(QStringLiteral("DefaultFineMode")) != 0);
 
     _processingWindow = makeBarWindow(_processingText, _processingBar, {&_processingCancel}, {fnd::localizedString("Localizable", "Cancel")});
@@ -153,6 +162,54 @@ void TRPrintingWindowController::fillPrinterMenu(bool rebuild)
         _printerMenu->setCurrentIndex(index);
 }
 
+void TRPrintingWindowController::followStoredDensity()
+{
+    // A density chosen in the preferences is the next print's; one chosen
+    // here stays until the preferences choose another.
+    const QString stored = fnd::UserDefaults::standard().stringForKey(QStringLiteral("DefaultPrintDensity"));
+    if (!_sheet || stored == _storedDensity)
+        return;
+    _storedDensity = stored;
+    _quality->setCurrentIndex(_quality->findData(TRNearestPrintDensity(stored)));
+}
+
+void TRPrintingWindowController::setLabelDotsAcross(std::function<int(int dpi)> dotsAcross)
+{
+    _labelDotsAcross = std::move(dotsAcross);
+    showHeadWidthWarning();
+}
+
+void TRPrintingWindowController::showHeadWidthWarning()
+{
+    if (!_sheet)
+        return;
+    // The head prints its own width of each line; the rest of a wider label
+    // would be cut without a word.
+    QString warning;
+    TRPrinterList* list = TRPrinterList::shared();
+    const QString id = printerID();
+    const int dpi = list && !id.isEmpty() ? list->printerDPI(id) : 0;
+    const int head = dpi > 0 ? list->printerMaxSize(id) : 0;
+    const int over = head > 0 && _labelDotsAcross ? _labelDotsAcross(dpi) - head : 0;
+    if (over > 0) {
+        const bool inches = GetDisplayUnits() == TRDisplayUnitsInches;
+        // Rounded to what is shown, but never to nothing.
+        const int decimals = inches ? 2 : 1;
+        const double step = inches ? 0.01 : 0.1;
+        const double length = std::max(step, double(over) / dpi * (inches ? 1.0 : 25.4));
+        const QString amount = QString::number(length, 'f', decimals);
+        warning = (inches ? fnd::localizedString("Localizable", "%1 in of each label will not print on %2")
+                          : fnd::localizedString("Localizable", "%1 mm of each label will not print on %2"))
+                      .arg(amount, _printerMenu->currentText());
+    }
+    if (warning == _headWidthWarning->text() && _headWidthWarning->isHidden() == warning.isEmpty())
+        return;
+    _headWidthWarning->setText(warning);
+    _headWidthWarning->setVisible(!warning.isEmpty());
+    _headWidthIcon->setVisible(!warning.isEmpty());
+    _sheet->adjustSize();
+}
+
 void TRPrintingWindowController::beginSheet(QWidget* window, std::function<void(int)> didEnd)
 {
     ensureWindows();
@@ -171,6 +228,7 @@ void TRPrintingWindowController::beginSheet(QWidget* window, std::function<void(
         _progressWindow->setParent(window, Qt::Sheet | Qt::Dialog);
     _sheet->setWindowModality(Qt::WindowModal);
     _okButton->setEnabled(_copies->hasAcceptableInput());
+    showHeadWidthWarning();
     _sheet->open();
 }
 
@@ -198,7 +256,7 @@ int TRPrintingWindowController::numCopies() const
 
 int TRPrintingWindowController::printDensity() const
 {
-    return _quality->currentIndex() < 0 ? 0 : _quality->currentData().toInt();
+    return TRSelectedPrintDensity(*_quality);
 }
 
 bool TRPrintingWindowController::fineMode() const

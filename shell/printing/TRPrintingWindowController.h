@@ -30,19 +30,18 @@ public:
     static TRPrintingWindowController& sharedController();
     ~TRPrintingWindowController() override;
 
-    // Density tags: the values sent to the printer.
-    static constexpr int kLight = 75;
-    static constexpr int kMedium = 100;
-    static constexpr int kDark = 125;
     static constexpr int kMaxCopies = 9999;
 
     // The printing sheet on window; didEnd gets the button's tag (1 OK, 0
     // Cancel) while the sheet still shows; the caller closes it.
     void beginSheet(QWidget* window, std::function<void(int returnCode)> didEnd);
     void closeSheet();
+    // The label's dots across a printer's head at a resolution, for the
+    // sheet's word on how much of it the chosen printer cannot print.
+    void setLabelDotsAcross(std::function<int(int dpi)> dotsAcross);
     QString printerID() const; // "" when the menu's choice is not listed
     int numCopies() const;     // 1 to 9999; OK is disabled otherwise
-    int printDensity() const;  // the selected item's tag, 0 without one
+    int printDensity() const;  // the selected item's tag (the density sent)
     bool fineMode() const;
 
     // Preparing: false once the user cancelled.
@@ -84,6 +83,8 @@ private:
     void loadWindow();
     void ensureWindows();
     void fillPrinterMenu(bool rebuild);
+    void followStoredDensity();
+    void showHeadWidthWarning();
     void printerStatusChanged(const fnd::Notification* note);
     void handleError(const QString& error, const QString& details);
     std::shared_ptr<TRPrintQueueInterface> runQueue() const;
@@ -93,8 +94,12 @@ private:
     QComboBox* _printerMenu = nullptr;
     QLineEdit* _copies = nullptr;
     QComboBox* _quality = nullptr;
+    QString _storedDensity; // the preferences' density the menu last took
     QCheckBox* _fineMode = nullptr;
     QPushButton* _okButton = nullptr;
+    QLabel* _headWidthIcon = nullptr;
+    QLabel* _headWidthWarning = nullptr;
+    std::function<int(int)> _labelDotsAcross;
     std::function<void(int)> _didEnd;
 
     QPointer<QDialog> _processingWindow;

@@ -2,6 +2,7 @@
 
 #include "LocalizedStrings.h"
 #include "NotificationCenter.h"
+#include "ShareFolder.h"
 #include "TRAlert.h"
 #include "TRDocument.h"
 #include "TRModifierKeys.h"
@@ -11,6 +12,8 @@
 #include "TRPrintingRoads.h"
 #include "TRShellHooks.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QMainWindow>
 #include <QPageSetupDialog>
 #include <QPainter>
@@ -21,6 +24,7 @@
 #include <cups/cups.h>
 #include <cups/ppd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -79,7 +83,30 @@ void postError(const QString& message, const QString& details)
     fnd::NotificationCenter::defaultCenter().post(TRErrorNotification, message, {{QStringLiteral("Details"), details}});
 }
 
-void printPanelDidEnd(TRDocumentWindow& window, const std::shared_ptr<QPrinter>& printer, bool accepted);
+void printPanelDidEnd(TRDocumentWindow& window, const std::shared_ptr<QPrinter>& printer, bool accepted, bool warned);
+
+bool isFamilyPrinter(const QString& makeAndModel)
+{
+    return makeAndModel.contains(QLatin1String("KVX TRV"));
+}
+
+// Where the PPDs are: installed beside the share folder, or in it in a build.
+QString ppdFolder()
+{
+    const QString installed = QDir::cleanPath(fnd::shareFolderPath(QStringLiteral("../ppd/tavrel")));
+    const QString built = fnd::shareFolderPath(QStringLiteral("ppd"));
+    return QFileInfo(built).isDir() && !QFileInfo(installed).isDir() ? built : installed;
+}
+
+void postNoQueue()
+{
+    postError(fnd::localizedString("Localizable", "No print queue for a Tavrel Printer is set up."),
+              fnd::localizedString("Localizable", "To print through the system print service, add a queue with the PPD of your printer's "
+                                                  "model, for example for an M2:\r\rlpadmin -p Tavrel -E -v DEVICE -P %1/TRVM2.ppd\r\r"
+                                                  "where DEVICE is the printer's address as \"lpinfo -v\" lists it.\r\rYou can print "
+                                                  "without a queue by choosing direct printing in the Tavrel Printer preferences.")
+                  .arg(ppdFolder()));
+}
 
 // The paper-size warning; Continue goes on with next.
 void showPaperWarning(TRDocumentWindow& window, std::function<void()> next)
@@ -99,12 +126,13 @@ void showPaperWarning(TRDocumentWindow& window, std::function<void()> next)
     });
 }
 
-void beginPrintPanel(TRDocumentWindow& window)
+// warned: the paper-size warning was answered already for this print.
+void beginPrintPanel(TRDocumentWindow& window, bool warned)
 {
     auto printer = sharedPrinter();
     TRDocumentWindow* target = &window;
-    TRSystemPrintPanels::shared().runPrintPanel(window.window(), *printer, [target, printer](bool accepted) {
-        printPanelDidEnd(*target, printer, accepted);
+    TRSystemPrintPanels::shared().runPrintPanel(window.window(), *printer, [target, printer, warned](bool accepted) {
+        printPanelDidEnd(*target, printer, accepted, warned);
     });
 }
 
@@ -156,23 +184,29 @@ void printLabels(TRDocumentWindow& window, const std::shared_ptr<QPrinter>& prin
     }
 }
 
-void printPanelDidEnd(TRDocumentWindow& window, const std::shared_ptr<QPrinter>& printer, bool accepted)
+void printPanelDidEnd(TRDocumentWindow& window, const std::shared_ptr<QPrinter>& printer, bool accepted, bool warned)
 {
     std::shared_ptr<TRDocument> document = window.document();
     if (!accepted || !document)
         return;
-    const bool family = QPrinterInfo(*printer).makeAndModel().contains(QLatin1String("KVX TRV"));
+    const bool family = isFamilyPrinter(QPrinterInfo(*printer).makeAndModel());
     const std::uint32_t both = TRCommandKey | TROptionKey;
     if (!family && (GetCurrentKeyModifiers() & both) != both) {
+        const QStringList queues = TRSystemPrintPanels::shared().printQueues();
+        if (std::none_of(queues.begin(), queues.end(), isFamilyPrinter)) {
+            postNoQueue();
+            return;
+        }
         postError(fnd::localizedString("Localizable", "This application can only print to Tavrel Printers."),
                   fnd::localizedString("Localizable", "Please select a Tavrel Printer in the print dialog.\r\rIf you have not installed the Tavrel Printer drivers, "
-                            "you will have to do so before you can print using the standard OS X printing facilities.\r\rYou can "
+                            "you will have to do so before you can print through the system print service.\r\rYou can "
                             "print without installing drivers by choosing direct printing in the Tavrel Printer preferences."));
         return;
     }
     // The print panel puts the queue's default paper back: the label's own
-    // goes on again, and a paper the queue does not offer is said so.
-    if (!TRApplyPrintInfo(*printInfoOf(*document), *printer)) {
+    // goes on again, and a paper the queue does not offer is said so, unless
+    // the paper was asked about before the panel.
+    if (!TRApplyPrintInfo(*printInfoOf(*document), *printer) && !warned) {
         TRDocumentWindow* target = &window;
         showPaperWarning(window, [target, printer] { printLabels(*target, printer); });
         return;
@@ -181,6 +215,14 @@ void printPanelDidEnd(TRDocumentWindow& window, const std::shared_ptr<QPrinter>&
 }
 
 } // namespace
+
+QStringList TRSystemPrintPanels::printQueues() const
+{
+    QStringList queues;
+    for (const QPrinterInfo& queue : QPrinterInfo::availablePrinters())
+        queues << queue.makeAndModel();
+    return queues;
+}
 
 TRSystemPrintPanels& TRSystemPrintPanels::shared()
 {
@@ -265,6 +307,11 @@ void TRPrintShowingPrintPanel(TRDocumentWindow& window, bool showPanel)
     std::shared_ptr<TRDocument> document = window.document();
     if (!document)
         return;
+    // The print panel would offer nothing to print on.
+    if (TRSystemPrintPanels::shared().printQueues().isEmpty()) {
+        postNoQueue();
+        return;
+    }
     std::shared_ptr<TRPrintInfo> info = printInfoOf(*document);
     // The margins go on in inches as point values: the page is the usable area.
     const fnd::Size margins = document->documentMargins();
@@ -276,11 +323,11 @@ void TRPrintShowingPrintPanel(TRDocumentWindow& window, bool showPanel)
         || std::abs(paper.height - usable.size.height) > TRPaperSizeTolerance;
     TRDocumentWindow* target = &window;
     if (differs) {
-        showPaperWarning(window, [target] { beginPrintPanel(*target); });
+        showPaperWarning(window, [target] { beginPrintPanel(*target, true); });
         return;
     }
     if (showPanel)
-        beginPrintPanel(window);
+        beginPrintPanel(window, false);
     else
-        printPanelDidEnd(window, sharedPrinter(), true);
+        printPanelDidEnd(window, sharedPrinter(), true, false);
 }

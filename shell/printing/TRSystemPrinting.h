@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -19,6 +20,8 @@ public:
     // Window-modal sheets on window; didEnd runs once, after the sheet has gone.
     virtual void runPageSetup(QWidget* window, QPrinter& printer, std::function<void(bool accepted)> didEnd) = 0;
     virtual void runPrintPanel(QWidget* window, QPrinter& printer, std::function<void(bool accepted)> didEnd) = 0;
+    // The print service's queues, each by its make and model.
+    virtual QStringList printQueues() const;
 
     static TRSystemPrintPanels& shared();
     // Null puts the dialog panels back.
@@ -43,5 +46,6 @@ int TRResolutionOfPrinter(const QString& printerName);
 
 // Page Setup on the document's print information.
 void TRRunPageLayout(TRDocumentWindow& window);
-// The paper check, then the print panel (showPanel) or printing at once.
+// Without any print queue, the report of how to set one up; else the paper
+// check, then the print panel (showPanel) or printing at once.
 void TRPrintShowingPrintPanel(TRDocumentWindow& window, bool showPanel);

@@ -527,19 +527,34 @@ TEST_F(Interface, ByteLogIsWrittenOnlyWhenSwitchedOnAndIsPrivate)
     EXPECT_EQ(text.find("OSStatus KVXTRV_SetUSBOutputLogFile"), 0u);
     EXPECT_NE(text.find("OSStatus KVXTRV_Open"), std::string::npos);
     ASSERT_EQ(KVXTRV_SetDensity(ref, 100), 0);
+    auto logged = [&] {
+        std::ifstream in(log, std::ios::binary);
+        return Hex(std::vector<UInt8>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+    };
+    // In the file as soon as it is sent, as a crash would leave it.
+    EXPECT_EQ(logged(), "0E 00");
     ASSERT_EQ(KVXTRV_Close(ref), 0);
     KVXTRV_Finalize();  // closes the log
-    ::unsetenv("TRV_USB_LOG");
-    ::unsetenv("XDG_CACHE_HOME");
-
-    std::ifstream in(log, std::ios::binary);
-    std::vector<UInt8> logged((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(Hex(logged), "0E 00");
+    EXPECT_EQ(logged(), "0E 00");
     struct stat st {};
     ASSERT_EQ(::stat(log.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     ASSERT_EQ(::stat(log.parent_path().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+    // A planted link in place of the log is refused aloud; the printer still opens.
+    std::filesystem::remove(log);
+    std::filesystem::create_symlink(cache / "elsewhere", log);
+    ASSERT_EQ(KVXTRV_Initialize(onChange, 0), 0);
+    ref = first();
+    ::testing::internal::CaptureStderr();
+    ASSERT_EQ(KVXTRV_Open(ref), 0);
+    text = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(text, "KVXTavrelPrinter: no byte log: cannot write " + log.string() + ": it is a symbolic link\n");
+    ASSERT_EQ(KVXTRV_Close(ref), 0);
+    EXPECT_FALSE(std::filesystem::exists(cache / "elsewhere"));
+    ::unsetenv("TRV_USB_LOG");
+    ::unsetenv("XDG_CACHE_HOME");
     std::filesystem::remove_all(cache);
 }
 
@@ -589,7 +604,8 @@ TEST_F(Interface, EveryCallTracesItsPrototypeAndValues)
         {[&] { KVXTRV_SendFile(ref, path); },
          "OSStatus KVXTRV_SendFile(KVXTRV_LabelPrinterRef, char*) " + r + " " + pathText + " return=-43"},
         {[&] { KVXTRV_SetUSBOutputLogFile(ref, path); },
-         "OSStatus KVXTRV_SetUSBOutputLogFile(KVXTRV_LabelPrinterRef, char*) " + r + " " + pathText + " return=0"},
+         "KVXTavrelPrinter: no byte log: cannot write " + missing + ": No such file or directory\n"
+         "OSStatus KVXTRV_SetUSBOutputLogFile(KVXTRV_LabelPrinterRef, char*) " + r + " " + pathText + " return=-43"},
         {[&] {
              KVXTRV_LabelPrinterRef next = ref;
              KVXTRV_FindNext(&next);

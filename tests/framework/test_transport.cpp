@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -168,6 +169,77 @@ TEST(SerialOverUSBBulk, ByteLogHoldsExactlyTheBytesSentAndIsPrivate)
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     std::filesystem::remove(path);
+}
+
+namespace {
+std::vector<UInt8> fileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+} // namespace
+
+// What a crash would leave: the log holds each write as soon as it is sent.
+TEST(SerialOverUSBBulk, ByteLogHoldsEachWriteAtOnce)
+{
+    std::string path = tempPath("trv-usb-log-now");
+    Transport t;
+    ASSERT_EQ(t.transport->Open(), 0);
+    ASSERT_EQ(t.transport->SetUSBOutputLogFile(path.c_str()), 0);
+    std::vector<UInt8> bytes(150);
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = UInt8(i);
+    ASSERT_EQ(t.transport->Write(bytes.data(), 100), 0);
+    EXPECT_EQ(fileBytes(path), std::vector<UInt8>(bytes.begin(), bytes.begin() + 100));
+    ASSERT_EQ(t.transport->EnableWriteBuffer(), 0);
+    ASSERT_EQ(t.transport->Write(bytes.data() + 100, 50), 0);
+    ASSERT_EQ(t.transport->DisableWriteBuffer(), 0);
+    EXPECT_EQ(fileBytes(path), bytes);
+    std::filesystem::remove(path);
+}
+
+// A log that cannot be written is said once, and the bytes still go out.
+TEST(SerialOverUSBBulk, ByteLogPathsThatCannotBeWrittenAreRefusedAloud)
+{
+    const std::string victim = tempPath("trv-log-victim");
+    const std::string link = tempPath("trv-log-link");
+    const std::string folder = tempPath("trv-log-folder");
+    const std::string missing = tempPath("trv-log-missing") + "/usb.output";
+    const std::string earlier = tempPath("trv-log-earlier");
+    std::filesystem::remove_all(folder);
+    std::filesystem::remove(link);
+    { std::ofstream(victim) << "keep"; }
+    std::filesystem::create_symlink(victim, link);
+    std::filesystem::create_directory(folder);
+    struct Case {
+        std::string path;
+        OSStatus result;
+        const char* why;
+    };
+    for (const Case& c : {Case{link, kKVXTRVPermErr, "symbolic link"}, Case{folder, kKVXTRVPermErr, "folder"},
+                          Case{missing, kKVXTRVFileNotFoundErr, "No such file"}}) {
+        SCOPED_TRACE(c.path);
+        Transport t;
+        ASSERT_EQ(t.transport->Open(), 0);
+        ASSERT_EQ(t.transport->SetUSBOutputLogFile(earlier.c_str()), 0);
+        UInt8 first[3] = {1, 2, 3};
+        ASSERT_EQ(t.transport->Write(first, 3), 0);
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(t.transport->SetUSBOutputLogFile(c.path.c_str()), c.result);
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+        EXPECT_NE(said.find(c.path), std::string::npos) << said;
+        EXPECT_NE(said.find(c.why), std::string::npos) << said;
+        // The earlier log is closed with what it had; the printer still gets every byte.
+        UInt8 second[2] = {4, 5};
+        ASSERT_EQ(t.transport->Write(second, 2), 0);
+        EXPECT_EQ(fileBytes(earlier), (std::vector<UInt8>{1, 2, 3}));
+        EXPECT_EQ(t.device->received(), (std::vector<UInt8>{1, 2, 3, 4, 5}));
+    }
+    EXPECT_EQ(fileBytes(victim), (std::vector<UInt8>{'k', 'e', 'e', 'p'}));
+    EXPECT_TRUE(std::filesystem::is_empty(folder));
+    for (const std::string& p : {victim, link, folder, earlier})
+        std::filesystem::remove_all(p);
 }
 
 TEST(PrivateFile, RefusesLinksAndOtherKindsOfFile)

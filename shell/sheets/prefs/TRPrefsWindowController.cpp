@@ -4,6 +4,7 @@
 #include "LocalizedStrings.h"
 #include "TRFiles.h"
 #include "TRNotifications.h"
+#include "TRPrintDensity.h"
 #include "TRPrintingNotifications.h"
 #include "UserDefaults.h"
 #include "ui_Preferences.h"
@@ -25,17 +26,6 @@ const QString kLabelDocumentFolder = QStringLiteral("LabelDocumentFolder");
 const QString kLabelTemplateFolder = QStringLiteral("LabelTemplateFolder");
 const QString kDefaultLabelTemplate = QStringLiteral("DefaultLabelTemplate");
 const QString kLabelReturnAddress = QStringLiteral("LabelReturnAddress");
-
-// The density items; each tag is the density stored and sent to the printer.
-struct DensityItem {
-    const char* title;
-    int tag;
-};
-constexpr DensityItem kDensityItems[] = {
-    {QT_TRANSLATE_NOOP("Preferences", "Lightest"), 70}, {QT_TRANSLATE_NOOP("Preferences", "Lighter"), 85},
-    {QT_TRANSLATE_NOOP("Preferences", "Normal"), 100},  {QT_TRANSLATE_NOOP("Preferences", "Darker"), 115},
-    {QT_TRANSLATE_NOOP("Preferences", "Darkest"), 130},
-};
 
 TRPrefsWindowController::FolderPanel& folderPanel()
 {
@@ -118,8 +108,6 @@ void TRPrefsWindowController::loadWindow()
 
     for (QAbstractButton* radio : _ui->_directPrintingRadio->buttons())
         _ui->_directPrintingRadio->setId(radio, tagOf(radio));
-    for (const DensityItem& item : kDensityItems)
-        _ui->_printQuality->addItem(fnd::localizedString("Preferences", item.title), item.tag);
 
     for (QPushButton* button : {_ui->_preferencesOKButton, _ui->_preferencesCancelButton, _templateUi->_templateOKButton,
                                 _templateUi->_templateCancelButton, _addressUi->_addressOKButton,
@@ -152,8 +140,8 @@ void TRPrefsWindowController::windowDidLoad()
         _ui->_printerMenu->addItems(printers->printerNames());
     selectPrinterInMenu();
 
-    _storedDensity = defaults.integerForKey(kDefaultPrintDensity);
-    _ui->_printQuality->setCurrentIndex(_ui->_printQuality->findData(_storedDensity));
+    // A stored density that no item has shows as the nearest one.
+    TRFillPrintDensityMenu(*_ui->_printQuality);
     _ui->_fineModeCheckbox->setChecked(defaults.boolForKey(kDefaultFineMode));
     _storedDirectPrinting = defaults.integerForKey(kUseDirectPrinting);
     if (QAbstractButton* radio = _ui->_directPrintingRadio->button(_storedDirectPrinting))
@@ -344,9 +332,7 @@ void TRPrefsWindowController::preferencesDidEnd(int)
         printers->selectPrinterByID(printers->printers().at(index));
 
     fnd::UserDefaults& defaults = fnd::UserDefaults::standard();
-    const int densityIndex = _ui->_printQuality->currentIndex();
-    defaults.setInteger(kDefaultPrintDensity,
-                        densityIndex >= 0 ? _ui->_printQuality->itemData(densityIndex).toInt() : _storedDensity);
+    defaults.setInteger(kDefaultPrintDensity, TRSelectedPrintDensity(*_ui->_printQuality));
     defaults.setBool(kDefaultFineMode, _ui->_fineModeCheckbox->isChecked());
     const int method = _ui->_directPrintingRadio->checkedId();
     defaults.setInteger(kUseDirectPrinting, method >= 0 ? method : _storedDirectPrinting);

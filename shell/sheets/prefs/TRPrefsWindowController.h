@@ -90,9 +90,8 @@ private:
     QString _labelFolderPath;
     QString _templateFolderPath;
     QString _templateName;
-    // Stored values no control shows: kept until the user picks one.
+    // A stored print method no radio shows: kept until the user picks one.
     int _storedDirectPrinting = 1;
-    int _storedDensity = 100;
     std::vector<fnd::ScopedObserver> _observers;
 };
 

@@ -5,6 +5,7 @@
 #include "PrintingTestSupport.h"
 #include "TRPrintQueue.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -372,6 +373,32 @@ TEST_F(PrintQueueTest, BitmapFilesKeepThePaddedRows)
     EXPECT_FALSE(queue->readBitmapFromFile(dir.filePath("missing.bmp")));
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "Error: could not read input file \"" + dir.filePath("missing.bmp").toStdString() + "\".  Could not open file\n");
+}
+
+// With the trace keys held the queue copies every byte to a log on the
+// Desktop, each write as it goes: a crash leaves in it what was sent.
+TEST_F(PrintQueueTest, TheDesktopByteLogHoldsWhatWasSentWhileThePrinterIsStillListed)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(QDir(home.path()).mkdir("Desktop"));
+    const QByteArray savedHome = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qputenv("TRV_MODIFIER_KEYS", "0x1100");
+    auto printer = bus->makePrinter("M2");
+    auto queue = TRPrintQueue::create(plug(printer));
+    qunsetenv("TRV_MODIFIER_KEYS");
+    qputenv("HOME", savedHome);
+
+    ASSERT_TRUE(queue->addToQueue(entry(patternImage(40, 24), 2), "R1"));
+    ASSERT_TRUE(settled(printer));
+    const QStringList logs = QDir(home.filePath("Desktop")).entryList({"*.usbLog"}, QDir::Files);
+    ASSERT_EQ(logs.size(), 1);
+    QFile log(home.filePath("Desktop/" + logs[0]));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QByteArray logged = log.readAll();
+    const std::vector<std::uint8_t> sent = printer->received();
+    ASSERT_EQ(printer->labels().size(), 2u);
+    EXPECT_EQ(logged, QByteArray(reinterpret_cast<const char*>(sent.data()), qsizetype(sent.size())));
 }
 
 } // namespace

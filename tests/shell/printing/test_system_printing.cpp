@@ -1,6 +1,7 @@
 // The system road without a print service: the paper check, the panels in
 // order and the resolution read from a PPD's value.
 #include "../window/WindowTestSupport.h"
+#include "TRNotifications.h"
 #include "TRPrintInfo.h"
 #include "TRPrintingRoads.h"
 #include "TRSystemPrinting.h"
@@ -21,8 +22,10 @@ public:
         ++printPanels;
         (void)didEnd;
     }
+    QStringList printQueues() const override { return queues; }
     int pageSetups = 0;
     int printPanels = 0;
+    QStringList queues{"KVX TRV M2"};
 };
 
 class SystemPrintingTest : public WindowTest {
@@ -75,6 +78,28 @@ TEST_F(SystemPrintingTest, PaperWithinEighteenPointsGoesStraightToThePanel)
     // The margins went on in inches as point values.
     EXPECT_FLOAT_EQ(document->printInfo()->leftMargin(), 0.125f);
     EXPECT_FLOAT_EQ(document->printInfo()->topMargin(), 0.125f);
+}
+
+// Without any queue the print panel would offer nothing: the report says
+// how to set one up, before any panel or warning.
+TEST_F(SystemPrintingTest, WithoutAnyPrintQueueTheReportSaysHowToSetOneUp)
+{
+    QStringList reports;
+    fnd::ScopedObserver errors(fnd::NotificationCenter::defaultCenter(),
+                               fnd::NotificationCenter::defaultCenter().addObserver(TRErrorNotification, [&](const fnd::Notification& n) {
+                                   reports << n.object.toString() << n.userInfo.value("Details").toString();
+                               }));
+    panels.queues.clear();
+    document->printInfo()->setPaperSize(fnd::Size{500, 500}); // would warn
+    ASSERT_TRUE(window->performCommand("printDocument:"));
+    EXPECT_EQ(panels.printPanels, 0);
+    ASSERT_EQ(presenter.shown.size(), 1u) << "the report only, no paper warning";
+    EXPECT_EQ(presenter.shown[0].alert.message, "No print queue for a Tavrel Printer is set up.");
+    ASSERT_EQ(reports.size(), 2);
+    EXPECT_EQ(reports[0], "No print queue for a Tavrel Printer is set up.");
+    EXPECT_TRUE(reports[1].contains("lpadmin -p Tavrel -E -v DEVICE -P /")) << qPrintable(reports[1]);
+    EXPECT_TRUE(reports[1].contains("/TRVM2.ppd")) << qPrintable(reports[1]);
+    EXPECT_FALSE(reports[1].contains("OS X"));
 }
 
 TEST(SystemResolution, ThePPDValueOrTheDefault)

@@ -210,4 +210,32 @@ TEST_F(SystemPrintingCups, APaperTheQueueLacksIsSaidBeforeTheJobs)
     EXPECT_TRUE(cups.WaitForCaptures(1, 1).empty());
 }
 
+// A paper that differs from the label is asked about once per print: the
+// answer before the panel also covers the queue lacking that paper.
+TEST_F(SystemPrintingCups, ThePaperSizeWarningComesOncePerPrint)
+{
+    panels.queue = "trv";
+    label->printInfo()->setPaperSize(fnd::Size{400, 300});
+    ASSERT_TRUE(window->performCommand("printDocument:"));
+    ASSERT_EQ(presenter.shown.size(), 1u);
+    presenter.shown[0].didEnd(0); // Continue
+    EXPECT_EQ(presenter.shown.size(), 1u);
+    EXPECT_TRUE(reports.isEmpty()) << reports.join("; ").toStdString();
+    EXPECT_EQ(decodedJobs(2).size(), 2u) << cups.ErrorLog();
+}
+
+// The print service without any queue, then with only another maker's: the
+// report says that no queue for a Tavrel Printer is set up, and how.
+TEST_F(SystemPrintingCups, WithoutATavrelQueueTheReportSaysHowToSetOneUp)
+{
+    ASSERT_EQ(cups.Client("lpadmin", {"-x", "trv"}).status, 0);
+    panels.queue = "trv";
+    ASSERT_TRUE(window->performCommand("printDocument:"));
+    addQueue("foreign", foreignPPD());
+    panels.queue = "foreign";
+    ASSERT_TRUE(window->performCommand("printDocument:"));
+    EXPECT_EQ(reports, (QStringList{"No print queue for a Tavrel Printer is set up.", "No print queue for a Tavrel Printer is set up."}));
+    EXPECT_TRUE(cups.WaitForCaptures(1, 1).empty());
+}
+
 } // namespace

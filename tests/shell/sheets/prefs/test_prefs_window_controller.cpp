@@ -186,16 +186,39 @@ TEST_F(PrefsSheetTest, CancelWritesNothingAndKeepsTheEditsForTheNextShowing)
     EXPECT_EQ(defaults().stringForKey("LabelDocumentFolder"), tree.path("Other Labels"));
 }
 
-TEST_F(PrefsSheetTest, StoredValuesNoControlShowsAreKeptUntilTheUserPicks)
+TEST_F(PrefsSheetTest, AStoredPrintMethodNoRadioShowsIsKeptUntilTheUserPicks)
 {
     defaults().setString("UseDirectPrinting", "2");
-    defaults().setString("DefaultPrintDensity", "93");
     open();
-    EXPECT_EQ(control<QComboBox>("_printQuality")->currentIndex(), -1);
     EXPECT_TRUE(control<QComboBox>("_printerMenu")->isEnabled()) << "2 prints directly";
     QTest::mouseClick(button("_preferencesOKButton"), Qt::LeftButton);
     EXPECT_EQ(defaults().stringForKey("UseDirectPrinting"), "2");
-    EXPECT_EQ(defaults().stringForKey("DefaultPrintDensity"), "93");
+}
+
+// The density shown is always an item: a stored value that no item has shows
+// as the nearest one (a text that is not a number as Normal), and OK stores
+// what is shown.
+TEST_F(PrefsSheetTest, AStoredDensityShowsAsTheNearestItem)
+{
+    struct Case {
+        const char* stored;
+        const char* item;
+        const char* written;
+    };
+    for (Case c : {Case{"130", "Darkest", "130"}, Case{"0", "Lightest", "70"}, Case{"-5", "Lightest", "70"},
+                   Case{"77", "Lightest", "70"}, Case{"78", "Lighter", "85"}, Case{"93", "Normal", "100"},
+                   Case{"123", "Darkest", "130"}, Case{"9999", "Darkest", "130"}, Case{"abc", "Normal", "100"},
+                   Case{"", "Normal", "100"}}) {
+        SCOPED_TRACE(c.stored);
+        TRPrefsWindowController::releaseSharedController();
+        defaults().setString("DefaultPrintDensity", c.stored);
+        open();
+        auto* menu = control<QComboBox>("_printQuality");
+        EXPECT_EQ(menu->count(), 5);
+        EXPECT_EQ(menu->currentText(), c.item);
+        QTest::mouseClick(button("_preferencesOKButton"), Qt::LeftButton);
+        EXPECT_EQ(defaults().stringForKey("DefaultPrintDensity"), c.written);
+    }
 }
 
 TEST_F(PrefsSheetTest, ThePrinterMenuFollowsThePrinterList)
