@@ -137,12 +137,17 @@ TextStorage::~TextStorage()
 {
     // The document may still signal while it goes; nobody is left to hear it.
     QObject::disconnect(_connection);
+    QObject::disconnect(_staleConnection);
 }
 
 void TextStorage::connectDocument()
 {
     _connection = QObject::connect(_document.get(), &QTextDocument::contentsChanged, _document.get(),
                                    [this] { changed(); });
+    // A text view's cursor and selection handlers run before contentsChanged
+    // and must not read the text from before the edit.
+    _staleConnection = QObject::connect(_document.get(), &QTextDocument::contentsChange, _document.get(),
+                                        [this] { _stringValid = false; });
 }
 
 void TextStorage::changed()
@@ -168,11 +173,12 @@ const QString& TextStorage::string() const
     return _string;
 }
 
-// From the document's count (its last paragraph end is not part of the text):
-// edits that ask the length must not rebuild the whole string each time.
+// Always from the document's count (its last paragraph end is not part of
+// the text), never from the kept string: that may be from before an edit
+// still being reported. Edits that ask the length do not rebuild the string.
 qsizetype TextStorage::length() const
 {
-    return _stringValid ? _string.size() : _document->characterCount() - 1;
+    return _document->characterCount() - 1;
 }
 
 void TextStorage::replaceCharacters(qsizetype location, qsizetype length, const QString& text)

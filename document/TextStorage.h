@@ -85,6 +85,7 @@ private:
 
     std::unique_ptr<QTextDocument> _document;
     QMetaObject::Connection _connection;
+    QMetaObject::Connection _staleConnection;
     mutable QString _string;
     mutable bool _stringValid = false;
     int _editing = 0;

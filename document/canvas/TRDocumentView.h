@@ -167,6 +167,10 @@ public:
     // ---- Zoom and lock
     void setZoomControls(QSlider* slider, QLineEdit* text);
     void scaleSliderChanged();
+    // Return in the zoom field: a whole percentage, brought into the slider's
+    // range, becomes the zoom; anything else leaves the zoom as it is. The
+    // field then shows the zoom in force.
+    void zoomTextEntered();
     void fitToWindow();
     void setLockFieldsButton(QAbstractButton* button);
     void changeLockMode();

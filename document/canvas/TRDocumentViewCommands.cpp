@@ -499,6 +499,31 @@ void TRDocumentView::setZoomControls(QSlider* slider, QLineEdit* text)
     _zoomText = text;
     if (slider)
         connect(slider, &QSlider::valueChanged, this, [this] { scaleSliderChanged(); });
+    if (text) {
+        text->setReadOnly(false);
+        text->setFocusPolicy(Qt::ClickFocus);
+        connect(text, &QLineEdit::returnPressed, this, [this] { zoomTextEntered(); });
+        // Left without Return: the field shows the zoom in force again.
+        connect(text, &QLineEdit::editingFinished, this, [this] {
+            if (_zoomText && _zoomSlider)
+                _zoomText->setText(QString::number(_zoomSlider->value()));
+        });
+    }
+}
+
+void TRDocumentView::zoomTextEntered()
+{
+    if (!_zoomText || !_zoomSlider)
+        return;
+    bool isNumber = false;
+    const double typed = _zoomText->text().trimmed().remove(QLatin1Char('%')).toDouble(&isNumber);
+    if (isNumber && std::isfinite(typed)) {
+        const int z = int(std::trunc(std::clamp(typed, double(_zoomSlider->minimum()), double(_zoomSlider->maximum()))));
+        if (z != _zoomSlider->value())
+            _zoomSlider->setValue(z); // its change sets the zoom
+    }
+    _zoomText->setText(QString::number(_zoomSlider->value()));
+    _zoomText->selectAll();
 }
 
 void TRDocumentView::scaleSliderChanged()

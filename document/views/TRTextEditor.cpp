@@ -289,7 +289,7 @@ void TRFlippedView::applyTransform()
 }
 
 TRTextView::TRTextView(QWidget* parent)
-    : QTextEdit(parent)
+    : TRGuardedPaste<QTextEdit>(parent)
 {
 }
 

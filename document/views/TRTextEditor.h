@@ -3,6 +3,7 @@
 // editor serves all editing; an item edited while it is busy gets its own.
 #pragma once
 
+#include "TRGuardedTextEdit.h"
 #include "TRTextItem.h"
 
 #include <QGraphicsView>
@@ -10,7 +11,7 @@
 #include <QWidget>
 
 // The editor view.
-class TRTextView : public QTextEdit {
+class TRTextView : public TRGuardedPaste<QTextEdit> {
     Q_OBJECT
 public:
     explicit TRTextView(QWidget* parent = nullptr);

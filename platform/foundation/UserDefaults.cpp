@@ -47,6 +47,8 @@ UserDefaults::UserDefaults(const QString& settingsPath)
 {
 }
 
+UserDefaults::UserDefaults(InMemory) {}
+
 UserDefaults::~UserDefaults() = default;
 
 UserDefaults& UserDefaults::standard()
@@ -64,6 +66,25 @@ void UserDefaults::setStandardSettingsPath(const QString& settingsPath)
     standardStore() = std::make_unique<UserDefaults>(settingsPath);
 }
 
+void UserDefaults::setStandardInMemory()
+{
+    std::lock_guard guard(standardLock);
+    standardStore() = std::make_unique<UserDefaults>(InMemory{});
+}
+
+QVariant UserDefaults::stored(const QString& key) const
+{
+    return _settings ? _settings->value(key) : _memory.value(key);
+}
+
+void UserDefaults::store(const QString& key, const QVariant& value)
+{
+    if (_settings)
+        _settings->setValue(key, value);
+    else
+        _memory.insert(key, value);
+}
+
 void UserDefaults::registerDefaults(const QMap<QString, QVariant>& values)
 {
     for (auto it = values.begin(); it != values.end(); ++it) {
@@ -77,7 +98,7 @@ void UserDefaults::registerDefaults(const QMap<QString, QVariant>& values)
 
 QVariant UserDefaults::objectForKey(const QString& key) const
 {
-    QVariant v = _settings->value(key);
+    QVariant v = stored(key);
     if (v.isValid())
         return v;
     return _registered.value(key);
@@ -85,12 +106,12 @@ QVariant UserDefaults::objectForKey(const QString& key) const
 
 QVariant UserDefaults::storedObjectForKey(const QString& key) const
 {
-    return _settings->value(key);
+    return stored(key);
 }
 
 QStringList UserDefaults::storedKeys() const
 {
-    return _settings->allKeys();
+    return _settings ? _settings->allKeys() : QStringList(_memory.keys());
 }
 
 QString UserDefaults::stringForKey(const QString& key) const
@@ -142,16 +163,27 @@ void UserDefaults::setObject(const QString& key, const QVariant& value)
     bool structured = value.metaType() == QMetaType::fromType<QVariantMap>()
         || value.metaType() == QMetaType::fromType<QVariantList>()
         || value.metaType() == QMetaType::fromType<QStringList>();
-    _settings->setValue(key, structured ? value : QVariant(asText(value)));
+    store(key, structured ? value : QVariant(asText(value)));
 }
 
-void UserDefaults::setString(const QString& key, const QString& value) { _settings->setValue(key, value); }
-void UserDefaults::setInteger(const QString& key, int value) { _settings->setValue(key, QString::number(value)); }
-void UserDefaults::setFloat(const QString& key, float value) { _settings->setValue(key, QString::fromStdString(floatToString(value))); }
-void UserDefaults::setBool(const QString& key, bool value) { _settings->setValue(key, value ? QStringLiteral("1") : QStringLiteral("0")); }
-void UserDefaults::setSize(const QString& key, Size value) { _settings->setValue(key, QString::fromStdString(toString(value))); }
-void UserDefaults::setRect(const QString& key, const Rect& value) { _settings->setValue(key, QString::fromStdString(toString(value))); }
-void UserDefaults::removeObjectForKey(const QString& key) { _settings->remove(key); }
-void UserDefaults::synchronize() { _settings->sync(); }
+void UserDefaults::setString(const QString& key, const QString& value) { store(key, value); }
+void UserDefaults::setInteger(const QString& key, int value) { store(key, QString::number(value)); }
+void UserDefaults::setFloat(const QString& key, float value) { store(key, QString::fromStdString(floatToString(value))); }
+void UserDefaults::setBool(const QString& key, bool value) { store(key, value ? QStringLiteral("1") : QStringLiteral("0")); }
+void UserDefaults::setSize(const QString& key, Size value) { store(key, QString::fromStdString(toString(value))); }
+void UserDefaults::setRect(const QString& key, const Rect& value) { store(key, QString::fromStdString(toString(value))); }
+void UserDefaults::removeObjectForKey(const QString& key)
+{
+    if (_settings)
+        _settings->remove(key);
+    else
+        _memory.remove(key);
+}
+
+void UserDefaults::synchronize()
+{
+    if (_settings)
+        _settings->sync();
+}
 
 } // namespace fnd

@@ -29,6 +29,9 @@ public:
     // setStandardSettingsPath (which replaces the store and its registrations).
     static UserDefaults& standard();
     static void setStandardSettingsPath(const QString& settingsPath);
+    // A standard store held in memory only, starting empty: for programs
+    // that read labels and must leave the user's settings alone.
+    static void setStandardInMemory();
 
     // Adds to the registration domain; a key registered again takes the new value.
     void registerDefaults(const QMap<QString, QVariant>& values);
@@ -60,8 +63,15 @@ public:
     // Writes pending changes to the settings file.
     void synchronize();
 
+    struct InMemory {};
+    explicit UserDefaults(InMemory);
+
 private:
-    std::unique_ptr<QSettings> _settings;
+    QVariant stored(const QString& key) const;
+    void store(const QString& key, const QVariant& value);
+
+    std::unique_ptr<QSettings> _settings; // null: held in _memory
+    QMap<QString, QVariant> _memory;
     QMap<QString, QVariant> _registered;
 };
 

@@ -2352,5 +2352,9 @@ To create a custom field, add a text item that contains &quot;&lt;&lt;FieldName&
         <source>Make Natural Size</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Label Setup</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 </TS>

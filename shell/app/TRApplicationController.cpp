@@ -1,6 +1,7 @@
 #include "TRApplicationController.h"
 
 #include "KVXTavrelPrinter.h"
+#include "TRAlert.h"
 #include "LocalizedStrings.h"
 #include "ShareFolder.h"
 #include "NotificationCenter.h"
@@ -13,6 +14,7 @@
 #include "TRTextService.h"
 #include "UserDefaults.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
@@ -166,6 +168,8 @@ TRApplicationController::TRApplicationController(std::unique_ptr<TRApplicationPa
 
 TRApplicationController::~TRApplicationController()
 {
+    if (qApp)
+        qApp->removeEventFilter(this);
     applicationWillTerminate();
     if (gShared == this) {
         gShared = nullptr;
@@ -382,8 +386,16 @@ QWidget* TRApplicationController::windowForSheets() const
     return window && window->isVisible() ? window : nullptr;
 }
 
+void TRApplicationController::endEditingInWindow()
+{
+    if (TRDocumentWindow* window = TRDocumentWindow::shared(); window && window->documentView())
+        window->documentView()->endEditing();
+}
+
 bool TRApplicationController::canCloseDocument()
 {
+    // Text typed in place reaches the label, and marks it edited, only when the editing ends.
+    endEditingInWindow();
     if (!_document || !_document->isDocumentEdited())
         return true;
     switch (_panels->askToSaveChanges(windowForSheets(), _document->displayName())) {
@@ -499,16 +511,52 @@ QString TRApplicationController::labelService(const QString& text)
 {
     if (text.isEmpty())
         return fnd::localizedString("Localizable", "Error: Nothing to add to your label.  Please select some text and try again.");
+    if (!_pendingServiceTexts.isEmpty() || !serviceCanEditNow()) {
+        // A sheet edits the label or asks about it: the text waits for it to end.
+        if (_pendingServiceTexts.isEmpty())
+            qApp->installEventFilter(this);
+        _pendingServiceTexts << text;
+        return QString();
+    }
+    placeServiceText(text);
+    return QString();
+}
+
+bool TRApplicationController::serviceCanEditNow() const
+{
+    if (QApplication::activeModalWidget())
+        return false;
+    QMainWindow* window = documentWindow();
+    return !window || !TRWindowHasSheet(window);
+}
+
+void TRApplicationController::placePendingServiceTexts()
+{
+    while (!_pendingServiceTexts.isEmpty() && serviceCanEditNow())
+        placeServiceText(_pendingServiceTexts.takeFirst());
+    if (_pendingServiceTexts.isEmpty())
+        qApp->removeEventFilter(this);
+}
+
+// Heard only while texts wait: a window that goes may have been the last sheet.
+bool TRApplicationController::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Hide && watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow())
+        QTimer::singleShot(0, this, &TRApplicationController::placePendingServiceTexts);
+    return QObject::eventFilter(watched, event);
+}
+
+void TRApplicationController::placeServiceText(const QString& text)
+{
     if (!_document)
         addDocument(makeUntitledDocumentOfType(kTemplateType));
     // The text replaces what an in-place editor holds; the editor would write its old text back.
-    if (TRDocumentWindow* window = TRDocumentWindow::shared(); window && window->documentView())
-        window->documentView()->endEditing();
+    endEditingInWindow();
     _document->insertTextIntoLabel(text);
-    if (QMainWindow* window = documentWindow()) {
+    // Never over a sheet of its own: a report of the text's own may hang on it now.
+    if (QMainWindow* window = documentWindow(); window && !TRWindowHasSheet(window)) {
         window->show();
         window->raise();
         window->activateWindow();
     }
-    return QString();
 }

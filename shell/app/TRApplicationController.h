@@ -84,8 +84,14 @@ public:
     // The help document beside the program; it may be missing.
     static QString helpDocumentPath();
     void buyLabels();
-    // The text another application sends; the error text, or "" when it was taken.
+    // The text another application sends; the error text, or "" when it was
+    // taken. While the service cannot edit, it waits and is placed later.
     QString labelService(const QString& text);
+    // Whether a text from the service may go into the label now: not while a
+    // sheet or another modal window is up.
+    bool serviceCanEditNow() const;
+    // Places the texts that waited, in the order they came, while the service can edit.
+    void placePendingServiceTexts();
     QMainWindow* documentWindow() const;
 
     // ---- Printers (TRPrinterList)
@@ -124,6 +130,9 @@ private:
     void reportOpenFailure(const QString& path, const QString& reason) const;
     static void installWindowCommands(TRDocumentWindow& window);
     void createNewLabel(bool asSheet);
+    void endEditingInWindow();
+    void placeServiceText(const QString& text);
+    bool eventFilter(QObject* watched, QEvent* event) override;
     QWidget* windowForSheets() const;
     TRPrintQueueInterface* selectedQueue() const;
     OSStatus sendPrinterSetting(const QString& printerID, const std::function<OSStatus(KVXTRV_LabelPrinterRef)>& send);
@@ -140,4 +149,5 @@ private:
     std::vector<int> _printerResolutions;
     QString _selectedPrinter;
     bool _finalized = false;
+    QStringList _pendingServiceTexts;
 };

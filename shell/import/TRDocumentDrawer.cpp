@@ -93,11 +93,22 @@ RecordModel* model(QAbstractTableModel* m) { return static_cast<RecordModel*>(m)
 
 // Where the window goes when a panel of the content width d opens beside
 // it: moved or narrowed to fit the screen, then widened by the panel on the
-// side with more room.
+// side with more room, and kept on the screen (also when it stood partly off
+// it before).
 struct DrawerFit {
     QRect window;
     bool panelOnLeft;
 };
+
+// Moved left until its right edge is on the screen, then right until its left edge is.
+QRect keptOnScreen(QRect frame, const QRect& screen)
+{
+    if (frame.right() > screen.right())
+        frame.moveRight(screen.right());
+    if (frame.left() < screen.left())
+        frame.moveLeft(screen.left());
+    return frame;
+}
 
 DrawerFit fitWindowForDrawer(const QRect& w, const QRect& screen, int d)
 {
@@ -113,9 +124,9 @@ DrawerFit fitWindowForDrawer(const QRect& w, const QRect& screen, int d)
         x = screen.x() + need;
     else if (!onLeft && need > rightRoom)
         x = screen.x() + screen.width() - need - width;
-    if (onLeft)
-        return {QRect(x - need, w.y(), width + need, w.height()), true};
-    return {QRect(x, w.y(), width + need, w.height()), false};
+    return {keptOnScreen(onLeft ? QRect(x - need, w.y(), width + need, w.height()) : QRect(x, w.y(), width + need, w.height()),
+                         screen),
+            onLeft};
 }
 
 bool directPrinting()

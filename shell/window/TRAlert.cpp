@@ -88,19 +88,23 @@ void TRAlertPresenter::setShared(TRAlertPresenter* presenter)
     gPresenter = presenter ? presenter : &gDialogPresenter;
 }
 
+bool TRIsSheetOfWindow(const QWidget* sheet, const QWidget* window)
+{
+    if (!sheet || !window || sheet == window || !sheet->isWindow() || sheet->windowModality() == Qt::NonModal)
+        return false;
+    if (sheet->windowModality() == Qt::ApplicationModal)
+        return true;
+    for (QWidget* p = sheet->parentWidget(); p; p = p->parentWidget())
+        if (p->window() == window)
+            return true;
+    return false;
+}
+
 bool TRWindowHasSheet(const QWidget* window)
 {
-    if (!window)
-        return false;
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (w == window || !w->isVisible() || w->windowModality() == Qt::NonModal)
-            continue;
-        if (w->windowModality() == Qt::ApplicationModal)
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && TRIsSheetOfWindow(w, window))
             return true;
-        for (QWidget* p = w->parentWidget(); p; p = p->parentWidget())
-            if (p->window() == window)
-                return true;
-    }
     return false;
 }
 

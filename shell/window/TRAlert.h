@@ -36,6 +36,9 @@ public:
 
 // Whether a sheet or another modal window hangs on the window now.
 bool TRWindowHasSheet(const QWidget* window);
+// Whether the widget is such a modal window (shown or not): a sheet, an
+// alert or a panel on the window, or application-modal.
+bool TRIsSheetOfWindow(const QWidget* sheet, const QWidget* window);
 
 // The alert as a dialog: bold message, its text below, the buttons at the right.
 class TRAlertDialog : public QDialog {

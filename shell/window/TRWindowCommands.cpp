@@ -4,6 +4,7 @@
 // that takes the command validates it and performs it.
 #include "TRWindowController.h"
 
+#include "TRAlert.h"
 #include "TRDocument.h"
 #include "TRDocumentView.h"
 #include "TRTextEditor.h"
@@ -13,6 +14,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
 #include <QGraphicsView>
@@ -48,7 +50,11 @@ bool textEditResponds(Edit* edit, const QString& cmd, bool* valid, std::function
         *valid = writable;
         *perform = [edit] { edit->cut(); };
     } else if (cmd == QLatin1String("paste:")) {
-        *valid = writable;
+        // Only what the field takes: a clipboard nobody owns offers nothing.
+        if constexpr (std::is_same_v<Edit, QLineEdit>)
+            *valid = writable && !QGuiApplication::clipboard()->text().isEmpty();
+        else
+            *valid = writable && edit->canPaste();
         *perform = [edit] { edit->paste(); };
     } else if (cmd == QLatin1String("selectAll:")) {
         *valid = true;
@@ -102,6 +108,32 @@ const QHash<QString, void (TRDocumentView::*)()>& canvasCommands()
     return commands;
 }
 
+// The platform theme's keys for a standard command, or the usual ones where
+// the theme has none (Save As has none on a plain X11 desktop).
+QKeySequence standardKeys(QKeySequence::StandardKey key)
+{
+    static const QHash<int, QKeySequence> usual = {
+        {QKeySequence::New, QKeySequence(Qt::CTRL | Qt::Key_N)},
+        {QKeySequence::Open, QKeySequence(Qt::CTRL | Qt::Key_O)},
+        {QKeySequence::Save, QKeySequence(Qt::CTRL | Qt::Key_S)},
+        {QKeySequence::SaveAs, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)},
+        {QKeySequence::Print, QKeySequence(Qt::CTRL | Qt::Key_P)},
+        {QKeySequence::Undo, QKeySequence(Qt::CTRL | Qt::Key_Z)},
+        {QKeySequence::Redo, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)},
+        {QKeySequence::Cut, QKeySequence(Qt::CTRL | Qt::Key_X)},
+        {QKeySequence::Copy, QKeySequence(Qt::CTRL | Qt::Key_C)},
+        {QKeySequence::Paste, QKeySequence(Qt::CTRL | Qt::Key_V)},
+        {QKeySequence::Delete, QKeySequence(Qt::Key_Delete)},
+        {QKeySequence::SelectAll, QKeySequence(Qt::CTRL | Qt::Key_A)},
+        {QKeySequence::Bold, QKeySequence(Qt::CTRL | Qt::Key_B)},
+        {QKeySequence::Italic, QKeySequence(Qt::CTRL | Qt::Key_I)},
+        {QKeySequence::Underline, QKeySequence(Qt::CTRL | Qt::Key_U)},
+        {QKeySequence::HelpContents, QKeySequence(Qt::Key_F1)},
+    };
+    const QKeySequence keys(key);
+    return keys.isEmpty() ? usual.value(int(key)) : keys;
+}
+
 // Commands of the window itself.
 const QStringList& windowCommands()
 {
@@ -142,30 +174,30 @@ void TRWindowController::buildMenus()
     };
 
     QMenu* file = bar->addMenu(fnd::localizedString("Localizable", "&File"));
-    addCommand(file, fnd::localizedString("Localizable", "New"), "newDocument:", QKeySequence::New);
-    addCommand(file, fnd::localizedString("Localizable", "Open..."), "openDocument:", QKeySequence::Open);
+    addCommand(file, fnd::localizedString("Localizable", "New"), "newDocument:", standardKeys(QKeySequence::New));
+    addCommand(file, fnd::localizedString("Localizable", "Open..."), "openDocument:", standardKeys(QKeySequence::Open));
     file->addSeparator();
     addCommand(file, fnd::localizedString("Localizable", "Close"), "performClose:", QKeySequence(Qt::CTRL | Qt::Key_W));
-    addCommand(file, fnd::localizedString("Localizable", "Save"), "saveDocument:", QKeySequence::Save);
-    addCommand(file, fnd::localizedString("Localizable", "Save As..."), "saveDocumentAs:", QKeySequence::SaveAs);
+    addCommand(file, fnd::localizedString("Localizable", "Save"), "saveDocument:", standardKeys(QKeySequence::Save));
+    addCommand(file, fnd::localizedString("Localizable", "Save As..."), "saveDocumentAs:", standardKeys(QKeySequence::SaveAs));
     addCommand(file, fnd::localizedString("Localizable", "Save As Template..."), "saveDocumentTo:");
     file->addSeparator();
     addCommand(file, fnd::localizedString("Localizable", "Label Setup..."), "editDocument:", QKeySequence(Qt::CTRL | Qt::Key_L));
     file->addSeparator();
     addCommand(file, fnd::localizedString("Localizable", "Page Setup..."), "runPageLayout:", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P));
-    addCommand(file, fnd::localizedString("Localizable", "Print..."), "printDocument:", QKeySequence::Print);
+    addCommand(file, fnd::localizedString("Localizable", "Print..."), "printDocument:", standardKeys(QKeySequence::Print));
     file->addSeparator();
     addCommand(file, fnd::localizedString("Localizable", "Quit"), "terminate:", QKeySequence(Qt::CTRL | Qt::Key_Q));
 
     QMenu* edit = bar->addMenu(fnd::localizedString("Localizable", "&Edit"));
-    addCommand(edit, fnd::localizedString("Localizable", "Undo"), "undo:", QKeySequence::Undo);
-    addCommand(edit, fnd::localizedString("Localizable", "Redo"), "redo:", QKeySequence::Redo);
+    addCommand(edit, fnd::localizedString("Localizable", "Undo"), "undo:", standardKeys(QKeySequence::Undo));
+    addCommand(edit, fnd::localizedString("Localizable", "Redo"), "redo:", standardKeys(QKeySequence::Redo));
     edit->addSeparator();
-    addCommand(edit, fnd::localizedString("Localizable", "Cut"), "cut:", QKeySequence::Cut);
-    addCommand(edit, fnd::localizedString("Localizable", "Copy"), "copy:", QKeySequence::Copy);
-    addCommand(edit, fnd::localizedString("Localizable", "Paste"), "paste:", QKeySequence::Paste);
-    addCommand(edit, fnd::localizedString("Localizable", "Delete"), "delete:", QKeySequence::Delete);
-    addCommand(edit, fnd::localizedString("Localizable", "Select All"), "selectAll:", QKeySequence::SelectAll);
+    addCommand(edit, fnd::localizedString("Localizable", "Cut"), "cut:", standardKeys(QKeySequence::Cut));
+    addCommand(edit, fnd::localizedString("Localizable", "Copy"), "copy:", standardKeys(QKeySequence::Copy));
+    addCommand(edit, fnd::localizedString("Localizable", "Paste"), "paste:", standardKeys(QKeySequence::Paste));
+    addCommand(edit, fnd::localizedString("Localizable", "Delete"), "delete:", standardKeys(QKeySequence::Delete));
+    addCommand(edit, fnd::localizedString("Localizable", "Select All"), "selectAll:", standardKeys(QKeySequence::SelectAll));
     edit->addSeparator();
     addCommand(edit, fnd::localizedString("Localizable", "Preferences..."), "preferences:", QKeySequence(Qt::CTRL | Qt::Key_Comma));
 
@@ -206,9 +238,9 @@ void TRWindowController::buildMenus()
     addCommand(arrange, fnd::localizedString("Localizable", "Make Same Height"), "makeSameHeight:");
 
     QMenu* format = bar->addMenu(fnd::localizedString("Localizable", "F&ormat"));
-    addCommand(format, fnd::localizedString("Localizable", "Bold"), "addFontTrait:", QKeySequence::Bold, int(TRBoldFontMask))->setCheckable(true);
-    addCommand(format, fnd::localizedString("Localizable", "Italic"), "addFontTrait:", QKeySequence::Italic, int(TRItalicFontMask))->setCheckable(true);
-    addCommand(format, fnd::localizedString("Localizable", "Underline"), "underline:", QKeySequence::Underline)->setCheckable(true);
+    addCommand(format, fnd::localizedString("Localizable", "Bold"), "addFontTrait:", standardKeys(QKeySequence::Bold), int(TRBoldFontMask))->setCheckable(true);
+    addCommand(format, fnd::localizedString("Localizable", "Italic"), "addFontTrait:", standardKeys(QKeySequence::Italic), int(TRItalicFontMask))->setCheckable(true);
+    addCommand(format, fnd::localizedString("Localizable", "Underline"), "underline:", standardKeys(QKeySequence::Underline))->setCheckable(true);
     format->addSeparator();
     addCommand(format, fnd::localizedString("Localizable", "Align Left"), "alignLeft:");
     addCommand(format, fnd::localizedString("Localizable", "Center"), "alignCenter:");
@@ -226,7 +258,7 @@ void TRWindowController::buildMenus()
     addCommand(records, fnd::localizedString("Localizable", "Import From Entourage..."), "import:", {}, 3);
 
     QMenu* help = bar->addMenu(fnd::localizedString("Localizable", "&Help"));
-    addCommand(help, fnd::localizedString("Localizable", "TavrelDesigner Help"), "showHelp:", QKeySequence::HelpContents);
+    addCommand(help, fnd::localizedString("Localizable", "TavrelDesigner Help"), "showHelp:", standardKeys(QKeySequence::HelpContents));
     addCommand(help, fnd::localizedString("Localizable", "Buy Labels..."), "buyLabels:");
 
     for (QMenu* menu : {file, edit, items, arrange, format, records, help})
@@ -477,8 +509,44 @@ void TRWindowController::applicationDidUpdate()
     setWindowModified(_document && _document->isDocumentEdited());
 }
 
+// The commands answer the focused view: once the last sheet has gone, the
+// focus goes back where it was when the first came, else to the canvas. An
+// editor in place that the sheet's end started (a new label) keeps it.
+void TRWindowController::focusOnceTheSheetsHaveGone()
+{
+    QTimer::singleShot(0, this, [this] {
+        if (TRWindowHasSheet(this))
+            return;
+        QWidget* back = _focusBeforeSheet;
+        _focusBeforeSheet = nullptr;
+        _sheetsUp = false;
+        if (!isVisible())
+            return;
+        auto usable = [this](QWidget* w) {
+            return w && w->window() == this && w->isVisible() && w->isEnabled() && w->focusPolicy() != Qt::NoFocus;
+        };
+        if (QWidget* now = focusWidget(); usable(now) && _documentView->isAncestorOf(now))
+            back = now;
+        else if (!usable(back))
+            back = _documentView;
+        if (!isActiveWindow())
+            activateWindow();
+        back->setFocus(Qt::OtherFocusReason);
+        scheduleUpdate();
+    });
+}
+
 bool TRWindowController::eventFilter(QObject* watched, QEvent* event)
 {
+    if ((event->type() == QEvent::Show || event->type() == QEvent::Hide) && watched->isWidgetType()
+        && TRIsSheetOfWindow(static_cast<QWidget*>(watched), this)) {
+        if (event->type() == QEvent::Show && !_sheetsUp && isVisible()) {
+            _sheetsUp = true;
+            _focusBeforeSheet = focusWidget();
+        } else if (event->type() == QEvent::Hide && _sheetsUp) {
+            focusOnceTheSheetsHaveGone();
+        }
+    }
     switch (event->type()) {
     case QEvent::MouseButtonRelease:
     case QEvent::KeyRelease:

@@ -58,6 +58,7 @@ public:
     // ---- DocumentWindowController
     void invalidateLabelItem(TRLabelItem* item) override;
     void invalidateLabelItems(const std::vector<std::shared_ptr<TRLabelItem>>& items) override;
+    void labelSetupDidChange() override;
 
     // The document's size in points; without a document, the default paper less its margins.
     fnd::Size documentSizeInPoints() const;
@@ -128,6 +129,7 @@ private:
     void shouldRemoveFromList(TRFolderList* list, const TRFolderList::Item& item, int button);
     void importSheetDidEnd(TRImporter* importer, QDialog* sheet, int returnCode);
     void scheduleUpdate();
+    void focusOnceTheSheetsHaveGone();
 
     QWidget* firstResponder() const;
     // The folder list whose view has the focus, or none.
@@ -167,6 +169,8 @@ private:
     bool _updateScheduled = false;
     bool _frameRestored = false;
     bool _fittedOnShow = false;
+    bool _sheetsUp = false;
+    QPointer<QWidget> _focusBeforeSheet;
 };
 
 // Installs the document window as TRDocument's window controller, made once

@@ -1,8 +1,13 @@
 #include "TextStorage.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QFont>
+#include <QTextCursor>
+#include <QTextDocument>
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace {
 
@@ -102,4 +107,27 @@ TEST(TextStorage, SetFontKeepsUnderlineAndObserversHearBatchesOnce)
     s.removeObserver(token);
     s.setString(QStringLiteral("x"));
     EXPECT_EQ(calls, 1);
+}
+
+// A text view reports its cursor before the edit's contentsChanged: what its
+// handlers read of the storage then is the text as it now is.
+TEST(TextStorage, CursorHandlersReadTheTextAfterTheEdit)
+{
+    TextStorage s = twoRuns();
+    QTextDocument* doc = s.document();
+    doc->documentLayout(); // laid out, as a text view has it
+    QTextCursor follower(doc);
+    follower.movePosition(QTextCursor::End);
+    std::vector<std::pair<qsizetype, QString>> read;
+    QObject::connect(doc, &QTextDocument::cursorPositionChanged, [&] { read.emplace_back(s.length(), s.string()); });
+    ASSERT_EQ(s.string(), QStringLiteral("Bold plain")); // the kept string, from before
+    QTextCursor edit(doc);
+    edit.select(QTextCursor::Document);
+    edit.insertText(QStringLiteral("W"));
+    ASSERT_FALSE(read.empty());
+    for (const auto& [length, text] : read) {
+        EXPECT_EQ(length, 1);
+        EXPECT_EQ(text, QStringLiteral("W"));
+    }
+    EXPECT_EQ(s.length(), 1);
 }

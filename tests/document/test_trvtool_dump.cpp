@@ -1,8 +1,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -76,6 +78,41 @@ TEST(TrvtoolDump, MalformedFilesGiveOneLineAndAFailingExit)
         EXPECT_EQ(r.err.count('\n'), 1);
     }
     EXPECT_EQ(dump(fixture("empty.trvTemplate")).exitCode, 0);
+}
+
+// Reading labels leaves the user's settings alone: nothing is written under
+// a home of its own, whatever the command, and the help counts records from 0.
+TEST(TrvtoolDump, ReadingCommandsWriteNoSettings)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", home.path());
+    env.insert("XDG_CONFIG_HOME", home.filePath(".config"));
+    env.insert("XDG_DATA_HOME", home.filePath(".local/share"));
+    env.insert("XDG_CACHE_HOME", home.filePath(".cache"));
+    env.insert("XDG_RUNTIME_DIR", home.path());
+    const QString png = home.filePath("out.png");
+    const QStringList runs[] = {{"dump", fixture("two-items.trvLabel")},
+                                {"dump", QStringLiteral(TRV_FIXTURES_DIR "/text/address-label.trvLabel")},
+                                {"render", QStringLiteral(TRV_FIXTURES_DIR "/text/address-label.trvLabel"), "--dpi", "203", "--out", png}};
+    for (const QStringList& args : runs) {
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(TRV_BINARY_DIR "/bin/trvtool", args);
+        ASSERT_TRUE(p.waitForFinished(60000));
+        EXPECT_EQ(p.exitCode(), 0) << args.join(' ').toStdString() << p.readAllStandardError().toStdString();
+    }
+    ASSERT_TRUE(QFile::remove(png));
+    QStringList left;
+    for (QDirIterator it(home.path(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();)
+        left << it.next();
+    EXPECT_TRUE(left.isEmpty()) << left.join(", ").toStdString();
+
+    QProcess help;
+    help.start(TRV_BINARY_DIR "/bin/trvtool", {"--help"});
+    ASSERT_TRUE(help.waitForFinished(60000));
+    EXPECT_TRUE(help.readAllStandardOutput().contains("--record K] [--flip] --out PNG  (K counts from 0)"));
 }
 
 } // namespace

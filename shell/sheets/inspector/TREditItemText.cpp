@@ -61,6 +61,15 @@ void TREditItemWindowController::textWindowDidLoad()
         _text->document()->setDocumentMargin(5);
         connect(_textView, &QTextEdit::cursorPositionChanged, this, [this] { textViewChanged(); });
         connect(_textView, &QTextEdit::selectionChanged, this, [this] { textViewChanged(); });
+        // The preview follows typing as it follows the other controls; the
+        // live apply's own alignment change is no typing.
+        connect(_textView, &QTextEdit::textChanged, this, [this] {
+            if (_changingText != 0)
+                return;
+            ++_changingText;
+            handleItemAction(_textView);
+            --_changingText;
+        });
     }
     if (_fontStyleMenu) {
         // Each time it opens, the menu shows what the selection's font can do and has.

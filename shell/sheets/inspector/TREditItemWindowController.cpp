@@ -359,6 +359,15 @@ void TREditItemWindowController::applySettingsToItem(TRLabelItem& item)
         applySerialSettings(item);
 }
 
+void TREditItemWindowController::setEditsNewItem(bool isNew)
+{
+    _editsNewItem = isNew;
+    if (isNew && _textView) {
+        _textView->selectAll();
+        _textView->setFocus(Qt::OtherFocusReason);
+    }
+}
+
 void TREditItemWindowController::handleItemAction(QObject* sender)
 {
     if (isTextKind()) {

@@ -66,7 +66,8 @@ public:
 
     // A new item, not yet on the label: OK's changes are no undo step of
     // their own; the canvas records its creation.
-    void setEditsNewItem(bool isNew) { _editsNewItem = isNew; }
+    // A new item's text (its placeholder) is selected, so typing replaces it.
+    void setEditsNewItem(bool isNew);
     // Runs with the inspector's return code when OK or Cancel ends it.
     void setDidEnd(std::function<void(int returnCode)> didEnd) { _didEnd = std::move(didEnd); }
 
@@ -201,6 +202,6 @@ private:
     std::function<void(int)> _didEnd;
     bool _editsNewItem = false;
     bool _finished = false;
-    int _changingText = 0; // the barcode data cut inside its own change handler
+    int _changingText = 0; // the text view changed by the controller itself, not by typing
     bool _readingSettings = false;
 };

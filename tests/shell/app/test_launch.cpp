@@ -7,7 +7,12 @@
 #include "TREditLabelWindowController.h"
 #include "TRSaveWindowController.h"
 #include "TRInstallSheets.h"
+#include "TRDocumentView.h"
+#include "TRNotifications.h"
+#include "NotificationCenter.h"
 #include "TRStartup.h"
+#include "TRTextEditor.h"
+#include "TRTextItem.h"
 #include "TRWindowController.h"
 
 #include <QDir>
@@ -18,6 +23,8 @@
 #include <QMainWindow>
 #include <QTest>
 #include <QTimer>
+#include <QAbstractItemView>
+#include <QTextCursor>
 
 namespace {
 
@@ -29,13 +36,18 @@ protected:
         TRInstallDocumentWindow();
     }
 
-    static QList<TRAlertDialog*> visibleAlerts()
+    // The launch on the real sheets, its first reports dismissed.
+    TRWindowController* launchWithSheets()
     {
-        QList<TRAlertDialog*> shown;
-        for (QWidget* widget : QApplication::allWidgets())
-            if (auto* alert = qobject_cast<TRAlertDialog*>(widget); alert && alert->isVisible())
-                shown << alert;
-        return shown;
+        TRApplicationController& c = start();
+        TRInstallSheets([&c] { return c.standardLabels().value("Kovaro Instruments").toList(); });
+        c.openLaunchDocument({});
+        auto* window = qobject_cast<TRWindowController*>(c.documentWindow());
+        if (!window || !QTest::qWaitForWindowExposed(window))
+            return nullptr;
+        settle();
+        dismissAlerts();
+        return window;
     }
     // Other reports (a barcode font missing from a partial build, say) go first.
     static void dismissAlerts()
@@ -195,6 +207,117 @@ TEST_F(LaunchTest, SaveOnClosingAnUntitledLabelWaitsForTheSaveSheet)
     EXPECT_TRUE(typed);
     EXPECT_FALSE(window->isVisible());
     EXPECT_TRUE(QFileInfo(home.filePath("Labels/Badge.trvLabel")).isFile());
+}
+
+// Typing in place marks the label edited only when the editing ends: Close,
+// Quit and New end it first and then ask, so the typing is never lost unasked.
+TEST_F(LaunchTest, TypingInPlaceThenCloseQuitOrNewAsks)
+{
+    TRInstallTextEditor();
+    TRApplicationController& c = start();
+    c.openLaunchDocument({});
+    auto* window = qobject_cast<TRWindowController*>(c.documentWindow());
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    const std::function<void()> ways[] = {
+        [&] { window->performCommand("performClose:"); },
+        [&] { window->performCommand("terminate:"); },
+        [&] { window->performCommand("newDocument:"); },
+        [&] { window->performCommand("openDocument:"); },
+    };
+    int asked = 0;
+    for (const auto& way : ways) {
+        c.addDocument(c.makeUntitledDocumentOfType("Template"));
+        auto document = c.currentDocument();
+        auto* item = dynamic_cast<TRTextItem*>(window->documentView()->editingLabelItem());
+        ASSERT_TRUE(item) << "the launch edits the first text in place";
+        TRTextView* editor = TRTextEditorFor(*item);
+        ASSERT_TRUE(editor);
+        editor->moveCursor(QTextCursor::End);
+        QTest::keyClicks(editor, "abc");
+        ASSERT_FALSE(document->isDocumentEdited());
+
+        script->saveAnswers = {TRApplicationPanels::SaveAnswer::Cancel};
+        way();
+        settle();
+        EXPECT_EQ(script->questions.size(), ++asked);
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_EQ(c.currentDocument(), document);
+        EXPECT_TRUE(document->isDocumentEdited());
+        EXPECT_TRUE(item->contents().string().endsWith("abc"));
+        EXPECT_TRUE(document->undoManager().canUndo()) << "the typing is one step";
+    }
+}
+
+// A text from the service waits while a sheet is up, and the window is not
+// raised over its own sheet; it is placed, in the order the texts came, once
+// the sheet has gone.
+TEST_F(LaunchTest, ATextFromTheServiceWaitsForTheSheetToEnd)
+{
+    TRWindowController* window = launchWithSheets();
+    ASSERT_TRUE(window);
+    TRApplicationController& c = *controller;
+    auto document = c.currentDocument();
+    auto* item = dynamic_cast<TRTextItem*>(document->labelItems().at(0).get());
+    ASSERT_TRUE(item);
+    const QString before = item->contents().string();
+
+    ASSERT_TRUE(window->performCommand("editDocument:"));
+    QDialog* sheet = TREditLabelWindowController::sharedController().window();
+    ASSERT_TRUE(sheet && sheet->isVisible());
+    QApplication::setActiveWindow(sheet);
+    EXPECT_EQ(c.labelService("Ada Lovelace"), QString()) << "taken, to be placed later";
+    EXPECT_EQ(c.labelService("Grace Hopper\n1 Cobol Way"), QString());
+    settle();
+    EXPECT_EQ(item->contents().string(), before);
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_EQ(QApplication::activeWindow(), sheet) << "the window did not come over its sheet";
+
+    TREditLabelWindowController::sharedController().finishEditLabelWindow(0);
+    settle();
+    EXPECT_FALSE(sheet->isVisible());
+    EXPECT_EQ(item->contents().string(), "Grace Hopper\n1 Cobol Way");
+    document->undoManager().undo();
+    EXPECT_EQ(item->contents().string(), "Ada Lovelace") << "each text its own step, in order";
+
+    // An error report on the window holds it the same way.
+    fnd::NotificationCenter::defaultCenter().post(TRErrorNotification, QStringLiteral("The label cannot be saved."), {});
+    ASSERT_EQ(visibleAlerts().size(), 1);
+    EXPECT_EQ(c.labelService("Alan Turing"), QString());
+    settle();
+    EXPECT_EQ(item->contents().string(), "Ada Lovelace");
+    dismissAlerts();
+    EXPECT_EQ(item->contents().string(), "Alan Turing");
+    EXPECT_EQ(c.labelService(QString()), "Error: Nothing to add to your label.  Please select some text and try again.");
+}
+
+// After Label Setup, OK or Cancel, the keyboard focus is back on the canvas
+// (or its editor in place), so the window's commands answer at once.
+TEST_F(LaunchTest, TheCanvasHasTheFocusAgainAfterLabelSetup)
+{
+    TRWindowController* window = launchWithSheets();
+    ASSERT_TRUE(window);
+    TRApplicationController& c = *controller;
+    TRDocumentView* canvas = window->documentView();
+    for (int returnCode : {1, 0}) {
+        QApplication::setActiveWindow(window);
+        canvas->setFocus();
+        ASSERT_TRUE(window->performCommand("editDocument:"));
+        TREditLabelWindowController& setup = TREditLabelWindowController::sharedController();
+        QDialog* sheet = setup.window();
+        ASSERT_TRUE(sheet && sheet->isVisible());
+        QApplication::setActiveWindow(sheet);
+        if (auto* list = sheet->findChild<QAbstractItemView*>())
+            list->setFocus();
+        setup.setLabelSize(fnd::Size{1.125f, 3.5f + returnCode});
+        setup.finishEditLabelWindow(returnCode);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == canvas; }, 2000)) << returnCode;
+        canvas->selectAll();
+        window->applicationDidUpdate();
+        EXPECT_TRUE(window->commandAction("copy:")->isEnabled()) << returnCode;
+        EXPECT_TRUE(window->commandAction("delete:")->isEnabled()) << returnCode;
+        EXPECT_TRUE(window->commandAction("saveDocument:")->isEnabled()) << returnCode;
+    }
 }
 
 } // namespace

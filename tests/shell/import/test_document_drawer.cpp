@@ -289,6 +289,26 @@ TEST_F(RecordDrawer, OpeningFitsTheScreenAndClosingRestores)
     drawer->closeDrawer();
     EXPECT_EQ(window.geometry(), QRect(500, 100, 250, 300));
 
+    // Standing partly off the screen, or unable to be as narrow as the room
+    // left: the widened window is kept on the screen.
+    const struct {
+        QRect before;
+        int minimumWidth;
+        QRect open;
+    } offScreen[] = {
+        {QRect(600, 100, 300, 300), 0, QRect(330, 100, 470, 300)},
+        {QRect(-100, 100, 300, 300), 0, QRect(0, 100, 470, 300)},
+        {QRect(100, 100, 640, 300), 700, QRect(0, 100, 800, 300)},
+    };
+    for (const auto& row : offScreen) {
+        window.setMinimumWidth(row.minimumWidth);
+        window.setGeometry(row.before);
+        drawer->openDrawer();
+        EXPECT_EQ(window.geometry(), row.open) << row.before.x() << " " << row.minimumWidth;
+        drawer->closeDrawer();
+    }
+    window.setMinimumWidth(0);
+
     // Moved by the user while open: closing leaves it where it is.
     window.setGeometry(50, 100, 300, 300);
     drawer->openDrawer();

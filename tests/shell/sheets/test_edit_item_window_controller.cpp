@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDialog>
 #include <QFontDatabase>
@@ -27,6 +28,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QPushButton>
 #include <QSlider>
 #include <QTextEdit>
@@ -644,6 +646,64 @@ TEST_F(CanvasInspectorTest, TheCanvasHasTheFocusOnceASheetEnds)
     ASSERT_TRUE(view->newItem("TRFrameItem"));
     endWith("cancelButton");
     EXPECT_EQ(document->labelItems().size(), 1u);
+}
+
+// A new text item opens with its placeholder selected, so typing replaces
+// it; the preview follows the typing; the Text field pastes nothing from a
+// clipboard without formats and reads no text from before an edit.
+TEST_F(CanvasInspectorTest, TypingIntoANewTextItemReplacesItsPlaceholder)
+{
+    QStringList warnings;
+    static QStringList* sink = nullptr;
+    sink = &warnings;
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& message) {
+        if (sink)
+            *sink << message;
+    });
+    ASSERT_TRUE(view->newItem("TRTextItem"));
+    QDialog* inspector = sheet("TRTextItem");
+    ASSERT_TRUE(inspector && inspector->isVisible());
+    QApplication::setActiveWindow(inspector);
+    auto* text = inspector->findChild<QTextEdit*>("_textView");
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->toPlainText(), "Type text here");
+    EXPECT_EQ(text->textCursor().selectedText(), "Type text here");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == text; }, 1000));
+
+    auto* preview = inspector->findChild<TRLabelView*>("_customView");
+    ASSERT_TRUE(preview && preview->labelItems().size() == 1);
+    auto* shown = dynamic_cast<TRTextItem*>(preview->labelItems()[0].get());
+    ASSERT_TRUE(shown);
+    QTest::keyClicks(text, "Hello");
+    EXPECT_EQ(text->toPlainText(), "Hello");
+    EXPECT_EQ(shown->contents().string(), "Hello") << "the preview follows the typing";
+
+    QGuiApplication::clipboard()->setMimeData(new QMimeData);
+    QTest::keyClick(text, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(text->toPlainText(), "Hello");
+    // Select all, then one letter: the selection handlers read the text as it is now.
+    QTest::keyClick(text, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(text, "W");
+    EXPECT_EQ(shown->contents().string(), "W");
+    QTest::keyClick(text, Qt::Key_Backspace);
+    EXPECT_EQ(shown->contents().string(), "");
+    QTest::keyClicks(text, "Hi");
+
+    QTest::mouseClick(inspector->findChild<QPushButton*>("_okButton"), Qt::LeftButton);
+    qInstallMessageHandler(previous);
+    sink = nullptr;
+    ASSERT_EQ(document->labelItems().size(), 1u);
+    EXPECT_EQ(static_cast<TRTextItem&>(*document->labelItems()[0]).contents().string(), "Hi");
+    EXPECT_TRUE(warnings.filter("out of range").isEmpty()) << warnings.join('\n').toStdString();
+    QGuiApplication::clipboard()->clear();
+
+    // An item already on the label opens with its text as it was, not selected.
+    view->selectLabelItem(document->labelItems()[0]);
+    view->editItem();
+    inspector = sheet("TRTextItem");
+    ASSERT_TRUE(inspector);
+    EXPECT_FALSE(inspector->findChild<QTextEdit*>("_textView")->textCursor().hasSelection());
+    QTest::mouseClick(inspector->findChild<QPushButton*>("cancelButton"), Qt::LeftButton);
 }
 
 TEST_F(CanvasInspectorTest, AnItemThatCannotBeCopiedOpensNoSheet)

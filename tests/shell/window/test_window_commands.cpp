@@ -8,9 +8,14 @@
 #include "TRWindowFrame.h"
 #include "UserDefaults.h"
 
+#include <QClipboard>
 #include <QDockWidget>
+#include <QDropEvent>
+#include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QScreen>
+#include <QSlider>
 #include <QTabBar>
 #include <QTabWidget>
 
@@ -215,6 +220,69 @@ TEST_F(WindowTest, LabelSetupAppliesAnyChangeAndLeavesAnUnchangedLabelAlone)
     EXPECT_EQ(setup.closed, 3);
 }
 
+// A new stock and the items fitted to it come and go together: undoing only
+// the items would leave them off the label.
+TEST_F(WindowTest, LabelSetupIsOneUndoStepWithTheItemsFittedToIt)
+{
+    auto text = addFieldItem(document); // (10, 10, 120, 30) on 4 by 2 inches
+    nextPass();
+    document->updateChangeCount(ChangeCleared);
+    const fnd::Size size = document->documentSizeInPoints(), margins = document->documentMarginsInPoints();
+    const fnd::Rect before = text->bounds();
+    const float zoom = window->documentView()->scalePercent(); // the canvas fits the label to the window
+
+    struct Case {
+        const char* name;
+        fnd::Size size;
+        int options;
+    };
+    for (const Case& c : {Case{"smaller stock", {2, 1}, 0}, Case{"landscape", {2, 3}, TRLabelOptionLandscape}}) {
+        SCOPED_TRACE(c.name);
+        window->performCommand("editDocument:");
+        setup.size = c.size;
+        setup.margins = {0.1f, 0.1f};
+        setup.options = c.options;
+        setup.didEnd(1);
+        nextPass();
+        const fnd::Size fittedSize = document->documentSizeInPoints();
+        const fnd::Rect fitted = text->bounds();
+        ASSERT_NE(fitted, before) << "the item is fitted to the new stock";
+        ASSERT_NE(window->documentView()->scalePercent(), zoom);
+        EXPECT_EQ(document->undoManager().undoActionName(), "Label Setup");
+
+        document->undoManager().undo();
+        EXPECT_EQ(document->documentSizeInPoints(), size);
+        EXPECT_EQ(document->documentMarginsInPoints(), margins);
+        EXPECT_EQ(document->options(), 0);
+        EXPECT_EQ(text->bounds(), before);
+        EXPECT_EQ(window->documentView()->scalePercent(), zoom) << "the canvas follows the label back";
+        EXPECT_FALSE(document->isDocumentEdited());
+
+        document->undoManager().redo();
+        EXPECT_EQ(document->documentSizeInPoints(), fittedSize);
+        EXPECT_EQ(document->options(), c.options);
+        EXPECT_EQ(text->bounds(), fitted);
+        EXPECT_TRUE(document->isDocumentEdited());
+        const fnd::Rect u = document->documentUsableBounds();
+        EXPECT_LE(fnd::maxX(text->bounds()), u.size.width + 0.01f) << "the item stays on the label";
+        EXPECT_LE(fnd::maxY(text->bounds()), u.size.height + 0.01f);
+
+        document->undoManager().undo();
+        ASSERT_EQ(text->bounds(), before);
+    }
+
+    // A label with no items still gets its stock back.
+    document->removeLabelItem(text.get());
+    nextPass();
+    window->performCommand("editDocument:");
+    setup.size = {3, 3};
+    setup.options = 0;
+    setup.didEnd(1);
+    nextPass();
+    document->undoManager().undo();
+    EXPECT_EQ(document->documentSizeInPoints(), size);
+}
+
 TEST_F(WindowTest, ImportedRecordsArriveAsOneUndoStep)
 {
     addFieldItem(document);
@@ -301,3 +369,147 @@ TEST_F(WindowTest, AnEmptyReturnAddressIsFilledFromTheUsersCard)
     TRPreferencesSheet::setShared(nullptr);
 }
 
+
+// A clipboard nobody owns offers no format at all; Qt's text control would
+// read the first of them. Nothing is pasted, nothing crashes, and Paste is
+// offered only while the clipboard holds what the focused field takes.
+TEST_F(WindowTest, PasteFromAnEmptyClipboardDoesNothingAndIsNotOffered)
+{
+    auto text = addFieldItem(document);
+    nextPass();
+    window->documentView()->selectAndEditFirstTextItem();
+    TRTextView* editor = TRTextEditorFor(*text);
+    ASSERT_TRUE(editor);
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->setMimeData(new QMimeData);
+    window->applicationDidUpdate();
+    EXPECT_FALSE(window->commandAction("paste:")->isEnabled());
+    EXPECT_FALSE(window->performCommand("paste:"));
+    QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
+    editor->paste();
+    QMimeData nothing;
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &nothing, Qt::LeftButton, {});
+    QApplication::sendEvent(editor->viewport(), &drop);
+    EXPECT_EQ(editor->toPlainText(), "<<Name>>");
+
+    clipboard->setText("Ada");
+    window->applicationDidUpdate();
+    EXPECT_TRUE(window->commandAction("paste:")->isEnabled());
+    editor->selectAll();
+    EXPECT_TRUE(window->performCommand("paste:"));
+    EXPECT_EQ(editor->toPlainText(), "Ada");
+
+    // The zoom field, a line edit, the same way.
+    QLineEdit* zoom = window->findChild<QLineEdit*>("zoomText");
+    ASSERT_TRUE(zoom);
+    zoom->setFocus();
+    clipboard->setMimeData(new QMimeData);
+    EXPECT_FALSE(window->validateCommand("paste:"));
+    clipboard->setText("150");
+    EXPECT_TRUE(window->validateCommand("paste:"));
+    clipboard->clear();
+}
+
+// Return in the zoom field applies a typed zoom within the slider's range;
+// anything else leaves the field showing the zoom in force.
+TEST_F(WindowTest, TheZoomFieldTakesATypedZoom)
+{
+    QLineEdit* zoom = window->findChild<QLineEdit*>("zoomText");
+    ASSERT_TRUE(zoom);
+    QSlider* slider = window->zoomSlider();
+    ASSERT_EQ(slider->minimum(), 25);
+    ASSERT_EQ(slider->maximum(), 400);
+    EXPECT_FALSE(zoom->isReadOnly());
+    EXPECT_NE(zoom->focusPolicy(), Qt::NoFocus);
+    const struct {
+        const char* typed;
+        int zoom; // 0: the zoom before
+    } rows[] = {{"150", 150}, {"abc", 0}, {"-5", 25}, {"100000", 400}, {"", 0}, {"75%", 75}, {"12.9", 25}, {"1e400", 0}, {"200", 200}};
+    for (const auto& row : rows) {
+        const int before = slider->value();
+        zoom->setFocus();
+        zoom->selectAll();
+        QTest::keyClick(zoom, Qt::Key_Backspace);
+        QTest::keyClicks(zoom, row.typed);
+        QTest::keyClick(zoom, Qt::Key_Return);
+        const int expected = row.zoom ? row.zoom : before;
+        EXPECT_EQ(slider->value(), expected) << row.typed;
+        EXPECT_EQ(window->documentView()->scalePercent(), float(expected)) << row.typed;
+        EXPECT_EQ(zoom->text(), QString::number(expected)) << row.typed;
+    }
+    // Typed and left without Return: the zoom in force shows again.
+    zoom->setFocus();
+    QTest::keyClicks(zoom, "9");
+    window->documentView()->setFocus();
+    EXPECT_EQ(zoom->text(), "200");
+    EXPECT_EQ(slider->value(), 200);
+}
+
+// Every standard command has its keys, also where the platform theme gives
+// none (Save As on a plain X11 desktop and here).
+TEST_F(WindowTest, EveryStandardCommandHasItsKeys)
+{
+    EXPECT_EQ(window->commandAction("saveDocumentAs:")->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    const char* commands[] = {"newDocument:", "openDocument:", "performClose:", "saveDocument:", "saveDocumentAs:", "editDocument:",
+                              "printDocument:", "terminate:", "undo:", "redo:", "cut:", "copy:", "paste:", "delete:",
+                              "selectAll:", "preferences:", "underline:", "showHelp:"};
+    QList<QKeySequence> seen;
+    for (const char* command : commands) {
+        QAction* action = window->commandAction(command);
+        ASSERT_TRUE(action) << command;
+        EXPECT_FALSE(action->shortcut().isEmpty()) << command;
+        EXPECT_FALSE(seen.contains(action->shortcut())) << command << " shares its keys";
+        seen << action->shortcut();
+    }
+    EXPECT_FALSE(window->commandAction("addFontTrait:", TRBoldFontMask)->shortcut().isEmpty());
+    EXPECT_FALSE(window->commandAction("addFontTrait:", TRItalicFontMask)->shortcut().isEmpty());
+}
+
+// Whatever sheet or alert ends over the window, the keyboard focus comes
+// back where it was when the sheet came: the canvas, or the folder list the
+// user was working in, so that the menu commands answer at once.
+TEST_F(WindowTest, TheFocusComesBackOnceASheetEnds)
+{
+    auto item = addFieldItem(document);
+    TRDocumentView* canvas = window->documentView();
+    auto endSheet = [&](QDialog* sheet, bool accept) {
+        QApplication::setActiveWindow(sheet);
+        auto* field = new QLineEdit(sheet);
+        field->show();
+        field->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), field);
+        accept ? sheet->accept() : sheet->reject();
+    };
+    const auto focusIsBackOn = [](QWidget* w) {
+        return QTest::qWaitFor([w] { return QApplication::focusWidget() == w; }, 2000);
+    };
+
+    // Any sheet (the printing sheet, an importer): a window-modal dialog on the window.
+    for (bool accept : {true, false}) {
+        canvas->setFocus();
+        auto* sheet = new QDialog(window.get());
+        sheet->setAttribute(Qt::WA_DeleteOnClose);
+        sheet->open();
+        endSheet(sheet, accept);
+        EXPECT_TRUE(focusIsBackOn(canvas)) << accept;
+    }
+    canvas->selectLabelItem(item);
+    window->applicationDidUpdate();
+    EXPECT_TRUE(window->commandAction("copy:")->isEnabled());
+    EXPECT_TRUE(window->commandAction("delete:")->isEnabled());
+
+    // An error report, shown as a sheet by the window itself.
+    canvas->setFocus();
+    fnd::NotificationCenter::defaultCenter().post(TRErrorNotification, QStringLiteral("The label cannot be saved."), {});
+    ASSERT_EQ(alerts().size(), 1u);
+    QApplication::setActiveWindow(alerts()[0]);
+    QTest::keyClick(alerts()[0], Qt::Key_Return);
+    EXPECT_TRUE(focusIsBackOn(canvas));
+
+    // The new-folder sheet goes back to its list.
+    templateList()->view()->setFocus();
+    window->addToList();
+    ASSERT_TRUE(window->newFolderWindow()->isVisible());
+    endSheet(window->newFolderWindow(), false);
+    EXPECT_TRUE(focusIsBackOn(templateList()->view()));
+}

@@ -1,6 +1,10 @@
 // trvtool: inspect, encode, decode and render label files from the command line.
 #include "commands.h"
 
+#include "UserDefaults.h"
+
+#include <QCoreApplication>
+
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -38,6 +42,11 @@ int main(int argc, char** argv)
         usage(stdout);
         return 0;
     }
+    // Decoding items writes their class defaults: held in memory, so that
+    // reading a label leaves every settings file alone.
+    QCoreApplication::setOrganizationName(QStringLiteral("Tavrel Printer"));
+    QCoreApplication::setApplicationName(QStringLiteral("trvtool"));
+    fnd::UserDefaults::setStandardInMemory();
     for (const auto& c : trvtool::commands()) {
         if (c.name == name)
             return c.run(argc - 1, argv + 1);

@@ -91,6 +91,6 @@ int render(int argc, char** argv)
     return 0;
 }
 
-trvtool::Registration registration{{"render", "FILE --dpi N [--record K] [--flip] --out PNG", render}};
+trvtool::Registration registration{{"render", "FILE --dpi N [--record K] [--flip] --out PNG  (K counts from 0)", render}};
 
 } // namespace
