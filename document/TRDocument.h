@@ -201,4 +201,6 @@ private:
     bool _itemsLocked = false;
     bool _inPreview = false;
     bool _archivingTokens = false; // the item archive is renaming tokens
+    QString _saveRefusal; // why the last archive was not written: it would not open again
+    void postSaveFailure() const;
 };
