@@ -63,7 +63,7 @@ public:
     // The document's size in points; without a document, the default paper less its margins.
     fnd::Size documentSizeInPoints() const;
     void setUpDocumentView();
-    void setUpIntialTabView();
+    void setUpInitialTabView();
 
     // ---- Parts for the commands and the tests
     QTabWidget* tabView() const { return _tabView; }
