@@ -113,9 +113,9 @@ public:
     std::shared_ptr<TRPrintQueueInterface> queueForPrinter(const QString& printerID) const override;
 
     // Queue of the selected printer.
-    bool addToQueue(const QVariantMap& entry, const QString& reference) override;
+    bool addToQueue(const TRPrintEntry& entry) override;
     bool removeFromQueue(const QString& reference);
-    QList<QVariantMap> itemsInQueue() const;
+    QList<TRPrintEntry> itemsInQueue() const;
     int totalCopiesInQueue() const;
     void pauseQueue();
     bool isQueuePaused() const;

@@ -186,7 +186,7 @@ TRPrintQueueInterface* TRApplicationController::selectedQueue() const
     return queueForPrinter(_selectedPrinter).get();
 }
 
-bool TRApplicationController::addToQueue(const QVariantMap& entry, const QString& reference)
+bool TRApplicationController::addToQueue(const TRPrintEntry& entry)
 {
     TRPrintQueueInterface* queue = selectedQueue();
     if (!queue) {
@@ -195,7 +195,7 @@ bool TRApplicationController::addToQueue(const QVariantMap& entry, const QString
             {{QStringLiteral("Details"), fnd::localizedString("Localizable", "The selected printer cannot be found.")}});
         return false;
     }
-    return queue->addToQueue(entry, reference);
+    return queue->addToQueue(entry);
 }
 
 bool TRApplicationController::removeFromQueue(const QString& reference)
@@ -204,10 +204,10 @@ bool TRApplicationController::removeFromQueue(const QString& reference)
     return queue && queue->removeFromQueue(reference);
 }
 
-QList<QVariantMap> TRApplicationController::itemsInQueue() const
+QList<TRPrintEntry> TRApplicationController::itemsInQueue() const
 {
     TRPrintQueueInterface* queue = selectedQueue();
-    return queue ? queue->contentsOfQueue() : QList<QVariantMap>();
+    return queue ? queue->contentsOfQueue() : QList<TRPrintEntry>();
 }
 
 int TRApplicationController::totalCopiesInQueue() const

@@ -559,11 +559,11 @@ void TRDocumentDrawer::printerStatusChanged(const fnd::Notification& note)
                 _labelDocument->setCurrentRecordIndex(before);
         }
     } else if (_labelDocument) {
-        const int index = indexOfDataWithReference(note.userInfo.value(QStringLiteral("Reference")).toString());
+        const int index = indexOfDataWithReference(note.userInfo.value(TRPrintingReferenceKey).toString());
         if (index < 0)
             return;
         if (note.name == TRPrintingLabelStartedNotification) {
-            showPrintingRecord(note.userInfo.value(QStringLiteral("Reference")).toString());
+            showPrintingRecord(note.userInfo.value(TRPrintingReferenceKey).toString());
         } else if (note.name == TRPrintingLabelFinishedNotification) {
             QVariantMap record = _labelDocument->labelData()[index];
             record.insert(TRDocument::kRecordPrintKey, false);

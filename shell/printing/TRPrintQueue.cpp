@@ -48,6 +48,25 @@ bool onMainThread()
     return app && QThread::currentThread() == app->thread();
 }
 
+// The user info of a run's end, and of a label that printed.
+QVariantMap finishedInfo()
+{
+    return {{TRPrintingStatusKey, 0}, {TRPrintingErrorKey, QString()}};
+}
+
+QVariantMap labelFinishedInfo(const QString& reference)
+{
+    return {{TRPrintingReferenceKey, reference}, {TRPrintingStatusKey, 0}, {TRPrintingErrorKey, QString()}};
+}
+
+QVariantMap errorInfo(const QString& reference, int status, const QString& error, const QString& details)
+{
+    return {{TRPrintingReferenceKey, reference},
+            {TRPrintingStatusKey, status},
+            {TRPrintingErrorKey, error},
+            {TRPrintingDetailsKey, details}};
+}
+
 // Codes of failures found before the library is asked.
 constexpr int kNoImageError = kKVXTRVParamErr;
 constexpr int kNoMemoryError = kKVXTRVMemFullErr;
@@ -117,7 +136,6 @@ TRPrintQueue::TRPrintQueue(QString printerID) : _printerID(std::move(printerID))
 TRPrintQueue::~TRPrintQueue()
 {
     fnd::NotificationCenter::defaultCenter().removeObserver(_observer);
-    BitMapDispose(_bitmap);
 }
 
 void TRPrintQueue::post(const QString& name, const QVariantMap& info) const
@@ -133,34 +151,34 @@ int TRPrintQueue::totalCopiesLocked() const
     return total;
 }
 
-bool TRPrintQueue::addToQueue(const QVariantMap& entry, const QString& reference)
+bool TRPrintQueue::addToQueue(const TRPrintEntry& entry)
 {
-    bool ok = false;
-    int copies = entry.value(QStringLiteral("Copies")).toInt(&ok);
-    if (!ok || copies < 1) {
-        qWarning("A label with %s copies is not queued.", qPrintable(entry.value(QStringLiteral("Copies")).toString()));
+    if (entry.copies < 1) {
+        qWarning("A label with %d copies is not queued.", entry.copies);
         return false;
     }
     Entry item;
-    item.reference = reference;
-    item.copies = copies;
-    item.dither = entry.value(QStringLiteral("Dither")).toInt();
-    const QVariant orientation = entry.value(QStringLiteral("Orientation"));
-    item.turned = !orientation.isValid() || orientation.toString() == QLatin1String("Landscape");
+    item.reference = entry.reference;
+    item.copies = entry.copies;
+    item.dither = entry.dither;
+    item.turned = entry.orientation == TRPrintOrientation::Landscape;
 
     // Held 1-bit: a batch of a thousand labels would otherwise hold a
     // thousand full-colour images. An image that cannot be converted stays
     // without bits, and its copy takes the error path when its turn comes.
-    const QImage image = entry.value(QStringLiteral("Image")).value<QImage>();
+    const QImage& image = entry.image;
     if (!image.isNull()) {
-        BitMap bitmap{};
+        BitMapOwner owner;
+        BitMap& bitmap = owner.get();
         Rect bounds{};
         GWorldPtr world = CreateGWorldFromNSImage(image, &bounds);
-        bool converted = world && GWorldToBitMap(world, bitmap, bounds, item.dither != 0);
+        bool converted = world && GWorldToBitMap(world, bitmap, bounds, item.dither);
         world.reset();
         // The world keeps a 32-bit stride, too wide for a BitMap from 8192 dots on.
-        if (!converted)
+        if (!converted) {
+            owner.reset();
             converted = NSImageToBitMap(image, bitmap);
+        }
         if (converted && bitmap.baseAddr) {
             // Keep only the label's own bytes of each row.
             const int height = bitmap.bounds.bottom - bitmap.bounds.top;
@@ -173,7 +191,6 @@ bool TRPrintQueue::addToQueue(const QVariantMap& entry, const QString& reference
                             bitmap.baseAddr + qsizetype(y) * bitmap.rowBytes, size_t(item.rowBytes));
             item.hasImage = height > 0 && width > 0;
         }
-        BitMapDispose(bitmap);
     }
 
     std::lock_guard guard(_lock);
@@ -198,15 +215,13 @@ bool TRPrintQueue::removeFromQueue(const QString& reference)
     return false;
 }
 
-QList<QVariantMap> TRPrintQueue::contentsOfQueue() const
+QList<TRPrintEntry> TRPrintQueue::contentsOfQueue() const
 {
     std::lock_guard guard(_lock);
-    QList<QVariantMap> contents;
+    QList<TRPrintEntry> contents;
     for (const Entry& entry : _queue)
-        contents << QVariantMap{{QStringLiteral("Reference"), entry.reference},
-                                {QStringLiteral("Copies"), entry.copies},
-                                {QStringLiteral("Dither"), entry.dither},
-                                {QStringLiteral("Orientation"), entry.turned ? QStringLiteral("Landscape") : QStringLiteral("Portrait")}};
+        contents << TRPrintEntry{entry.reference, entry.copies, entry.dither,
+                                 entry.turned ? TRPrintOrientation::Landscape : TRPrintOrientation::Portrait, QImage()};
     return contents;
 }
 
@@ -271,7 +286,7 @@ void TRPrintQueue::holdRun(bool held)
     _holding = held;
     if (!held && _parked && _queue.empty()) {
         _parked = false;
-        post(TRPrintingFinishedNotification, {{QStringLiteral("Status"), 0}, {QStringLiteral("Error"), QString()}});
+        post(TRPrintingFinishedNotification, finishedInfo());
     }
 }
 
@@ -323,16 +338,15 @@ void TRPrintQueue::startPrinting()
     if (_printing || isQueuePaused())
         return;
     if (_queue.empty()) {
-        post(TRPrintingFinishedNotification, {{QStringLiteral("Status"), 0}, {QStringLiteral("Error"), QString()}});
+        post(TRPrintingFinishedNotification, finishedInfo());
         return;
     }
     KVXTRV_LabelPrinterRef printer = printerFromID(_printerID);
     if (!printer) {
         pauseQueue();
-        post(TRPrintingErrorNotification, {{QStringLiteral("Reference"), _queue.front().reference},
-                                           {QStringLiteral("Status"), int(kKVXTRVStatusNoConnection)},
-                                           {QStringLiteral("Error"), fnd::localizedString("Localizable", "Cannot connect to the selected printer.")},
-                                           {QStringLiteral("Details"), fnd::localizedString("Localizable", "The printer cannot be found.")}});
+        post(TRPrintingErrorNotification, errorInfo(_queue.front().reference, int(kKVXTRVStatusNoConnection),
+                                                    fnd::localizedString("Localizable", "Cannot connect to the selected printer."),
+                                                    fnd::localizedString("Localizable", "The printer cannot be found.")));
         return;
     }
     std::unique_lock shared(printerOpenCloseLock());
@@ -350,19 +364,19 @@ void TRPrintQueue::startPrinting()
         return;
     }
     _printing = true;
-    post(TRPrintingStartedNotification, {{QStringLiteral("Count"), int(_queue.size())},
-                                         {QStringLiteral("CopiesInQueue"), totalCopiesLocked()}});
+    post(TRPrintingStartedNotification, {{TRPrintingCountKey, int(_queue.size())},
+                                         {TRPrintingCopiesInQueueKey, totalCopiesLocked()}});
     printNextImage();
 }
 
 bool TRPrintQueue::prepareBitmap(const Entry& entry)
 {
-    BitMapDispose(_bitmap);
+    _bitmap.reset();
     Rect bounds = entry.bounds;
-    if (!BitMapCreate(_bitmap, const_cast<char*>(entry.bits.constData()), entry.rowBytes, bounds))
+    if (!BitMapCreate(_bitmap.get(), const_cast<char*>(entry.bits.constData()), entry.rowBytes, bounds))
         return false;
-    if (entry.turned && !BitMapRotate90(_bitmap, _bitmap)) {
-        BitMapDispose(_bitmap);
+    if (entry.turned && !BitMapRotate90(_bitmap.get(), _bitmap.get())) {
+        _bitmap.reset();
         return false;
     }
     return true;
@@ -383,7 +397,7 @@ void TRPrintQueue::printNextImage()
         return;
     }
     if (_queue.empty()) {
-        post(TRPrintingFinishedNotification, {{QStringLiteral("Status"), 0}, {QStringLiteral("Error"), QString()}});
+        post(TRPrintingFinishedNotification, finishedInfo());
         return;
     }
     Entry& entry = _queue.front();
@@ -408,17 +422,17 @@ void TRPrintQueue::printNextImage()
     _inFlight = true;
     _flightSerial = entry.serial;
     // The completion waits for _lock, held here, so LabelStarted goes out first.
-    OSStatus err = KVXTRV_PrintAsync(printer, &_bitmap, &TRPrintQueue::printFinishedCallback, long(flight));
+    OSStatus err = KVXTRV_PrintAsync(printer, &_bitmap.get(), &TRPrintQueue::printFinishedCallback, long(flight));
     if (err != 0) {
         _inFlight = false;
-        BitMapDispose(_bitmap);
+        _bitmap.reset();
         delete flight;
         handlePrintingError(int(err), true, &entry, failed);
         return;
     }
-    post(TRPrintingLabelStartedNotification, {{QStringLiteral("Reference"), entry.reference},
-                                              {QStringLiteral("Copies"), copiesBefore},
-                                              {QStringLiteral("CopiesInQueue"), copiesInQueue}});
+    post(TRPrintingLabelStartedNotification, {{TRPrintingReferenceKey, entry.reference},
+                                              {TRPrintingCopiesKey, copiesBefore},
+                                              {TRPrintingCopiesInQueueKey, copiesInQueue}});
 }
 
 void TRPrintQueue::printFinishedCallback(KVXTRV_LabelPrinterRef, OSStatus result, long refCon)
@@ -433,7 +447,7 @@ void TRPrintQueue::finishPrinting(KVXTRV_LabelPrinterRef printer, OSStatus resul
     const KVXTRV_Status status = statusOfPrinter(printer);
     std::lock_guard guard(_lock);
     _inFlight = false;
-    BitMapDispose(_bitmap);
+    _bitmap.reset();
 
     // A copy that went out is counted off before anything else, so that a
     // Retry after a bad status does not print it twice. It is counted off
@@ -445,9 +459,7 @@ void TRPrintQueue::finishPrinting(KVXTRV_LabelPrinterRef printer, OSStatus resul
         const bool finished = !it->cancelled || it->finishesEntry;
         _queue.erase(it);
         if (finished)
-            post(TRPrintingLabelFinishedNotification, {{QStringLiteral("Reference"), reference},
-                                                       {QStringLiteral("Status"), 0},
-                                                       {QStringLiteral("Error"), QString()}});
+            post(TRPrintingLabelFinishedNotification, labelFinishedInfo(reference));
     } else if (cancelled) {
         _queue.erase(it);
     }
@@ -471,7 +483,7 @@ void TRPrintQueue::finishPrinting(KVXTRV_LabelPrinterRef printer, OSStatus resul
     if (!_queue.empty() || _holding)
         printNextImage();
     else
-        post(TRPrintingFinishedNotification, {{QStringLiteral("Status"), 0}, {QStringLiteral("Error"), QString()}});
+        post(TRPrintingFinishedNotification, finishedInfo());
 }
 
 void TRPrintQueue::handlePrintingError(int code, bool closePrinter, const Entry* entry, const QString& message,
@@ -488,10 +500,8 @@ void TRPrintQueue::handlePrintingError(int code, bool closePrinter, const Entry*
                 self->closeAfterError();
         }, Qt::QueuedConnection);
     }
-    QVariantMap info{{QStringLiteral("Reference"), entry ? entry->reference : QString()},
-                     {QStringLiteral("Status"), code},
-                     {QStringLiteral("Error"), message},
-                     {QStringLiteral("Details"), details.isEmpty() ? errorMessageForError(code) : details}};
+    QVariantMap info = errorInfo(entry ? entry->reference : QString(), code, message,
+                                 details.isEmpty() ? errorMessageForError(code) : details);
     // A printer pulled out mid-label fails with a USB code before its removal
     // reaches the main thread, where the report is told: by then the removal
     // is known, and a printer that is gone is one we cannot communicate with.
@@ -504,8 +514,8 @@ void TRPrintQueue::handlePrintingError(int code, bool closePrinter, const Entry*
     const QString printerID = _printerID;
     QMetaObject::invokeMethod(QCoreApplication::instance(), [printerID, info]() mutable {
         if (!TRLabelPrinterRefFromID(printerID)) {
-            info.insert(QStringLiteral("Status"), int(kKVXTRVStatusNoConnection));
-            info.insert(QStringLiteral("Details"), errorMessageForError(kKVXTRVStatusNoConnection));
+            info.insert(TRPrintingStatusKey, int(kKVXTRVStatusNoConnection));
+            info.insert(TRPrintingDetailsKey, errorMessageForError(kKVXTRVStatusNoConnection));
         }
         fnd::NotificationCenter::defaultCenter().post(TRPrintingErrorNotification, printerID, info);
     }, Qt::QueuedConnection);
@@ -575,15 +585,15 @@ void TRPrintQueue::pollBeforeClose()
 bool TRPrintQueue::writeBitmapToFile(const QString& path)
 {
     std::lock_guard guard(_lock);
-    if (_inFlight || !_bitmap.baseAddr)
+    if (_inFlight || !_bitmap->baseAddr)
         return false;
-    const int width = _bitmap.bounds.right - _bitmap.bounds.left;
-    const int height = _bitmap.bounds.bottom - _bitmap.bounds.top;
+    const int width = _bitmap->bounds.right - _bitmap->bounds.left;
+    const int height = _bitmap->bounds.bottom - _bitmap->bounds.top;
     const uint32_t stored = BMPRowBytes(width, 1);
     const int used = (width + 7) / 8;
     QByteArray rows(qsizetype(stored) * height, '\0');
     for (int y = 0; y < height; ++y)
-        std::memcpy(rows.data() + qsizetype(height - 1 - y) * stored, _bitmap.baseAddr + qsizetype(y) * _bitmap.rowBytes,
+        std::memcpy(rows.data() + qsizetype(height - 1 - y) * stored, _bitmap->baseAddr + qsizetype(y) * _bitmap->rowBytes,
                     size_t(used));
     BITMAPINFO info{};
     info.bmiHeader.biSize = kBMPInfoHeaderSize;
@@ -622,14 +632,13 @@ bool TRPrintQueue::readBitmapFromFile(const QString& path)
         const uint32_t stored = BMPRowBytes(width, 1);
         const long rowBytes = (width + 7) / 8;
         Rect bounds{0, 0, SInt16(height), SInt16(width)};
-        BitMap loaded{};
-        if (BitMapCreate(loaded, nullptr, rowBytes, bounds)) {
+        BitMapOwner loaded;
+        if (BitMapCreate(loaded.get(), nullptr, rowBytes, bounds)) {
             for (int32_t y = 0; y < height; ++y) {
                 const int32_t fileRow = rawHeight > 0 ? height - 1 - y : y;
-                std::memcpy(loaded.baseAddr + qsizetype(y) * rowBytes, data + qsizetype(fileRow) * stored, size_t(rowBytes));
+                std::memcpy(loaded->baseAddr + qsizetype(y) * rowBytes, data + qsizetype(fileRow) * stored, size_t(rowBytes));
             }
-            BitMapDispose(_bitmap);
-            _bitmap = loaded;
+            _bitmap = std::move(loaded);
             ok = true;
         }
     }

@@ -9,9 +9,10 @@
 // _lock is held: a close waits for the print task, which may want _lock.
 #pragma once
 
-#include "BitMap.h"
+#include "BitMapOwner.h"
 #include "KVXTavrelPrinter.h"
 #include "NotificationCenter.h"
+#include "TRPrintEntry.h"
 #include "TRShellHooks.h"
 
 #include <QByteArray>
@@ -32,13 +33,12 @@ public:
     ~TRPrintQueue() override;
 
     QString printerID() const override { return _printerID; }
-    // Refuses an entry with fewer than one copy. "Image" (a QImage) is made
-    // 1-bit here, plainly or dithered as "Dither" asks; "Orientation"
-    // "Portrait" prints it as it stands, anything else turned a quarter.
-    bool addToQueue(const QVariantMap& entry, const QString& reference) override;
+    // Refuses an entry with fewer than one copy. The image is made 1-bit
+    // here, plainly or dithered as the entry asks.
+    bool addToQueue(const TRPrintEntry& entry) override;
     bool removeFromQueue(const QString& reference) override;
-    // "Reference", "Copies", "Dither" and "Orientation" of each entry, in order.
-    QList<QVariantMap> contentsOfQueue() const override;
+    // Each entry in order, without its image: the copies still to print.
+    QList<TRPrintEntry> contentsOfQueue() const override;
     int totalCopiesInQueue() const override;
     void pauseQueue() override;
     bool isQueuePaused() const override;
@@ -68,7 +68,7 @@ private:
         std::uint64_t serial = 0;
         QString reference;
         int copies = 1;
-        int dither = 0;
+        bool dither = false;
         bool turned = true;
         bool hasImage = false;
         // Cleared while its copy was with the printer: that copy is the
@@ -113,7 +113,7 @@ private:
     mutable std::mutex _pausedMutex;
     int _pausedCondition = 0; // 1 while paused
 
-    BitMap _bitmap{};
+    BitMapOwner _bitmap; // the copy last prepared
     fnd::ObserverToken _observer = 0;
     QTimer* _cleanupTimer = nullptr; // main thread only
     int _cleanupPolls = 0;

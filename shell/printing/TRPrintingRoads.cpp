@@ -4,6 +4,7 @@
 #include "NotificationCenter.h"
 #include "TRCommandNames.h"
 #include "TRDocument.h"
+#include "TRPrintEntry.h"
 #include "TRNotifications.h"
 #include "TRPrintView.h"
 #include "TRPrintingWindowController.h"
@@ -17,6 +18,7 @@
 #include <QPainter>
 
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -86,6 +88,98 @@ void postError(const QString& message, const QString& details)
 QImage halfTurned(const QImage& image)
 {
     return image.transformed(QTransform().rotate(180), Qt::FastTransformation);
+}
+
+// The printer the sheet chose and its queue, for the whole run: a rebuild of
+// the list while labels are prepared may change the selection, not this queue.
+struct RunPrinter {
+    TRPrinterList* list = nullptr;
+    QString printerID;
+    std::shared_ptr<TRPrintQueueInterface> queue;
+    int dpi = 0;
+    float scale = 0;
+};
+
+// Null, with the sheet closed and the reason reported, when no printer is
+// chosen or it does not tell its resolution.
+std::optional<RunPrinter> chooseRunPrinter(TRPrintingWindowController& sheet)
+{
+    RunPrinter printer;
+    printer.list = TRPrinterList::shared();
+    printer.printerID = sheet.printerID();
+    if (printer.list && !printer.printerID.isEmpty())
+        printer.queue = printer.list->queueForPrinter(printer.printerID);
+    if (printer.printerID.isEmpty() || !printer.queue) {
+        sheet.closeSheet();
+        postError(fnd::localizedString("Localizable", "Cannot print because there is no printer selected."),
+                  fnd::localizedString("Localizable", "Please make sure that your printer is plugged in and turned on, and that its USB cable is connected to your computer."));
+        return std::nullopt;
+    }
+    printer.dpi = printer.list->printerDPI(printer.printerID);
+    printer.scale = float(printer.dpi) / 72.0f;
+    if (!(printer.scale > 0)) {
+        sheet.closeSheet();
+        postError(fnd::localizedString("Localizable", "Cannot print because communication with the printer failed."),
+                  fnd::localizedString("Localizable", "Please make sure that your printer is plugged in and turned on, and that its USB cable is connected to your computer, then try again."));
+        return std::nullopt;
+    }
+    return printer;
+}
+
+// The sheet's printer becomes the selected one, with the sheet's density and fine mode.
+void configureRunPrinter(const RunPrinter& printer, const TRPrintingWindowController& sheet)
+{
+    printer.list->selectPrinterByID(printer.printerID);
+    printer.list->setPrintDensity(sheet.printDensity(), printer.printerID);
+    printer.list->setFineMode(sheet.fineMode() ? 1 : 0, printer.printerID);
+}
+
+struct QueuedRun {
+    int queued = 0; // labels the queue took
+    int copies = 1; // of each
+    bool pausedBefore = false;
+};
+
+// Renders each label to print from the snapshot and queues it. The run
+// starts with the first label and is held for the others while they are
+// prepared, so a long batch does not wait for its last record; the caller
+// releases it.
+QueuedRun queueLabels(TRDocument& snapshot, std::unique_ptr<TRPrintView> view, bool records, int options,
+                      const RunPrinter& printer, TRPrintingWindowController& sheet)
+{
+    QueuedRun run;
+    run.copies = sheet.numCopies();
+    const int recordCount = int(snapshot.labelData().size());
+    const int labelsToPrint = records ? int(snapshot.labelDataToPrint().size()) : 1;
+    sheet.beginRun(printer.printerID, labelsToPrint * run.copies);
+    // Only a pause from before the run is lifted once the labels are queued:
+    // a pause that an error put on meanwhile waits for its alert, whose
+    // notice may still be on its way.
+    run.pausedBefore = printer.queue->isQueuePaused();
+    printer.queue->holdRun(true);
+
+    while (view) {
+        snapshot.serializeBarcodes();
+        const int current = snapshot.currentRecordIndex();
+        {
+            // The rendered image goes with the entry, before the next is rendered.
+            TRPrintEntry entry;
+            entry.copies = run.copies;
+            entry.orientation = (options & TRLandscapeOption) ? TRPrintOrientation::Landscape : TRPrintOrientation::Portrait;
+            entry.image = TRRenderLabelImage(*view, options);
+            if (records && current >= 0 && current < recordCount)
+                entry.reference = snapshot.labelData().at(current).value(TRDocument::kRecordUUIDKey).toString();
+            if (printer.queue->addToQueue(entry))
+                ++run.queued;
+        }
+
+        const bool more = records && recordCount > 0 && sheet.showProcessingWithValue(current + 1, recordCount);
+        if (!(more && snapshot.setCurrentRecordToNextPrintableRecord())) {
+            snapshot.closePrintView(std::move(view));
+            sheet.closeProcessingWindow();
+        }
+    }
+    return run;
 }
 
 } // namespace
@@ -170,32 +264,10 @@ void TRPrintSheetDidEnd(TRDocumentWindow& window, int returnCode)
         sheet.closeSheet();
         return;
     }
-    const QString printerID = sheet.printerID();
-    const int copies = sheet.numCopies();
-    const int density = sheet.printDensity();
-    const bool fine = sheet.fineMode();
+    const std::optional<RunPrinter> printer = chooseRunPrinter(sheet);
+    if (!printer)
+        return;
     const bool records = window.recordsTabSelected();
-    const int options = document->options();
-    const bool landscape = options & TRLandscapeOption;
-
-    TRPrinterList* list = TRPrinterList::shared();
-    // The chosen printer's queue for the whole run: a rebuild of the list
-    // while labels are prepared may change the selection, not this queue.
-    std::shared_ptr<TRPrintQueueInterface> queue = list && !printerID.isEmpty() ? list->queueForPrinter(printerID) : nullptr;
-    if (printerID.isEmpty() || !queue) {
-        sheet.closeSheet();
-        postError(fnd::localizedString("Localizable", "Cannot print because there is no printer selected."),
-                  fnd::localizedString("Localizable", "Please make sure that your printer is plugged in and turned on, and that its USB cable is connected to your computer."));
-        return;
-    }
-    const int dpi = list->printerDPI(printerID);
-    const float scale = float(dpi) / 72.0f;
-    if (!(scale > 0)) {
-        sheet.closeSheet();
-        postError(fnd::localizedString("Localizable", "Cannot print because communication with the printer failed."),
-                  fnd::localizedString("Localizable", "Please make sure that your printer is plugged in and turned on, and that its USB cable is connected to your computer, then try again."));
-        return;
-    }
 
     const PreparingScope preparing;
     QString snapshotError;
@@ -206,57 +278,24 @@ void TRPrintSheetDidEnd(TRDocumentWindow& window, int returnCode)
         postError(fnd::localizedString("Localizable", "The label could not be prepared for printing."), snapshotError);
         return;
     }
-    const int recordCount = int(snapshot->labelData().size());
-    std::unique_ptr<TRPrintView> view = snapshot->openAndInitializePrintView(records, scale, dpi, false);
+    std::unique_ptr<TRPrintView> view = snapshot->openAndInitializePrintView(records, printer->scale, printer->dpi, false);
     if (view)
         view->setShouldAntiAlias(false);
     // The layout tab prints the label as it shows, a previewed record included.
     if (view && !records && document->editMode() == TREditModePreview && document->recordLoaded())
         snapshot->setCurrentRecordIndex(document->currentRecordIndex());
 
-    list->selectPrinterByID(printerID);
-    list->setPrintDensity(density, printerID);
-    list->setFineMode(fine ? 1 : 0, printerID);
-    // The run starts with the first label and waits for the others while
-    // they are prepared, so a long batch does not wait for its last record.
-    const int labelsToPrint = records ? int(snapshot->labelDataToPrint().size()) : 1;
-    sheet.beginRun(printerID, labelsToPrint * copies);
-    // Only a pause from before the run is lifted once the labels are queued:
-    // a pause that an error put on meanwhile waits for its alert, whose
-    // notice may still be on its way.
-    const bool pausedBefore = queue->isQueuePaused();
-    queue->holdRun(true);
-
-    int queued = 0;
-    while (view) {
-        snapshot->serializeBarcodes();
-        QVariantMap entry{{QStringLiteral("Copies"), copies},
-                          {QStringLiteral("Dither"), 0},
-                          {QStringLiteral("Orientation"), landscape ? QStringLiteral("Landscape") : QStringLiteral("Portrait")},
-                          {QStringLiteral("Image"), TRRenderLabelImage(*view, options)}};
-        const int current = snapshot->currentRecordIndex();
-        QString reference;
-        if (records && current >= 0 && current < recordCount)
-            reference = snapshot->labelData().at(current).value(TRDocument::kRecordUUIDKey).toString();
-        if (queue->addToQueue(entry, reference))
-            ++queued;
-        entry.clear();
-
-        const bool more = records && recordCount > 0 && sheet.showProcessingWithValue(current + 1, recordCount);
-        if (!(more && snapshot->setCurrentRecordToNextPrintableRecord())) {
-            snapshot->closePrintView(std::move(view));
-            sheet.closeProcessingWindow();
-        }
-    }
+    configureRunPrinter(*printer, sheet);
+    const QueuedRun run = queueLabels(*snapshot, std::move(view), records, document->options(), *printer, sheet);
     // The window may show another document by now; the one printed keeps counting.
     takeSerialNumbers(*document, itemsAtOK, *snapshot);
 
     sheet.closeSheet();
-    sheet.setExpectedCopies(queued * copies);
-    const bool failed = sheet.endPreparing(queue->totalCopiesInQueue() >= 1);
-    queue->holdRun(false);
-    if (pausedBefore && !failed)
-        queue->resumeQueue();
+    sheet.setExpectedCopies(run.queued * run.copies);
+    const bool failed = sheet.endPreparing(printer->queue->totalCopiesInQueue() >= 1);
+    printer->queue->holdRun(false);
+    if (run.pausedBefore && !failed)
+        printer->queue->resumeQueue();
 }
 
 void TRInstallPrintingCommands(TRDocumentWindow& window)

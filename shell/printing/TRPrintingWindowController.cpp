@@ -469,15 +469,15 @@ void TRPrintingWindowController::printerStatusChanged(const fnd::Notification* n
     }
     if (name == TRPrintingStartedNotification) {
         // A Retry starts the run again: the labels printed so far stay counted.
-        _expectedCopies = std::max(_expectedCopies, _progressCount + note->userInfo.value(QStringLiteral("CopiesInQueue")).toInt());
+        _expectedCopies = std::max(_expectedCopies, _progressCount + note->userInfo.value(TRPrintingCopiesInQueueKey).toInt());
         showProgress();
     } else if (name == TRPrintingLabelStartedNotification) {
         ++_progressCount;
         // A run still being prepared may have more copies than were expected.
-        _expectedCopies = std::max(_expectedCopies, _progressCount - 1 + note->userInfo.value(QStringLiteral("CopiesInQueue")).toInt());
+        _expectedCopies = std::max(_expectedCopies, _progressCount - 1 + note->userInfo.value(TRPrintingCopiesInQueueKey).toInt());
         showProgress();
     } else if (name == TRPrintingErrorNotification) {
-        handleError(note->userInfo.value(QStringLiteral("Error")).toString(), note->userInfo.value(QStringLiteral("Details")).toString());
+        handleError(note->userInfo.value(TRPrintingErrorKey).toString(), note->userInfo.value(TRPrintingDetailsKey).toString());
     } else if (name == TRPrintingFinishedNotification) {
         closeProgressWindow();
     }

@@ -23,6 +23,7 @@ class QWidget;
 class TRDocument;
 class TRDocumentView;
 class TRPrintQueueInterface;
+struct TRPrintEntry; // TRPrintEntry.h, beside the print queue
 
 // The application controller's documents (TRApplicationController), as the
 // document window reaches them. One document is open at a time; every call
@@ -207,7 +208,7 @@ public:
     // The printer's queue, kept across rebuilds of the list; null for a printer not listed.
     virtual std::shared_ptr<TRPrintQueueInterface> queueForPrinter(const QString& printerID) const { return nullptr; }
     // Into the selected printer's queue; without one, false and an error report.
-    virtual bool addToQueue(const QVariantMap& entry, const QString& reference) { return false; }
+    virtual bool addToQueue(const TRPrintEntry& entry) { return false; }
 
     static TRPrinterList* shared();
     static void setShared(TRPrinterList* list);
@@ -218,11 +219,10 @@ class TRPrintQueueInterface {
 public:
     virtual ~TRPrintQueueInterface() = default;
     virtual QString printerID() const = 0;
-    // Entry keys "Copies", "Dither", "Orientation", "Image"; the reference is
-    // the record's identifier. False when the entry is refused.
-    virtual bool addToQueue(const QVariantMap& entry, const QString& reference) = 0;
+    // False when the entry is refused.
+    virtual bool addToQueue(const TRPrintEntry& entry) = 0;
     virtual bool removeFromQueue(const QString& reference) = 0;
-    virtual QList<QVariantMap> contentsOfQueue() const = 0;
+    virtual QList<TRPrintEntry> contentsOfQueue() const = 0;
     virtual int totalCopiesInQueue() const = 0;
     virtual void pauseQueue() = 0;
     virtual bool isQueuePaused() const = 0;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "TRDocument.h"
+#include "TRPrintEntry.h"
 #include "TRPrintView.h"
 #include "TRPrintingRoads.h"
 #include "TRShellHooks.h"
@@ -37,8 +38,8 @@ inline void queueMarkedLabels(TRDocument& doc, TRPrintQueueInterface& queue, int
     auto view = doc.openAndInitializePrintView(true, float(dpi) / 72.0f, dpi, false);
     do {
         doc.serializeBarcodes();
-        queue.addToQueue({{"Copies", 1}, {"Dither", 0}, {"Orientation", "Landscape"}, {"Image", TRRenderLabelImage(*view, doc.options())}},
-                         doc.labelData().at(doc.currentRecordIndex()).value(TRDocument::kRecordUUIDKey).toString());
+        queue.addToQueue({doc.labelData().at(doc.currentRecordIndex()).value(TRDocument::kRecordUUIDKey).toString(), 1, false,
+                          TRPrintOrientation::Landscape, TRRenderLabelImage(*view, doc.options())});
         QCoreApplication::processEvents();
     } while (doc.setCurrentRecordToNextPrintableRecord());
     doc.closePrintView(std::move(view));

@@ -2,6 +2,7 @@
 
 #include "NotificationCenter.h"
 #include "TRNotifications.h"
+#include "TRPrintEntry.h"
 #include "TRPrintingNotifications.h"
 
 #include <map>
@@ -12,13 +13,13 @@ namespace {
 struct FakeQueue : TRPrintQueueInterface {
     explicit FakeQueue(QString id) : id(std::move(id)) {}
     QString printerID() const override { return id; }
-    bool addToQueue(const QVariantMap&, const QString& reference) override
+    bool addToQueue(const TRPrintEntry& entry) override
     {
-        references << reference;
+        references << entry.reference;
         return true;
     }
     bool removeFromQueue(const QString&) override { return false; }
-    QList<QVariantMap> contentsOfQueue() const override { return {}; }
+    QList<TRPrintEntry> contentsOfQueue() const override { return {}; }
     int totalCopiesInQueue() const override { return int(references.size()); }
     void pauseQueue() override { paused = true; }
     bool isQueuePaused() const override { return paused; }
@@ -127,7 +128,9 @@ TEST_F(PrinterListTest, TheFacadeReachesTheSelectedQueueAndWithoutAPrinterReport
     plug("M2");
     TRApplicationController& c = start();
     c.rebuildPrinterList();
-    EXPECT_TRUE(c.addToQueue({{"Copies", 1}}, QStringLiteral("record-1")));
+    TRPrintEntry entry;
+    entry.reference = QStringLiteral("record-1");
+    EXPECT_TRUE(c.addToQueue(entry));
     c.pauseQueue();
     EXPECT_TRUE(c.isQueuePaused());
     EXPECT_EQ(c.totalCopiesInQueue(), 1);
@@ -140,7 +143,8 @@ TEST_F(PrinterListTest, TheFacadeReachesTheSelectedQueueAndWithoutAPrinterReport
                                      errors << n.object.toString() << n.userInfo.value("Details").toString();
                                  }));
     c.selectPrinterByID(QString());
-    EXPECT_FALSE(c.addToQueue({{"Copies", 1}}, QStringLiteral("record-2")));
+    entry.reference = QStringLiteral("record-2");
+    EXPECT_FALSE(c.addToQueue(entry));
     EXPECT_EQ(errors, (QStringList{"The label cannot be printed.", "The selected printer cannot be found."}));
     EXPECT_EQ(c.totalCopiesInQueue(), 0);
     EXPECT_FALSE(c.isQueuePaused());

@@ -1,4 +1,5 @@
 #include "BitMap.h"
+#include "BitMapOwner.h"
 
 #include <gtest/gtest.h>
 
@@ -97,6 +98,31 @@ TEST(BitMap, DisposeOfAnEmptyRecordLeavesItEmpty)
     EXPECT_EQ(bitmap.baseAddr, nullptr);
     EXPECT_EQ(bitmap.rowBytes, 0);
     EXPECT_EQ(BitMapWidth(bitmap), 0);
+}
+
+// Under the address sanitizer, a buffer freed twice or never fails here.
+TEST(BitMap, OwnerFreesEachBufferOnceThroughMovesAndResets)
+{
+    BitMapOwner first;
+    BitMapOwner second;
+    Rect bounds{0, 0, 4, 12};
+    ASSERT_TRUE(BitMapCreate(first.get(), nullptr, 2, bounds));
+    ASSERT_TRUE(BitMapCreate(second.get(), nullptr, 2, bounds));
+    const char* firstBuffer = first->baseAddr;
+
+    second = std::move(first); // second's own buffer goes
+    EXPECT_EQ(second->baseAddr, firstBuffer);
+    EXPECT_EQ(first->baseAddr, nullptr);
+
+    BitMapOwner third(std::move(second));
+    EXPECT_EQ(second->baseAddr, nullptr);
+    // Turned in place, the old buffer is freed by the turn, the new one by the owner.
+    ASSERT_TRUE(BitMapRotate90(third.get(), third.get()));
+    EXPECT_EQ(BitMapWidth(third.get()), 4);
+    third.reset();
+    EXPECT_EQ(third->baseAddr, nullptr);
+    EXPECT_EQ(third->rowBytes, 0);
+    ASSERT_TRUE(BitMapCreate(third.get(), nullptr, 2, bounds)); // freed as the test ends
 }
 
 TEST(BitMap, RotateTurnsAQuarterClockwise)

@@ -13,12 +13,10 @@ namespace {
 
 class PrintQueueTest : public SimulatedPrinters {
 protected:
-    static QVariantMap entry(const QImage& image, QVariant copies, QVariant orientation = QStringLiteral("Landscape"))
+    static TRPrintEntry entry(const QImage& image, int copies, const QString& reference,
+                              TRPrintOrientation orientation = TRPrintOrientation::Landscape)
     {
-        QVariantMap e{{"Copies", copies}, {"Dither", 0}, {"Image", image}};
-        if (orientation.isValid())
-            e.insert("Orientation", orientation);
-        return e;
+        return TRPrintEntry{reference, copies, false, orientation, image};
     }
     // The run is over and the printer closed again.
     bool settled(const std::shared_ptr<usb::SimulatedPrinter>& printer)
@@ -35,7 +33,7 @@ TEST_F(PrintQueueTest, ThreeCopiesRunInOrderAndTheLabelsAreTheTurnedImage)
     auto queue = TRPrintQueue::create(id);
     const QImage image = patternImage(40, 24);
 
-    ASSERT_TRUE(queue->addToQueue(entry(image, 3), QStringLiteral("R1")));
+    ASSERT_TRUE(queue->addToQueue(entry(image, 3, QStringLiteral("R1"))));
     ASSERT_TRUE(settled(printer));
 
     EXPECT_EQ(recorder.names(), (QStringList{"Started", "LabelStarted", "LabelStarted", "LabelStarted", "LabelFinished", "Finished"}));
@@ -61,13 +59,23 @@ TEST_F(PrintQueueTest, OnlyPortraitPrintsUnturned)
     auto queue = TRPrintQueue::create(plug(printer));
     queue->pauseQueue();
     const QImage image = patternImage(48, 20);
-    ASSERT_TRUE(queue->addToQueue(entry(image, 1, QStringLiteral("Portrait")), "p"));
-    ASSERT_TRUE(queue->addToQueue(entry(image, 1, QVariant()), "none"));
-    ASSERT_TRUE(queue->addToQueue(entry(image, 1, QStringLiteral("Landscape")), "l"));
+    ASSERT_TRUE(queue->addToQueue(entry(image, 1, "p", TRPrintOrientation::Portrait)));
+    TRPrintEntry unstated; // the orientation an entry comes with
+    unstated.reference = QStringLiteral("none");
+    unstated.image = image;
+    ASSERT_TRUE(queue->addToQueue(unstated));
+    ASSERT_TRUE(queue->addToQueue(entry(image, 1, "l", TRPrintOrientation::Landscape)));
     // Paused: nothing starts until the resume.
     spinUntil([] { return false; }, 50);
     EXPECT_TRUE(recorder.events.empty());
-    EXPECT_EQ(queue->contentsOfQueue().size(), 3);
+    const QList<TRPrintEntry> contents = queue->contentsOfQueue();
+    ASSERT_EQ(contents.size(), 3);
+    EXPECT_EQ(contents[0].reference, "p");
+    EXPECT_EQ(contents[0].orientation, TRPrintOrientation::Portrait);
+    EXPECT_EQ(contents[1].orientation, TRPrintOrientation::Landscape);
+    EXPECT_EQ(contents[2].reference, "l");
+    EXPECT_EQ(contents[2].copies, 1);
+    EXPECT_TRUE(contents[2].image.isNull());
     EXPECT_FALSE(queue->removeFromQueue("unknown"));
     EXPECT_EQ(queue->totalCopiesInQueue(), 3);
 
@@ -85,12 +93,12 @@ TEST_F(PrintQueueTest, BadEntriesAreRefusedOrReported)
     auto printer = bus->makePrinter("M2");
     auto queue = TRPrintQueue::create(plug(printer));
     queue->pauseQueue();
-    for (QVariant copies : {QVariant(0), QVariant(-2), QVariant("abc"), QVariant()})
-        EXPECT_FALSE(queue->addToQueue(entry(patternImage(8, 8), copies), "x")) << copies.toString().toStdString();
+    for (int copies : {0, -2})
+        EXPECT_FALSE(queue->addToQueue(entry(patternImage(8, 8), copies, "x"))) << copies;
     EXPECT_EQ(queue->totalCopiesInQueue(), 0);
 
     // A null image is queued, then reported when its turn comes; nothing goes out.
-    ASSERT_TRUE(queue->addToQueue(entry(QImage(), 1), "null"));
+    ASSERT_TRUE(queue->addToQueue(entry(QImage(), 1, "null")));
     queue->resumeQueue();
     ASSERT_TRUE(spinUntil([&] { return recorder.last("Error") && !printer->isOpen(); }));
     const auto* error = recorder.last("Error");
@@ -138,7 +146,7 @@ TEST_F(PrintQueueTest, ErrorsAtTheStartLeaveTheEntryForARetry)
         list.id = id;
         TRPrinterList::setShared(&list);
         auto queue = TRPrintQueue::create(c.listed ? id : QStringLiteral("N00000000-00000000"));
-        ASSERT_TRUE(queue->addToQueue(entry(patternImage(16, 16), 2), "r"));
+        ASSERT_TRUE(queue->addToQueue(entry(patternImage(16, 16), 2, "r")));
         ASSERT_TRUE(spinUntil([&] { return recorder.last("Error") && !printer->isOpen(); }));
         TRPrinterList::setShared(nullptr);
         const auto* error = recorder.last("Error");
@@ -170,7 +178,7 @@ TEST_F(PrintQueueTest, ACopyThatWentOutIsNotPrintedAgainOnRetry)
     printer->setScript(script);
     auto queue = TRPrintQueue::create(id);
     const QImage image = patternImage(32, 16);
-    ASSERT_TRUE(queue->addToQueue(entry(image, 3), "r"));
+    ASSERT_TRUE(queue->addToQueue(entry(image, 3, "r")));
     ASSERT_TRUE(spinUntil([&] { return recorder.last("Error") && !printer->isOpen(); }));
     EXPECT_EQ(recorder.last("Error")->info.value("Status").toInt(), 2);
     EXPECT_EQ(printer->labels().size(), 1u);
@@ -190,7 +198,7 @@ TEST_F(PrintQueueTest, PauseThenClearEndsTheRunAndClosesThePrinter)
     auto printer = bus->makePrinter("M2");
     auto queue = TRPrintQueue::create(plug(printer));
     printer->setBusyAfterLabel(10); // slow labels, so the pause finds the run going
-    ASSERT_TRUE(queue->addToQueue(entry(patternImage(24, 24), 5), "r"));
+    ASSERT_TRUE(queue->addToQueue(entry(patternImage(24, 24), 5, "r")));
     ASSERT_TRUE(spinUntil([&] { return recorder.last("LabelStarted") != nullptr; }));
     queue->pauseQueue();
     const std::size_t printed = printer->labels().size();
@@ -206,12 +214,12 @@ TEST_F(PrintQueueTest, AHeldRunWaitsForLaterEntriesAndFinishesOnRelease)
     auto printer = bus->makePrinter("M2");
     auto queue = TRPrintQueue::create(plug(printer));
     queue->holdRun(true);
-    ASSERT_TRUE(queue->addToQueue(entry(patternImage(16, 16), 1), "a"));
+    ASSERT_TRUE(queue->addToQueue(entry(patternImage(16, 16), 1, "a")));
     ASSERT_TRUE(spinUntil([&] { return recorder.last("LabelFinished") != nullptr; }));
     spinUntil([] { return false; }, 100);
     EXPECT_EQ(recorder.last("Finished"), nullptr);
     EXPECT_TRUE(printer->isOpen());
-    ASSERT_TRUE(queue->addToQueue(entry(patternImage(16, 16), 2), "b"));
+    ASSERT_TRUE(queue->addToQueue(entry(patternImage(16, 16), 2, "b")));
     ASSERT_TRUE(spinUntil([&] { return printer->labels().size() == 3; }));
     queue->holdRun(false);
     ASSERT_TRUE(settled(printer));
@@ -224,7 +232,7 @@ TEST_F(PrintQueueTest, AQueueLetGoMidRunFinishesItsCopies)
     auto printer = bus->makePrinter("M2");
     auto queue = TRPrintQueue::create(plug(printer));
     printer->setBusyAfterLabel(5);
-    ASSERT_TRUE(queue->addToQueue(entry(patternImage(16, 16), 3), "r"));
+    ASSERT_TRUE(queue->addToQueue(entry(patternImage(16, 16), 3, "r")));
     queue.reset(); // the copy in flight keeps it
     ASSERT_TRUE(spinUntil([&] { return printer->labels().size() == 3 && recorder.last("Finished"); }));
 }
@@ -235,7 +243,7 @@ TEST_F(PrintQueueTest, UnplugWhilePausedDoesNotHang)
     QString id = plug(printer);
     printer->setBusyAfterLabel(10); // slow labels, so the pause finds the run going
     auto queue = TRPrintQueue::create(id);
-    ASSERT_TRUE(queue->addToQueue(entry(patternImage(24, 24), 50), "r"));
+    ASSERT_TRUE(queue->addToQueue(entry(patternImage(24, 24), 50, "r")));
     ASSERT_TRUE(spinUntil([&] { return recorder.last("LabelStarted") != nullptr; }));
     queue->pauseQueue();
     // The copy in flight completes; the run then parks.
@@ -265,8 +273,8 @@ TEST_F(PrintQueueTest, ClearingReachesTheCopyWaitingForThePrinterAndCountsTheOne
         QString id = plug(printer);
         ASSERT_TRUE(scripted(*printer, "busy after 1 label for 1500 ms\n"));
         auto queue = TRPrintQueue::create(id);
-        ASSERT_TRUE(queue->addToQueue(entry(patternImage(24, 24), 1), "a"));
-        ASSERT_TRUE(queue->addToQueue(entry(patternImage(24, 24), 1), "b"));
+        ASSERT_TRUE(queue->addToQueue(entry(patternImage(24, 24), 1, "a")));
+        ASSERT_TRUE(queue->addToQueue(entry(patternImage(24, 24), 1, "b")));
         ASSERT_TRUE(spinUntil([&] { return recorder.names().count("LabelStarted") == 2; }));
         spinUntil([] { return false; }, 100); // b waits for the printer
         queue->clearQueue();
@@ -285,7 +293,7 @@ TEST_F(PrintQueueTest, ClearingReachesTheCopyWaitingForThePrinterAndCountsTheOne
         QString id = plug(printer);
         printer->setBusyAfterLabel(15); // the printer has the label and prints it
         auto queue = TRPrintQueue::create(id);
-        ASSERT_TRUE(queue->addToQueue(entry(patternImage(24, 24), copies), "r"));
+        ASSERT_TRUE(queue->addToQueue(entry(patternImage(24, 24), copies, "r")));
         ASSERT_TRUE(spinUntil([&] { return printer->labels().size() == 1; }));
         queue->clearQueue();
         EXPECT_EQ(queue->totalCopiesInQueue(), 1); // the copy in flight
@@ -308,7 +316,7 @@ TEST_F(PrintQueueTest, UnplugMidLabelSaysSoAndRetryAfterReplugPrints)
     auto queue = TRPrintQueue::create(id);
     const QImage image = patternImage(120, 200);
     printer->unplugAfterBytes(400);
-    ASSERT_TRUE(queue->addToQueue(entry(image, 1), "r"));
+    ASSERT_TRUE(queue->addToQueue(entry(image, 1, "r")));
     ASSERT_TRUE(spinUntil([&] { return recorder.last("Error") && !TRLabelPrinterRefFromID(id); }));
     spinUntil([] { return false; }, 50);
     ASSERT_EQ(recorder.names().count("Error"), 1);
@@ -337,7 +345,7 @@ TEST_F(PrintQueueTest, ALabelThatPrintedWithoutAStatusAfterItReportsThePrintResu
     QString id = plug(printer);
     ASSERT_TRUE(scripted(*printer, "silent after 1 label\n"));
     auto queue = TRPrintQueue::create(id);
-    ASSERT_TRUE(queue->addToQueue(entry(patternImage(24, 24), 1), "r"));
+    ASSERT_TRUE(queue->addToQueue(entry(patternImage(24, 24), 1, "r")));
     ASSERT_TRUE(spinUntil([&] { return recorder.last("Error") && !printer->isOpen(); }));
     EXPECT_EQ(recorder.names(), (QStringList{"Started", "LabelStarted", "LabelFinished", "Error"}));
     const auto* report = recorder.last("Error");
@@ -389,7 +397,7 @@ TEST_F(PrintQueueTest, TheDesktopByteLogHoldsWhatWasSentWhileThePrinterIsStillLi
     qunsetenv("TRV_MODIFIER_KEYS");
     qputenv("HOME", savedHome);
 
-    ASSERT_TRUE(queue->addToQueue(entry(patternImage(40, 24), 2), "R1"));
+    ASSERT_TRUE(queue->addToQueue(entry(patternImage(40, 24), 2, "R1")));
     ASSERT_TRUE(settled(printer));
     const QStringList logs = QDir(home.filePath("Desktop")).entryList({"*.usbLog"}, QDir::Files);
     ASSERT_EQ(logs.size(), 1);
