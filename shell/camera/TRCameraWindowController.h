@@ -11,7 +11,12 @@
 #include <functional>
 #include <memory>
 
-#include <QDialog>
+#include "TRSheet.h"
+
+namespace fnd {
+template <class T>
+class SharedInstance;
+}
 class QWidget;
 namespace Ui {
 class TRCameraWindow;
@@ -46,11 +51,12 @@ public:
     // The last frame received in this showing; null before the first one.
     const CSGImage& image() const { return _image; }
 
-    QDialog* window() const { return _window; }
+    QDialog* window() const { return _sheet.dialog(); }
     CSGCamera& camera() { return *_camera; }
     const QList<CSGCameraDescription>& cameraList() const { return _cameraList; }
 
 private:
+    friend class fnd::SharedInstance<TRCameraWindowController>;
     TRCameraWindowController();
     void loadWindow();
     void awakeFromNib();
@@ -59,10 +65,10 @@ private:
     void showCameraAlert(const CSGCameraException& error);
 
     // Lent to the document window while the sheet shows; rebuilt if that window took it down.
-    QPointer<QDialog> _window;
-    std::unique_ptr<Ui::TRCameraWindow> _ui;
     QList<CSGCameraDescription> _cameraList;
     std::unique_ptr<CSGCamera> _camera;
     CSGImage _image;
     DidEndHandler _didEnd;
+    // Last: the sheet goes first, while what its widgets call is still here.
+    TRSheet<Ui::TRCameraWindow> _sheet;
 };

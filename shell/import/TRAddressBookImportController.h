@@ -13,6 +13,12 @@
 
 #include <memory>
 #include <optional>
+#include "TRSheet.h"
+
+namespace fnd {
+template <class T>
+class SharedInstance;
+}
 
 class TRPeopleListModel;
 namespace Ui {
@@ -50,6 +56,7 @@ public:
     const QList<ABPerson>& shownPeople() const { return _addressCache; }
 
 private:
+    friend class fnd::SharedInstance<TRAddressBookImportController>;
     TRAddressBookImportController();
     void loadWindow();
     void reloadGroups();
@@ -57,10 +64,10 @@ private:
     void showSkippedCount(qsizetype count);
     void groupSelectionChanged();
 
-    QPointer<QDialog> _window;
-    std::unique_ptr<Ui::AddressBookImport> _ui;
     TRPeopleListModel* _addressModel = nullptr;
     QList<ABGroup> _groupCache; // held by value: a re-read of the book replaces the book's own
     QList<ABPerson> _addressCache;
     QSet<QString> _importSet;
+    // Last: the sheet goes first, while what its widgets call is still here.
+    TRSheet<Ui::AddressBookImport> _sheet;
 };

@@ -12,6 +12,12 @@
 #include <QPointer>
 
 #include <memory>
+#include "TRSheet.h"
+
+namespace fnd {
+template <class T>
+class SharedInstance;
+}
 
 namespace Ui {
 class EditDataWindow;
@@ -46,6 +52,7 @@ public:
     const QStringList& dataFields() const { return _dataFields; }
 
 private:
+    friend class fnd::SharedInstance<TRDataEntryWindowController>;
     TRDataEntryWindowController();
     void loadWindow();
     void sheetDidEnd();
@@ -56,12 +63,12 @@ private:
     void reloadTable();
     bool hasRecords() const;
 
-    QPointer<QDialog> _window;
-    std::unique_ptr<Ui::EditDataWindow> _ui;
     std::shared_ptr<TRDocument> _labelDocument;
     QStringList _dataFields;
     QString _editedRecordID; // the record an open edit belongs to
     std::vector<fnd::ScopedObserver> _observers;
     bool _reloading = false;
     bool _committing = false;
+    // Last: the sheet goes first, while what its widgets call is still here.
+    TRSheet<Ui::EditDataWindow> _sheet;
 };

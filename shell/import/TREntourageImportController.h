@@ -15,6 +15,12 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include "TRSheet.h"
+
+namespace fnd {
+template <class T>
+class SharedInstance;
+}
 
 class TRPeopleListModel;
 namespace Ui {
@@ -27,9 +33,11 @@ public:
     // Shows the alert when the agent check fails: title, message, button.
     using Alert = std::function<void(const QString& title, const QString& message, const QString& button)>;
 
-    // The shared instance, made on first use; null while the agent check
-    // fails (after the alert), and the next call tries again.
-    static TREntourageImportController* sharedController();
+    // The shared instance, made on first use.
+    static TREntourageImportController& sharedController();
+    // The shared instance once the agent check passes; null while it fails
+    // (after the alert), and the next call tries again.
+    static TREntourageImportController* checkedController();
     static QString windowNibName() { return QStringLiteral("EntourageImport"); }
     // Null puts back the application-modal message box.
     static void setAlert(Alert alert);
@@ -74,6 +82,7 @@ public:
     bool categoriesLoaded() const { return _categoryCache.has_value(); }
 
 private:
+    friend class fnd::SharedInstance<TREntourageImportController>;
     TREntourageImportController();
     static bool initCheck();
     void loadWindow();
@@ -81,13 +90,13 @@ private:
     void fillCategoryList();
 
     static const QList<QVariantMap> kNoContacts;
-    QPointer<QDialog> _window;
-    std::unique_ptr<Ui::EntourageImport> _ui;
     TRPeopleListModel* _addressModel = nullptr;
     std::optional<QList<QVariantMap>> _categoryCache; // the categories, without the "All" row
     std::optional<QList<QVariantMap>> _addressCache;
     QSet<QString> _importSet;
     bool _justLoaded = false; // the lists were filled by the load, for the showing to come
+    // Last: the sheet goes first, while what its widgets call is still here.
+    TRSheet<Ui::EntourageImport> _sheet;
 };
 
 // The importer of tag 3 as the document window takes it: it asks for the

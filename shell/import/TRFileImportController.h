@@ -10,6 +10,12 @@
 
 #include <memory>
 #include <optional>
+#include "TRSheet.h"
+
+namespace fnd {
+template <class T>
+class SharedInstance;
+}
 
 namespace Ui {
 class FileImport;
@@ -51,6 +57,7 @@ public:
     qsizetype currentRecordIndex() const { return _currentRecordIndex; }
 
 private:
+    friend class fnd::SharedInstance<TRFileImportController>;
     TRFileImportController();
     void loadWindow();
     void openPanelDidEnd(const std::optional<QString>& path);
@@ -60,8 +67,6 @@ private:
     void buildMenuForRow(int row);
     void reloadTable();
 
-    QPointer<QDialog> _window;
-    std::unique_ptr<Ui::FileImport> _ui;
     QPointer<QWidget> _parentWindow;
     DidEnd _completion;
     QStringList _fieldNames; // the label's, when the file was read
@@ -70,4 +75,6 @@ private:
     qsizetype _maxFields = 0;
     qsizetype _currentRecordIndex = 0;
     bool _reloading = false;
+    // Last: the sheet goes first, while what its widgets call is still here.
+    TRSheet<Ui::FileImport> _sheet;
 };

@@ -1,4 +1,5 @@
 #include "TRPrintingWindowController.h"
+#include "SharedInstance.h"
 
 #include "DisplayUnits.h"
 #include "LocalizedStrings.h"
@@ -54,8 +55,7 @@ QDialog* makeBarWindow(QLabel*& text, QProgressBar*& bar, std::initializer_list<
 
 TRPrintingWindowController& TRPrintingWindowController::sharedController()
 {
-    static auto* controller = new TRPrintingWindowController;
-    return *controller;
+    return fnd::SharedInstance<TRPrintingWindowController>::get();
 }
 
 TRPrintingWindowController::TRPrintingWindowController()

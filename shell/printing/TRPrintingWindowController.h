@@ -18,6 +18,11 @@
 class QCheckBox;
 class QComboBox;
 #include <QDialog>
+
+namespace fnd {
+template <class T>
+class SharedInstance;
+}
 class QLabel;
 class QLineEdit;
 class QProgressBar;
@@ -79,6 +84,7 @@ public:
     QPushButton* okButton() { ensureWindows(); return _okButton; }
 
 private:
+    friend class fnd::SharedInstance<TRPrintingWindowController>;
     TRPrintingWindowController();
     void loadWindow();
     void ensureWindows();

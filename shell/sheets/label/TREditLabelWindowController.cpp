@@ -1,4 +1,5 @@
 #include "TREditLabelWindowController.h"
+#include "SharedInstance.h"
 
 #include "DisplayUnits.h"
 #include "LocalizedStrings.h"
@@ -262,8 +263,7 @@ void TREditLabelWindowController::setStandardLabelsProvider(StandardLabelsProvid
 
 TREditLabelWindowController& TREditLabelWindowController::sharedController()
 {
-    static TREditLabelWindowController* controller = new TREditLabelWindowController;
-    return *controller;
+    return fnd::SharedInstance<TREditLabelWindowController>::get();
 }
 
 TREditLabelWindowController::TREditLabelWindowController()

@@ -19,6 +19,11 @@
 #include <optional>
 #include <vector>
 
+namespace fnd {
+template <class T>
+class SharedInstance;
+}
+
 class QButtonGroup;
 class QDialog;
 class QLabel;
@@ -102,6 +107,7 @@ public:
     QDialog* window() const { return _window; }
 
 private:
+    friend class fnd::SharedInstance<TREditLabelWindowController>;
     TREditLabelWindowController();
     void loadWindow();
     void windowDidLoad();
