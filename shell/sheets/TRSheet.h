@@ -18,11 +18,12 @@ public:
     TRSheet& operator=(const TRSheet&) = delete;
     ~TRSheet() { delete _dialog.data(); }
 
-    // A new dialog named name, the form laid out in it.
+    // A new dialog (of the kind Made) named name, the form laid out in it.
+    template <class Made = Dialog>
     Form& make(const QString& name = {}, QWidget* parent = nullptr, Qt::WindowFlags flags = {})
     {
         delete _dialog.data();
-        _dialog = new Dialog(parent, flags);
+        _dialog = new Made(parent, flags);
         _form = std::make_unique<Form>();
         _form->setupUi(_dialog);
         if (!name.isEmpty())
