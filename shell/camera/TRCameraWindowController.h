@@ -4,6 +4,8 @@
 // The camera chosen in the pop-up is remembered under "lastCameraUsed".
 
 #include "CSGCamera.h"
+#include "SharedInstance.h"
+#include "TRSheet.h"
 
 #include <QObject>
 #include <QPointer>
@@ -11,12 +13,6 @@
 #include <functional>
 #include <memory>
 
-#include "TRSheet.h"
-
-namespace fnd {
-template <class T>
-class SharedInstance;
-}
 class QWidget;
 namespace Ui {
 class TRCameraWindow;

@@ -6,19 +6,15 @@
 // label's standard field names.
 
 #include "ABAddressBook.h"
+#include "SharedInstance.h"
 #include "TRImportController.h"
+#include "TRSheet.h"
 
 #include <QPointer>
 #include <QSet>
 
 #include <memory>
 #include <optional>
-#include "TRSheet.h"
-
-namespace fnd {
-template <class T>
-class SharedInstance;
-}
 
 class TRPeopleListModel;
 namespace Ui {

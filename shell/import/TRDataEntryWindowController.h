@@ -6,18 +6,14 @@
 // shown is the document's current record.
 
 #include "NotificationCenter.h"
+#include "SharedInstance.h"
+#include "TRSheet.h"
 #include "TRShellHooks.h"
 
 #include <QObject>
 #include <QPointer>
 
 #include <memory>
-#include "TRSheet.h"
-
-namespace fnd {
-template <class T>
-class SharedInstance;
-}
 
 namespace Ui {
 class EditDataWindow;

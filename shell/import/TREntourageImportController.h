@@ -7,7 +7,9 @@
 // contact once, in the agent's order, with first and last name, company, the
 // one address chosen, and its "ID".
 
+#include "SharedInstance.h"
 #include "TRImportController.h"
+#include "TRSheet.h"
 
 #include <QPointer>
 #include <QSet>
@@ -15,12 +17,6 @@
 #include <chrono>
 #include <memory>
 #include <optional>
-#include "TRSheet.h"
-
-namespace fnd {
-template <class T>
-class SharedInstance;
-}
 
 class TRPeopleListModel;
 namespace Ui {

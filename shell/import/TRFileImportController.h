@@ -4,18 +4,14 @@
 // and picks the label field of each column. Its window is its own, so
 // showSheet() is false and the document window sends runModalForWindow().
 
+#include "SharedInstance.h"
 #include "TRImportController.h"
+#include "TRSheet.h"
 
 #include <QPointer>
 
 #include <memory>
 #include <optional>
-#include "TRSheet.h"
-
-namespace fnd {
-template <class T>
-class SharedInstance;
-}
 
 namespace Ui {
 class FileImport;

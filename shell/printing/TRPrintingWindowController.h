@@ -5,6 +5,7 @@
 #pragma once
 
 #include "NotificationCenter.h"
+#include "SharedInstance.h"
 #include "TRShellHooks.h"
 
 #include <QObject>
@@ -19,10 +20,6 @@ class QCheckBox;
 class QComboBox;
 #include <QDialog>
 
-namespace fnd {
-template <class T>
-class SharedInstance;
-}
 class QLabel;
 class QLineEdit;
 class QProgressBar;

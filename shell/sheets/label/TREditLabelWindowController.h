@@ -6,6 +6,7 @@
 // after it ended with a non-zero code, while its window still shows.
 #pragma once
 
+#include "SharedInstance.h"
 #include "TRSheet.h"
 #include "TRShellHooks.h"
 
@@ -19,11 +20,6 @@
 #include <memory>
 #include <optional>
 #include <vector>
-
-namespace fnd {
-template <class T>
-class SharedInstance;
-}
 
 namespace Ui {
 class EditLabelWindow;

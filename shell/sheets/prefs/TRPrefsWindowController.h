@@ -8,6 +8,8 @@
 
 #include "ABAddressBook.h"
 #include "NotificationCenter.h"
+#include "SharedInstance.h"
+#include "TRSheet.h"
 #include "TRShellHooks.h"
 
 #include <QObject>
@@ -19,12 +21,7 @@
 #include <vector>
 
 class DirectoryListController;
-#include "TRSheet.h"
 
-namespace fnd {
-template <class T>
-class SharedInstance;
-}
 class QWidget;
 namespace Ui {
 class Preferences;

@@ -5,7 +5,9 @@
 // existing file is replaced only when the user says so.
 #pragma once
 
+#include "SharedInstance.h"
 #include "TRDocument.h"
+#include "TRSheet.h"
 
 #include <QObject>
 #include <QPointer>
@@ -13,12 +15,6 @@
 #include <functional>
 #include <memory>
 
-#include "TRSheet.h"
-
-namespace fnd {
-template <class T>
-class SharedInstance;
-}
 class QWidget;
 namespace Ui {
 class SaveWindow;
