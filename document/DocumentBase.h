@@ -21,6 +21,8 @@ public:
     virtual ~DocumentWindowController() = default;
     virtual void invalidateLabelItem(TRLabelItem* item) = 0;
     virtual void invalidateLabelItems(const std::vector<std::shared_ptr<TRLabelItem>>& items) = 0;
+    // The label's size, margins or options changed (also by undo and redo).
+    virtual void labelSetupDidChange() {}
 };
 
 enum SaveOperation : int {

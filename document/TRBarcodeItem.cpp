@@ -16,6 +16,7 @@
 #include <QGuiApplication>
 #include <QPainter>
 
+#include <cmath>
 #include <cstdlib>
 #include <mutex>
 
@@ -335,19 +336,31 @@ fnd::Size TRBarcodeItem::requiredSize(float) const
     double h = f && f->pointSizeF() > 0 ? f->pointSizeF() : 48;
     double w = 1.52 * h;
     constexpr double toPoints = 72.0 / 2540.0;
+    // A symbol without a nominal size gets its modules at the item's module
+    // width (the minimum bar width), and a point to spare for the box edges
+    // moving onto printer dots. Measured at 2540 dots per inch with no room,
+    // every module is one dot, and two-dimensional lengths come back in modules.
+    constexpr int kOneDotAModule = 2540;
+    constexpr double kSpare = 1.0;
+    const double module = _barWidthMinimum > 0 && std::isfinite(_barWidthMinimum) ? _barWidthMinimum : 0.02;
     barcode::BarcodeGenerator& g = barcode::generator();
     if (_is2D) {
-        const auto m = g.measure2D({0, 0, 5000, 5000}, barcode2DParameters(), false, 300, 300);
-        if (m.lengthUnits != 0)
-            w = m.lengthUnits * toPoints;
-        if (m.heightUnits != 0)
-            h = m.heightUnits * toPoints;
+        const auto m = g.measure2D({0, 0, 0, 0}, barcode2DParameters(), false, kOneDotAModule, kOneDotAModule);
+        if (m.error == 0 && m.lengthUnits > 0 && m.heightUnits > 0) {
+            w = m.lengthUnits * module * 72.0 + kSpare;
+            h = m.heightUnits * module * 72.0 + kSpare;
+        }
     } else {
         barcode::NominalSize n = g.information(_barcodeType);
         if (_barcodeType == TRBarcodeTypePostnet)
             n.length = 6075;
-        if (n.length != 0)
+        if (n.length != 0) {
             w = n.length * toPoints;
+        } else {
+            const auto m = g.measure({0, 0, 0, 0}, {}, barcodeParameters(), false, kOneDotAModule, kOneDotAModule);
+            if (m.error == 0 && m.lengthDots > 0)
+                w = m.lengthDots * module * 72.0 + kSpare;
+        }
         if (n.height != 0)
             h = n.height * toPoints;
     }

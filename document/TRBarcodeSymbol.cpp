@@ -321,12 +321,28 @@ void drawBarcodePlaceholder(QPainter& painter, const TRBarcodeSettings& settings
     painter.setPen(QPen(stroke, 1));
     painter.drawPath(shape);
 
+    // The caption sits at the bottom of the shape. Where its ink would cross
+    // the outline it is raised to a point above the bottom edge, and in a
+    // shape too low for it (the POSTNET band of an address) made smaller, so
+    // that it stays whole inside, a point clear of each edge.
     QFont font("Helvetica");
     font.setPointSizeF(10.5);
-    const QFontMetricsF metrics(font);
-    const QSizeF size = metrics.size(0, caption);
+    QFontMetricsF metrics(font);
+    QRectF ink = metrics.tightBoundingRect(caption); // from the baseline
+    const double room = h - 2;
+    QSizeF size = metrics.size(0, caption);
+    double baseline = y + 1 + (h - size.height()) + metrics.ascent();
+    if (baseline + ink.top() < y + 1 || baseline + ink.bottom() > y + h - 1) {
+        if (ink.height() > room && room > 0) {
+            font.setPointSizeF(font.pointSizeF() * room / ink.height());
+            metrics = QFontMetricsF(font);
+            ink = metrics.tightBoundingRect(caption);
+            size = metrics.size(0, caption);
+        }
+        baseline = y + h - 1 - ink.bottom();
+    }
     const double d = notched ? -8 : 0, e = notched ? 4 : 0;
-    const QRectF box(x + 2 + ((w - size.width() - 4 + d) / 2 + e), y + 1 + (h - size.height()), size.width(),
+    const QRectF box(x + 2 + ((w - size.width() - 4 + d) / 2 + e), baseline - metrics.ascent(), size.width(),
                      size.height());
     painter.setClipPath(shape, Qt::IntersectClip);
     painter.setFont(font);

@@ -95,6 +95,31 @@ void TRDocument::setOptions(int options)
     _options = options;
 }
 
+void TRDocument::setLabelSetup(fnd::Size size, fnd::Size margins, int options)
+{
+    const fnd::Size oldSize = _size, oldMargins = _margins;
+    const int oldOptions = _options;
+    // Size first: the options then swap it for the orientation.
+    setDocumentSize(size);
+    setDocumentMargins(margins);
+    setOptions(options);
+    const fnd::Size newSize = _size, newMargins = _margins;
+    _size = oldSize;
+    _margins = oldMargins;
+    _options = oldOptions;
+    setStoredSetup(newSize, newMargins, options);
+}
+
+void TRDocument::setStoredSetup(fnd::Size size, fnd::Size margins, int options)
+{
+    undoManager().registerUndo([this, s = _size, m = _margins, o = _options] { setStoredSetup(s, m, o); });
+    _size = size;
+    _margins = margins;
+    _options = options;
+    for (const auto& controller : windowControllers())
+        controller->labelSetupDidChange();
+}
+
 fnd::Rect TRDocument::documentUsableBounds() const
 {
     float W = _size.width, H = _size.height, mx = _margins.width, my = _margins.height;

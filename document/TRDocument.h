@@ -71,6 +71,9 @@ public:
     int options() const { return _options; }
     // Switching the landscape bit swaps the stored size and margins.
     void setOptions(int options);
+    // Size, margins (inches, portrait terms) and options as one change that
+    // registers its inverse and tells the window; the items are not re-fitted.
+    void setLabelSetup(fnd::Size size, fnd::Size margins, int options);
     fnd::Rect documentUsableBounds() const;
     void fitLabelItemsToLabel();
     static fnd::Rect boundsForLabelItems(const TRLabelItemList& items);
@@ -185,6 +188,8 @@ protected:
 private:
     fnd::Size toStored(fnd::Size inches) const;
     fnd::Size fromStored(fnd::Size points) const;
+    // Points as stored, so that undo gives back exactly what was there.
+    void setStoredSetup(fnd::Size size, fnd::Size margins, int options);
 
     TRLabelItemList _items;
     std::shared_ptr<TRPrintInfo> _printInfo;
@@ -196,4 +201,6 @@ private:
     bool _itemsLocked = false;
     bool _inPreview = false;
     bool _archivingTokens = false; // the item archive is renaming tokens
+    QString _saveRefusal; // why the last archive was not written: it would not open again
+    void postSaveFailure() const;
 };

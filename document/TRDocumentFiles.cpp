@@ -5,11 +5,13 @@
 #include "KeyedArchiver.h"
 #include "KeyedUnarchiver.h"
 #include "LocalizedStrings.h"
+#include "MainThreadNotificationCategory.h"
 #include "NotificationCenter.h"
 #include "TRItemClasses.h"
 #include "TRLabelItem.h"
 #include "TRNotifications.h"
 #include "TRPrintInfo.h"
+#include "TRTextItem.h"
 
 #include <QFileInfo>
 
@@ -83,12 +85,15 @@ void TRDocument::setPrintInfo(std::shared_ptr<TRPrintInfo> info)
 
 bool TRDocument::dataRepresentationOfType(const QString& type, QByteArray& data, QString& error)
 {
+    _saveRefusal.clear();
     if (type != kLabelType && type != kTemplateType) {
         error = QStringLiteral("Unknown type");
         return false;
     }
     // The file holds the editing text with its tokens, not a previewed record.
     bool wasPreviewing = editMode() == TREditModePreview;
+    // A preview that shows the fields (no record chosen) shows them again afterwards.
+    const bool recordWasLoaded = wasPreviewing && _recordLoaded;
     if (wasPreviewing)
         endPreviewMode();
 
@@ -107,18 +112,28 @@ bool TRDocument::dataRepresentationOfType(const QString& type, QByteArray& data,
         fnd::ValueArray records;
         for (const QVariantMap& record : _data)
             records.push_back(recordToValue(record));
-        archiver.encodeValue(records, "trLabelData");
+        archiver.encodeValue(fnd::Value(std::move(records)), "trLabelData");
     }
     archiver.encodeObject(_printInfo.get(), "trLabelPrintInfo");
     data = archiver.encodedData();
 
     if (wasPreviewing) {
         beginPreviewMode();
-        if (_currentRecord >= 0 && _currentRecord < _data.size())
+        if (recordWasLoaded && _currentRecord >= 0 && _currentRecord < _data.size())
             substituteFieldData(_data[_currentRecord], false);
     }
     if (archiver.failed() || data.isEmpty()) {
         error = QStringLiteral("The label could not be archived: %1").arg(archiver.errorMessage());
+        return false;
+    }
+    // What the reader would refuse is not written, so the old file stays.
+    if (auto why = fnd::checkArchiveBytes(data)) {
+        _saveRefusal = fnd::localizedString("Localizable",
+                                            "This label is too large to be saved as a file that opens again (%1). "
+                                            "Please remove some records or pictures, then save again.")
+                           .arg(*why);
+        error = _saveRefusal;
+        data.clear();
         return false;
     }
     return true;
@@ -187,6 +202,17 @@ bool TRDocument::loadDataRepresentation(const QByteArray& data, const QString& t
     if (printInfo)
         _printInfo = std::move(printInfo);
     undoManager().removeAllActions();
+    bool textCut = false;
+    for (const auto& item : _items)
+        if (auto* text = dynamic_cast<TRTextItem*>(item.get()))
+            textCut |= text->takeTextCutWhenDecoded();
+    if (textCut) // told once the label is open and its window shows
+        fnd::postMainThreadNotification(
+            TRErrorNotification, fnd::localizedString("Localizable", "Some text on this label was too long and has been cut."),
+            {{QStringLiteral("Details"),
+              fnd::localizedString("Localizable", "A text item holds at most %1 characters; the label shows the "
+                                                  "beginning of each longer text, and saving keeps only that.")
+                  .arg(textlayout::kMaximumTextLength)}});
     return true;
 }
 
@@ -263,8 +289,10 @@ void TRDocument::saveDocumentWithDelegate(SaveCallback callback)
     if (!fileName().isEmpty() && QFileInfo::exists(fileName())) {
         QString error;
         bool saved = saveToOwnFile(error);
-        if (!saved)
+        if (!saved) {
             qWarning("Saving \"%s\" failed: %s", qPrintable(fileName()), qPrintable(error));
+            postSaveFailure();
+        }
         if (callback)
             callback(*this, saved);
         return;
@@ -305,16 +333,23 @@ void TRDocument::saveDocumentSheetDidEnd(int returnCode, const SaveCallback& cal
             // the next Save writes the label with its records, not the template.
         } else {
             qWarning("Saving \"%s\" failed: %s", qPrintable(path), qPrintable(error));
-            fnd::NotificationCenter::defaultCenter().post(
-                TRErrorNotification, fnd::localizedString("Localizable", "The label cannot be saved."),
-                {{QStringLiteral("Details"),
-                  fnd::localizedString("Localizable",
-                                       "Please make sure that you have enough disk space and permission to write "
-                                       "files to the Tavrel Printer folder in your Documents folder.")}});
+            postSaveFailure();
         }
     }
     if (sheet)
         sheet->closeSheet();
     if (callback)
         callback(*this, saved);
+}
+
+void TRDocument::postSaveFailure() const
+{
+    const QString details = !_saveRefusal.isEmpty()
+        ? _saveRefusal
+        : fnd::localizedString("Localizable",
+                               "Please make sure that you have enough disk space and permission to write "
+                               "files to the Tavrel Printer folder in your Documents folder.");
+    fnd::NotificationCenter::defaultCenter().post(
+        TRErrorNotification, fnd::localizedString("Localizable", "The label cannot be saved."),
+        {{QStringLiteral("Details"), details}});
 }

@@ -495,8 +495,11 @@ void TRTextItem::decodeTextItemKeys(fnd::KeyedUnarchiver& coder)
 {
     if (auto f = coder.decodeObjectOfClass<ArchivedFont>("trItemTextFont"))
         _defaultFont = f->font;
-    if (auto text = coder.decodeObjectOfClass<ArchivedAttributedString>("trItemTextContent"))
+    // A longer text would hold up every repaint: the item keeps its start.
+    if (auto text = coder.decodeObjectOfClass<ArchivedAttributedString>("trItemTextContent")) {
+        _textCutWhenDecoded = textlayout::cutToMaximumLength(text->text);
         setContents(text->text);
+    }
     setFormatting(coder.decodeInt32ForKey("trItemTextFormat"));
     setIsSerialized(coder.decodeBoolForKey("trItemIsSerialized"));
     setSerializationToken(coder.decodeStringForKey("trItemSerializationToken"));
@@ -505,8 +508,10 @@ void TRTextItem::decodeTextItemKeys(fnd::KeyedUnarchiver& coder)
     setSerializationZeroPads(coder.decodeBoolForKey("trItemSerializationZeroPads"));
     setSerializationDigitCount(coder.decodeInt32ForKey("trItemSerializationDigitCount"));
     if (auto backup = coder.decodeObjectOfClass<ArchivedAttributedString>("trItemTextBackupContent");
-        backup && !backup->text.isEmpty())
+        backup && !backup->text.isEmpty()) {
+        _textCutWhenDecoded |= textlayout::cutToMaximumLength(backup->text);
         _backedUpContents->setAttributedString(backup->text);
+    }
 }
 
 TRReturnAddressItem::TRReturnAddressItem()

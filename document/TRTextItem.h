@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 #include <optional>
 
 namespace fnd {
@@ -134,6 +135,8 @@ public:
     // Answers the object written for the text, for subclasses that store it again.
     std::shared_ptr<fnd::Archivable> encodeTextItemKeys(fnd::KeyedArchiver& coder);
     void decodeTextItemKeys(fnd::KeyedUnarchiver& coder);
+    // Whether decoding cut a text to the longest an item holds; answered once.
+    bool takeTextCutWhenDecoded() { return std::exchange(_textCutWhenDecoded, false); }
 
     explicit TRTextItem(DecodingTag);
 
@@ -166,6 +169,7 @@ private:
     std::optional<QFont> _defaultFont;
     int _formatting = 0;
     bool _editing = false;
+    bool _textCutWhenDecoded = false;
     QString _serializationToken;
     int _serializationStart = 0;
     int _serializationIncrement = 1;

@@ -10,7 +10,7 @@
 #include <QTextLayout>
 
 #include <algorithm>
-#include <optional>
+#include <memory>
 #include <vector>
 
 namespace textlayout {
@@ -66,7 +66,89 @@ const std::vector<float>& shrinkScales()
     return scales;
 }
 
+// What drawing and measuring keep with a storage until its next change: a
+// copy to draw (hard-edged glyphs, at most the maximum length) and the
+// shrink scales found for boxes. A child of the storage's document, it goes
+// with it.
+class LayoutCache : public QObject {
+public:
+    explicit LayoutCache(QTextDocument* source) : QObject(source)
+    {
+        connect(source, &QTextDocument::contentsChanged, this, &LayoutCache::clear);
+    }
+    void clear()
+    {
+        drawn.reset();
+        scales.clear();
+    }
+
+    struct Drawn {
+        explicit Drawn(const TextStorage& source) : text(source) {}
+        TextStorage text;
+        bool aliased = false;
+    };
+    std::unique_ptr<Drawn> drawn;
+    struct Scale {
+        float width, height;
+        bool wraps;
+        float scale;
+        Container container;
+    };
+    std::vector<Scale> scales; // the few boxes a text is drawn in, newest last
+};
+
+LayoutCache& cacheOf(TextStorage& text)
+{
+    QTextDocument* doc = text.document();
+    const QVariant held = doc->property("trLayoutCache");
+    if (held.isValid())
+        return *static_cast<LayoutCache*>(held.value<QObject*>());
+    auto* cache = new LayoutCache(doc);
+    doc->setProperty("trLayoutCache", QVariant::fromValue<QObject*>(cache));
+    return *cache;
+}
+
+// The storage to lay out for drawing: the text itself, or a copy that is
+// hard-edged or cut to the maximum length.
+TextStorage& textToDraw(TextStorage& source, bool aliased)
+{
+    const bool tooLong = source.length() > kMaximumTextLength;
+    if (!aliased && !tooLong)
+        return source;
+    LayoutCache& cache = cacheOf(source);
+    if (!cache.drawn || cache.drawn->aliased != aliased) {
+        auto drawn = std::make_unique<LayoutCache::Drawn>(source);
+        drawn->aliased = aliased;
+        cutToMaximumLength(drawn->text);
+        if (aliased) {
+            QTextCursor all(drawn->text.document());
+            all.select(QTextCursor::Document);
+            QTextCharFormat hard;
+            hard.setFontStyleStrategy(QFont::NoAntialias);
+            all.mergeCharFormat(hard);
+        }
+        cache.drawn = std::move(drawn);
+    }
+    return cache.drawn->text;
+}
+
 } // namespace
+
+qsizetype cutLength(const QString& text)
+{
+    if (text.size() <= kMaximumTextLength)
+        return text.size();
+    return text.at(kMaximumTextLength - 1).isHighSurrogate() ? kMaximumTextLength - 1 : kMaximumTextLength;
+}
+
+bool cutToMaximumLength(TextStorage& text)
+{
+    const qsizetype keep = cutLength(text.string());
+    if (keep == text.length())
+        return false;
+    text.deleteCharacters(keep, text.length() - keep);
+    return true;
+}
 
 void layOut(TextStorage& text, const Container& container)
 {
@@ -122,6 +204,12 @@ fnd::Rect boundsOfText(TextStorage& text, const Container& container, bool inclu
 float scaleTextToSize(TextStorage& text, Container& container, fnd::Size box, int formatting)
 {
     const bool wraps = formatting & TRTextFormattingWraps;
+    LayoutCache& cache = cacheOf(text);
+    for (const LayoutCache::Scale& known : cache.scales)
+        if (known.width == box.width && known.height == box.height && known.wraps == wraps) {
+            container = known.container;
+            return known.scale;
+        }
     const std::vector<float>& scales = shrinkScales();
     auto containerAt = [&](float s) {
         return Container{wraps ? box.width * s : kHugeExtent, kHugeExtent};
@@ -147,6 +235,9 @@ float scaleTextToSize(TextStorage& text, Container& container, fnd::Size box, in
     const float s = scales[lo];
     const float measured = lo == last ? scales[last - 1] : s;
     container = Container{box.width * measured, box.height * measured};
+    if (cache.scales.size() >= 4)
+        cache.scales.erase(cache.scales.begin());
+    cache.scales.push_back({box.width, box.height, wraps, s, container});
     return s;
 }
 
@@ -196,10 +287,11 @@ fnd::Size requiredSize(TextStorage& text, float maxWidth, int formatting, fnd::S
 {
     if (text.isEmpty())
         return minSize;
+    TextStorage& measured = textToDraw(text, false);
     const bool fitsBox = formatting & (TRTextFormattingWraps | TRTextFormattingShrinksToFit);
     const Container c = fitsBox ? Container{std::min(maxWidth, maxSize.width), maxSize.height}
                                 : Container{std::min(maxWidth, documentSize.width), documentSize.height};
-    const fnd::Rect used = boundsOfText(text, c, true);
+    const fnd::Rect used = boundsOfText(measured, c, true);
     return {std::max(minSize.width, used.size.width + 1.0f), std::max(minSize.height, used.size.height)};
 }
 
@@ -224,16 +316,7 @@ bool draw(QPainter& painter, TextStorage& source, const fnd::Rect& textBounds, i
         return false;
     // Without antialiasing the glyphs themselves must be drawn hard-edged:
     // a copy of the text asks its fonts for that.
-    std::optional<TextStorage> aliased;
-    if (!painter.testRenderHint(QPainter::TextAntialiasing)) {
-        aliased.emplace(source);
-        QTextCursor all(aliased->document());
-        all.select(QTextCursor::Document);
-        QTextCharFormat hard;
-        hard.setFontStyleStrategy(QFont::NoAntialias);
-        all.mergeCharFormat(hard);
-    }
-    TextStorage& text = aliased ? *aliased : source;
+    TextStorage& text = textToDraw(source, !painter.testRenderHint(QPainter::TextAntialiasing));
     Container container;
     const float s = configureContainer(text, container, textBounds, formatting);
     layOut(text, container);

@@ -24,6 +24,14 @@ namespace textlayout {
 inline constexpr float kHugeExtent = 1000000.0f;
 inline constexpr float kLineFragmentPadding = 5.0f;
 inline constexpr float kMaxShrinkScale = 50.0f;
+// The longest text one item holds, drawn or measured: laying out a line
+// grows faster than its length, so a longer text would hold up the window.
+inline constexpr qsizetype kMaximumTextLength = 65536;
+
+// The length a text is cut to (a surrogate pair is not split).
+qsizetype cutLength(const QString& text);
+// Cuts the storage to the maximum length; answers whether anything went.
+bool cutToMaximumLength(TextStorage& text);
 
 struct Container {
     float width = kHugeExtent;
@@ -56,7 +64,8 @@ fnd::Size requiredSize(TextStorage& text, float maxWidth, int formatting, fnd::S
 float defaultLineHeight(const QFont& font);
 
 // Draws the text into its bounds (clipped to them). Answers false when
-// nothing was drawn.
+// nothing was drawn. The text as drawn and its shrink scale are kept with
+// the storage until it changes, so that a repaint lays nothing out again.
 bool draw(QPainter& painter, TextStorage& text, const fnd::Rect& textBounds, int formatting, int alignment);
 
 // Draws the laid-out text with its container origin at (x, y).

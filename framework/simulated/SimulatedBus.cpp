@@ -261,7 +261,7 @@ void SimulatedPrinter::setSerialNumber(std::string serial)
 void SimulatedPrinter::unplugAfterBytes(std::size_t count)
 {
     std::lock_guard lock(_mutex);
-    _unplugAfter = _received.size() + count;
+    _unplugAfter = _receivedTotal + count;
 }
 
 void SimulatedPrinter::setScript(std::vector<SimulatedCondition> conditions)
@@ -270,7 +270,7 @@ void SimulatedPrinter::setScript(std::vector<SimulatedCondition> conditions)
     _conditions.clear();
     for (const auto& c : conditions) {
         if (c.kind == SimulatedCondition::Unplug)
-            _unplugAfter = _received.size() + c.count;
+            _unplugAfter = _receivedTotal + c.count;
         else
             _conditions.push_back({c});
     }
@@ -324,6 +324,12 @@ std::vector<std::uint8_t> SimulatedPrinter::received() const
     return _received;
 }
 
+std::size_t SimulatedPrinter::receivedCount() const
+{
+    std::lock_guard lock(_mutex);
+    return _receivedDropped + _received.size();
+}
+
 std::vector<std::size_t> SimulatedPrinter::writeSizes() const
 {
     std::lock_guard lock(_mutex);
@@ -333,7 +339,13 @@ std::vector<std::size_t> SimulatedPrinter::writeSizes() const
 std::vector<SimulatedLabel> SimulatedPrinter::labels() const
 {
     std::lock_guard lock(_mutex);
-    return _labels;
+    return {_labels.begin(), _labels.end()};
+}
+
+std::size_t SimulatedPrinter::labelCount() const
+{
+    std::lock_guard lock(_mutex);
+    return _labelCount;
 }
 
 std::size_t SimulatedPrinter::bulkReads() const
@@ -388,6 +400,7 @@ void SimulatedPrinter::clearLog()
 {
     std::lock_guard lock(_mutex);
     _received.clear();
+    _receivedDropped = 0;
     _writeSizes.clear();
     _bulkReads = 0;
 }
@@ -507,14 +520,23 @@ Status SimulatedPrinter::bulkWrite(std::uint8_t endpoint, const std::uint8_t* da
             return _failCode;
         }
         std::size_t take = length;
-        if (_unplugAfter && _received.size() + take >= _unplugAfter) {
-            take = _unplugAfter - _received.size();
+        if (_unplugAfter && _receivedTotal + take >= _unplugAfter) {
+            take = _unplugAfter - _receivedTotal;
             _unplugAfter = 0;
             unplug = true;
             bus = _bus;
         }
+        _receivedTotal += take;
         _writeSizes.push_back(length);
         _received.insert(_received.end(), data, data + take);
+        // A long batch keeps only its latest bytes and writes.
+        if (_received.size() > 2 * kKeptBytes) {
+            const std::size_t drop = _received.size() - kKeptBytes;
+            _received.erase(_received.begin(), _received.begin() + std::ptrdiff_t(drop));
+            _receivedDropped += drop;
+        }
+        if (_writeSizes.size() > 2 * kKeptWrites)
+            _writeSizes.erase(_writeSizes.begin(), _writeSizes.end() - std::ptrdiff_t(kKeptWrites));
         consume(data, take);
         transferred = take;
     }
@@ -614,7 +636,7 @@ void SimulatedPrinter::answer(std::uint8_t code)
     } else {
         _in.push_back(_steady);
         // This answer tells the end of the labels received so far.
-        _reported = _labels.size();
+        _reported = _labelCount;
     }
     _changed.notify_all();
 }
@@ -631,10 +653,13 @@ void SimulatedPrinter::finishLabels()
         if (!_folder.empty()) {
             char stem[64];
             std::snprintf(stem, sizeof stem, "%04X-%08X-%04zu", unsigned(_product), unsigned(_location),
-                          _labels.size() + 1);
+                          _labelCount + 1);
             label.path = savePBM(_folder, stem, label);
         }
+        ++_labelCount;
         _labels.push_back(std::move(label));
+        if (_labels.size() > kKeptLabels)
+            _labels.pop_front();
         if (_wide) {
             if (!silentNow()) {
                 // A busy condition holds off the next label, not the end of this one.
@@ -644,7 +669,7 @@ void SimulatedPrinter::finishLabels()
                 _in.insert(_in.end(), _noise.begin(), _noise.end());
                 _in.insert(_in.end(), std::size_t(_busyAfterLabel), kUnsolicitedBit);
                 _in.push_back(status | kUnsolicitedBit);
-                _reported = _labels.size();
+                _reported = _labelCount;
             }
         } else {
             _busyLeft = _busyAfterLabel;

@@ -1,10 +1,12 @@
 // A simulated USB bus of Tavrel printers. Each printer speaks the command
 // stream on its bulk pipes: it answers status, firmware and hardware queries,
 // keeps density and fine mode, sends the 300-dpi models' status of its own
-// accord after a label, and keeps every label it receives, decoded (and saved
-// as a PBM file when the bus has an output folder). Tests script failures:
-// status sequences, busy periods, silence, failing writes, unplugging; the
-// environment reaches the same through a script file per printer (README).
+// accord after a label, and keeps the labels it receives, decoded (and saved
+// as a PBM file when the bus has an output folder); a long batch keeps only
+// its latest labels, bytes and writes, and counts them all. Tests script
+// failures: status sequences, busy periods, silence, failing writes,
+// unplugging; the environment reaches the same through a script file per
+// printer (README).
 #pragma once
 
 #include "UsbDevice.h"
@@ -80,10 +82,17 @@ public:
     // applies answers a status request.
     void setScript(std::vector<SimulatedCondition> conditions);
 
-    // Observation.
+    // Observation: the latest kKeptBytes bytes (at least) and kKeptWrites
+    // write sizes since clearLog, the latest kKeptLabels labels; the counts
+    // take every byte and label.
+    static constexpr std::size_t kKeptBytes = std::size_t(1) << 20;
+    static constexpr std::size_t kKeptWrites = std::size_t(1) << 16;
+    static constexpr std::size_t kKeptLabels = 256;
     std::vector<std::uint8_t> received() const;
+    std::size_t receivedCount() const;
     std::vector<std::size_t> writeSizes() const;
     std::vector<SimulatedLabel> labels() const;
+    std::size_t labelCount() const;
     std::size_t bulkReads() const;
     std::size_t stallClears() const;
     unsigned lastControlTimeout() const;
@@ -161,8 +170,11 @@ private:
     std::string _streamError;
     std::deque<std::uint8_t> _in;
     std::vector<std::uint8_t> _received;
+    std::size_t _receivedDropped = 0;  // since clearLog
+    std::size_t _receivedTotal = 0;    // ever
     std::vector<std::size_t> _writeSizes;
-    std::vector<SimulatedLabel> _labels;
+    std::deque<SimulatedLabel> _labels;
+    std::size_t _labelCount = 0;
     std::size_t _bulkReads = 0, _stallClears = 0;
     unsigned _controlTimeout = 0;
     int _density = 0;

@@ -66,6 +66,21 @@ const ValueDictionary& Value::toDictionary() const
     return empty;
 }
 
+namespace {
+template <class T, class V> T takeOut(V& v)
+{
+    T out;
+    if (auto held = std::get_if<T>(&v)) {
+        out = std::move(*held);
+        v = std::monostate{};
+    }
+    return out;
+}
+} // namespace
+
+ValueArray Value::takeArray() { return takeOut<ValueArray>(_v); }
+ValueDictionary Value::takeDictionary() { return takeOut<ValueDictionary>(_v); }
+
 ArchivablePtr Value::toObject() const
 {
     if (auto o = std::get_if<ArchivablePtr>(&_v))

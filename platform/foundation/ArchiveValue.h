@@ -68,6 +68,10 @@ public:
     Date toDate() const;
     const ValueArray& toArray() const;
     const ValueDictionary& toDictionary() const;
+    // The array or dictionary itself, moved out (this value is left null);
+    // the empty one for a value of another kind.
+    ValueArray takeArray();
+    ValueDictionary takeDictionary();
     ArchivablePtr toObject() const;
     template <class T> std::shared_ptr<T> toObjectOf() const { return std::dynamic_pointer_cast<T>(toObject()); }
 

@@ -10,7 +10,6 @@
 #include <cfloat>
 #include <cmath>
 #include <limits>
-#include <unordered_map>
 
 namespace fnd {
 
@@ -30,14 +29,24 @@ QString stringOf(plist_t node)
 
 } // namespace
 
+std::optional<QString> checkArchiveBytes(const QByteArray& data, const ArchiveLimits& given)
+{
+    const ArchiveLimits limits = given.forSize(std::size_t(data.size()));
+    if (std::size_t(data.size()) > limits.maxBytes)
+        return QStringLiteral("the archive is too large (%1 bytes; the limit is %2)").arg(data.size()).arg(limits.maxBytes);
+    return checkPropertyListBytes(data, {limits.maxObjects, 32, limits.maxNodes});
+}
+
 struct KeyedUnarchiver::Impl {
     plist_t root = nullptr;
     std::vector<plist_t> objects; // $objects by index
     plist_t top = nullptr;
     std::uint64_t count = 0;
     std::vector<plist_t> frames; // dictionaries of the objects being decoded
-    std::unordered_map<std::uint64_t, Value> done;
-    std::unordered_map<std::uint64_t, std::size_t> weight;
+    // By object index: the values built once and kept, and what each cost
+    // (0: not kept).
+    std::vector<Value> done;
+    std::vector<std::size_t> weight;
     std::vector<bool> open;
     std::size_t expanded = 0;
     std::size_t depth = 0;
@@ -50,15 +59,9 @@ struct KeyedUnarchiver::Impl {
 };
 
 KeyedUnarchiver::KeyedUnarchiver(const QByteArray& data, const ArchiveRegistry& registry, ArchiveLimits limits)
-    : _registry(registry), _limits(limits), _d(std::make_unique<Impl>())
+    : _registry(registry), _limits(limits.forSize(std::size_t(data.size()))), _d(std::make_unique<Impl>())
 {
-    if (std::size_t(data.size()) > _limits.maxBytes) {
-        failWithError(QStringLiteral("the archive is too large (%1 bytes; the limit is %2)")
-                          .arg(data.size())
-                          .arg(_limits.maxBytes));
-        return;
-    }
-    if (auto problem = checkPropertyListBytes(data, {_limits.maxObjects, 32, _limits.maxNodes})) {
+    if (auto problem = checkArchiveBytes(data, limits)) {
         failWithError(*problem);
         return;
     }
@@ -108,6 +111,8 @@ KeyedUnarchiver::KeyedUnarchiver(const QByteArray& data, const ArchiveRegistry& 
         return;
     }
     _d->open.assign(_d->count, false);
+    _d->done.resize(_d->count);
+    _d->weight.assign(_d->count, 0);
 }
 
 KeyedUnarchiver::~KeyedUnarchiver() = default;
@@ -226,13 +231,13 @@ Value KeyedUnarchiver::resolve(std::uint64_t uid)
     }
     if (uid == 0)
         return {};
-    if (auto it = _d->done.find(uid); it != _d->done.end()) {
+    if (_d->weight[uid]) {
         _d->expanded += _d->weight[uid];
         if (_d->expanded > _limits.maxExpanded) {
             failWithError(QStringLiteral("the archive expands to too many values"));
             return {};
         }
-        return it->second;
+        return _d->done[uid];
     }
     if (_d->open[uid]) {
         failWithError(QStringLiteral("object %1 of the archive contains itself (reference cycle)").arg(uid));
@@ -263,8 +268,13 @@ Value KeyedUnarchiver::resolve(std::uint64_t uid)
     }
     if (failed())
         return {};
-    _d->done.emplace(uid, value);
-    _d->weight.emplace(uid, _d->expanded - start);
+    // Arrays and dictionaries are values: one used again is built again
+    // (and counted again), so that none is copied here, which would cost
+    // as much as building it for every record of a large label.
+    if (!value.is(Value::Kind::Array) && !value.is(Value::Kind::Dictionary)) {
+        _d->done[uid] = value;
+        _d->weight[uid] = _d->expanded - start;
+    }
     return value;
 }
 
@@ -492,18 +502,18 @@ QByteArray KeyedUnarchiver::decodeDataForKey(std::string_view key)
 
 ValueArray KeyedUnarchiver::decodeArrayForKey(std::string_view key)
 {
-    const Value v = decodeValueForKey(key);
+    Value v = decodeValueForKey(key);
     if (!v.isNull() && !v.is(Value::Kind::Array))
         wrongKind(key, v, "an array");
-    return failed() ? ValueArray() : v.toArray();
+    return failed() ? ValueArray() : v.takeArray();
 }
 
 ValueDictionary KeyedUnarchiver::decodeDictionaryForKey(std::string_view key)
 {
-    const Value v = decodeValueForKey(key);
+    Value v = decodeValueForKey(key);
     if (!v.isNull() && !v.is(Value::Kind::Dictionary))
         wrongKind(key, v, "a dictionary");
-    return failed() ? ValueDictionary() : v.toDictionary();
+    return failed() ? ValueDictionary() : v.takeDictionary();
 }
 
 ArchivablePtr KeyedUnarchiver::decodeObjectForKey(std::string_view key)

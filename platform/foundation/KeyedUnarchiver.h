@@ -13,18 +13,47 @@
 #include <QByteArray>
 #include <QString>
 
+#include <algorithm>
 #include <cstddef>
+#include <optional>
 #include <string_view>
 
 namespace fnd {
 
+// What an archive may cost. The file limit is the one fixed bound; the counts
+// follow the size of the archive at hand, so that whatever fits in the file
+// can be read, while a small list that expands through shared references
+// (each use costs libplist a node of about 100 bytes) cannot. A count left at
+// 0 takes its bound from the archive's size (forSize).
 struct ArchiveLimits {
     std::size_t maxBytes = 64u << 20;       // size of the property list
-    std::size_t maxObjects = 1u << 20;      // entries of $objects / bplist objects
+    std::size_t maxObjects = 0;             // entries of $objects / bplist objects
     std::size_t maxDepth = 200;             // nesting of objects within objects
-    std::size_t maxExpanded = 2u << 20;     // values built, counting each shared use again
-    std::size_t maxNodes = 2u << 20;        // property-list nodes libplist may build (about 100 bytes each)
+    std::size_t maxExpanded = 0;            // values built, counting each shared use again
+    std::size_t maxNodes = 0;               // property-list nodes libplist may build
+
+    // Every object takes at least a marker byte and an offset byte; every
+    // node or value at least one reference of two bytes once the list has
+    // more than 256 objects. Smaller lists get a floor of 2M.
+    static constexpr std::size_t kMinimumExpansion = 2u << 20;
+    ArchiveLimits forSize(std::size_t bytes) const
+    {
+        ArchiveLimits out = *this;
+        const std::size_t byBytes = std::max(kMinimumExpansion, bytes / 2);
+        if (!out.maxObjects)
+            out.maxObjects = std::max<std::size_t>(1, bytes / 2);
+        if (!out.maxExpanded)
+            out.maxExpanded = byBytes;
+        if (!out.maxNodes)
+            out.maxNodes = byBytes;
+        return out;
+    }
 };
+
+// Why bytes would be refused before any decoding (size, shape, counts), or
+// nullopt when they would be read. Writers check their output with it, so
+// that nothing is saved that cannot be opened again.
+std::optional<QString> checkArchiveBytes(const QByteArray& data, const ArchiveLimits& limits = {});
 
 class KeyedUnarchiver {
 public:

@@ -39,8 +39,9 @@ public:
             return QStringLiteral("the binary property list has %1 objects (the limit is %2)")
                 .arg(_count)
                 .arg(_bounds.maxObjects);
+        // Each object takes at least its marker byte.
         if (topObject >= _count || _tableOffset < 8 || _tableOffset >= _size - 32
-            || (_size - 32 - _tableOffset) / _offsetSize < _count)
+            || (_size - 32 - _tableOffset) / _offsetSize < _count || _tableOffset - 8 < _count)
             return QStringLiteral("the binary property list is truncated or damaged");
         if (_refSize < 8 && _count > (std::uint64_t(1) << (8 * _refSize)))
             return damaged();

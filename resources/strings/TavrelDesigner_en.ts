@@ -956,6 +956,22 @@ To create a custom field, add a text item that contains &quot;&lt;&lt;FieldName&
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <source>The label could not be prepared for printing.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Do you want to stop printing and quit?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The label being printed now is finished first. The labels still waiting are not printed.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Stop Printing and Quit</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <source>There is nothing to print.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1097,6 +1113,22 @@ To create a custom field, add a text item that contains &quot;&lt;&lt;FieldName&
     </message>
     <message>
         <source>%1 cards of the address book could not be read and are not listed.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>This label is too large to be saved as a file that opens again (%1). Please remove some records or pictures, then save again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Some text on this label was too long and has been cut.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>A text item holds at most %1 characters; the label shows the beginning of each longer text, and saving keeps only that.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The text is too long for one item: only its first %1 characters were added to your label.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -2294,6 +2326,10 @@ To create a custom field, add a text item that contains &quot;&lt;&lt;FieldName&
     </message>
     <message>
         <source>Make Natural Size</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Label Setup</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -183,6 +183,10 @@ int main(int argc, char** argv)
     // Item defaults from a settings file of our own, never the builder's.
     QTemporaryDir settings;
     fnd::UserDefaults::setStandardSettingsPath(settings.filePath(QStringLiteral("defaults.ini")));
+    // Written out while the folder is there: a write at exit would make it again.
+    struct SyncAtEnd {
+        ~SyncAtEnd() { fnd::UserDefaults::standard().synchronize(); }
+    } syncAtEnd;
 
     QFile list(QString::fromLocal8Bit(argv[1]));
     if (!list.open(QIODevice::ReadOnly))

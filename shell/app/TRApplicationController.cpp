@@ -11,7 +11,9 @@
 #include "TRFiles.h"
 #include "TRNotifications.h"
 #include "TRTemplateInstall.h"
+#include "TRPrintingRoads.h"
 #include "TRTextService.h"
+#include "TextLayout.h"
 #include "UserDefaults.h"
 
 #include <QApplication>
@@ -511,20 +513,28 @@ QString TRApplicationController::labelService(const QString& text)
 {
     if (text.isEmpty())
         return fnd::localizedString("Localizable", "Error: Nothing to add to your label.  Please select some text and try again.");
+    // A longer text would hold up the window each time it is drawn.
+    const qsizetype kept = textlayout::cutLength(text);
+    const QString reply = kept < text.size()
+        ? fnd::localizedString("Localizable", "The text is too long for one item: only its first %1 characters "
+                                              "were added to your label.")
+              .arg(kept)
+        : QString();
     if (!_pendingServiceTexts.isEmpty() || !serviceCanEditNow()) {
         // A sheet edits the label or asks about it: the text waits for it to end.
         if (_pendingServiceTexts.isEmpty())
             qApp->installEventFilter(this);
-        _pendingServiceTexts << text;
-        return QString();
+        _pendingServiceTexts << text.left(kept);
+        return reply;
     }
-    placeServiceText(text);
-    return QString();
+    placeServiceText(text.left(kept));
+    return reply;
 }
 
 bool TRApplicationController::serviceCanEditNow() const
 {
-    if (QApplication::activeModalWidget())
+    // A run being prepared prints the label as it stood at OK.
+    if (QApplication::activeModalWidget() || TRPrintIsBeingPrepared())
         return false;
     QMainWindow* window = documentWindow();
     return !window || !TRWindowHasSheet(window);

@@ -5,6 +5,7 @@
 #include "LocalizedStrings.h"
 #include "TRApplicationController.h"
 #include "TRBarcodeSymbol.h"
+#include "TRDesignerSession.h"
 #include "TRDocument.h"
 #include "TRImageItemShellServices.h"
 #include "TRImportInstall.h"
@@ -61,6 +62,9 @@ void TRInstallShellServices()
 TRApplicationController* TRStartApplication(const QStringList& paths)
 {
     TRSetApplicationIdentity();
+    // A designer already runs in this session: it takes the files, this start ends.
+    if (TRClaimDesignerSession(QDBusConnection::sessionBus(), paths) == TRDesignerStart::HandedOver)
+        return nullptr;
     fnd::loadStringsTables();
     TRApplicationController::initializeClass();
     if (TRTraceKeysHeld(GetCurrentKeyModifiers()))

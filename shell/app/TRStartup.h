@@ -17,5 +17,6 @@ void TRSetApplicationIdentity();
 void TRInstallShellServices();
 
 // Runs the whole start and answers the shared controller. paths: the files
-// named on the command line.
+// named on the command line. Null when a designer already runs in the session
+// and took the files: the program then ends.
 TRApplicationController* TRStartApplication(const QStringList& paths);

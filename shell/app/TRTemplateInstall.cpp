@@ -2,7 +2,6 @@
 
 #include "CreateFolderAtPath.h"
 #include "KeyedUnarchiver.h"
-#include "PropertyListCheck.h"
 #include "UserDefaults.h"
 
 #include <QDate>
@@ -47,8 +46,7 @@ bool isUnchangedBuiltInTemplate(const QString& path)
     QByteArray bytes = file.read(limit + 1);
     if (bytes.size() <= 5 || bytes.size() > limit || !bytes.startsWith("<?xml"))
         return false;
-    fnd::ArchiveLimits limits;
-    if (fnd::checkPropertyListBytes(bytes, {limits.maxObjects, limits.maxDepth, limits.maxNodes}))
+    if (fnd::checkArchiveBytes(bytes))
         return false;
     plist_t root = nullptr;
     plist_from_xml(bytes.constData(), uint32_t(bytes.size()), &root);

@@ -11,6 +11,7 @@ int main(int argc, char** argv)
     for (const QString& argument : QCoreApplication::arguments().mid(1))
         if (!argument.startsWith(QLatin1Char('-')))
             paths << argument;
-    TRStartApplication(paths);
+    if (!TRStartApplication(paths))
+        return 0;
     return app.exec();
 }

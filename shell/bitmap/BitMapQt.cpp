@@ -109,14 +109,21 @@ GWorldPtr CreateGWorldFromNSImage(const QImage& image, Rect* bounds)
         world->pixels = image.convertToFormat(QImage::Format_RGB32);
         return world->pixels.isNull() ? nullptr : std::move(world);
     }
+    // An opaque 32-bit label (what printing renders) is shared as it is.
+    if (!image.hasAlphaChannel()) {
+        world->pixels = image.convertToFormat(QImage::Format_RGB32);
+        return world->pixels.isNull() ? nullptr : std::move(world);
+    }
     // The colours as they are, without their alpha: a straight conversion
     // would composite premultiplied pixels over black.
     world->pixels = image.convertToFormat(QImage::Format_ARGB32);
     if (world->pixels.isNull())
         return nullptr;
-    for (int y = 0; y < world->pixels.height(); ++y) {
+    const int width = world->pixels.width();
+    const int height = world->pixels.height();
+    for (int y = 0; y < height; ++y) {
         auto* line = reinterpret_cast<QRgb*>(world->pixels.scanLine(y));
-        for (int x = 0; x < world->pixels.width(); ++x)
+        for (int x = 0; x < width; ++x)
             line[x] |= 0xFF000000u;
     }
     world->pixels.reinterpretAsFormat(QImage::Format_RGB32);

@@ -15,6 +15,11 @@
 #include <QHeaderView>
 #include <QMainWindow>
 #include <QScreen>
+#include <QStyle>
+#include <QTimer>
+
+#include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -157,6 +162,9 @@ TRDocumentDrawer::TRDocumentDrawer(QMainWindow* window, std::function<void()> fi
     });
     setContentWidth(_contentWidth);
     _model = new RecordModel(nullptr, this);
+    _followTimer = new QTimer(this);
+    _followTimer->setSingleShot(true);
+    connect(_followTimer, &QTimer::timeout, this, &TRDocumentDrawer::showPendingRecord);
     awakeFromNib();
 }
 
@@ -173,7 +181,13 @@ void TRDocumentDrawer::awakeFromNib()
 {
     QTableView* list = _ui->_list;
     list->setModel(_model);
-    list->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    // The tick column is as wide as its title or a check box: sized to its
+    // contents, every tick cleared during a run would measure every row again.
+    QStyle* style = list->style();
+    const int tickWidth = style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, list)
+        + 2 * (style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1);
+    list->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Fixed);
+    list->horizontalHeader()->resizeSection(0, std::max(tickWidth, list->horizontalHeader()->sectionSizeHint(0)));
     connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         if (!_selecting)
             selectionChanged();
@@ -221,6 +235,8 @@ void TRDocumentDrawer::setLabelDocument(const std::shared_ptr<TRDocument>& docum
 {
     _documentObservers.clear();
     _labelDocument = document;
+    _indexedCount = -1;
+    _recordBeforeRun.clear();
     if (document) {
         auto& center = fnd::NotificationCenter::defaultCenter();
         const QVariant object = fnd::objectVariant(document.get());
@@ -305,6 +321,12 @@ void TRDocumentDrawer::recordDataChanged(const fnd::Notification& note)
 {
     const QVariant index = note.userInfo.value(QStringLiteral("Index"));
     model(_model)->recordChanged(index.isValid() ? index.toInt() : -1);
+    // A replaced record keeps its row; one added or removed moves the rows after it.
+    if (!_labelDocument || !index.isValid() || _indexedCount != _labelDocument->labelData().size())
+        _indexedCount = -1;
+    else if (const int row = index.toInt(); row >= 0 && row < _labelDocument->labelData().size()
+             && _recordIndex.value(_labelDocument->labelData()[row].value(TRDocument::kRecordUUIDKey).toString(), -1) != row)
+        _indexedCount = -1;
     // The label shows the selected record filled in: an edit of it, its undo
     // or its redo shows there at once.
     if (_labelDocument && index.isValid() && _labelDocument->editMode() == TREditModePreview
@@ -439,15 +461,34 @@ void TRDocumentDrawer::setAllPrintFlagsTo(bool print)
         _ui->_list->viewport()->update();
 }
 
+void TRDocumentDrawer::indexRecords() const
+{
+    _recordIndex.clear();
+    _indexedCount = 0;
+    if (!_labelDocument)
+        return;
+    const QList<QVariantMap>& data = _labelDocument->labelData();
+    _recordIndex.reserve(data.size());
+    // The first record of an identifier answers, as a search from the start would.
+    for (int i = int(data.size()) - 1; i >= 0; --i)
+        _recordIndex.insert(data[i].value(TRDocument::kRecordUUIDKey).toString(), i);
+    _indexedCount = data.size();
+}
+
 int TRDocumentDrawer::indexOfDataWithReference(const QString& reference) const
 {
     if (!_labelDocument || reference.isEmpty())
         return -1;
     const QList<QVariantMap>& data = _labelDocument->labelData();
-    for (int i = 0; i < data.size(); ++i)
-        if (data[i].value(TRDocument::kRecordUUIDKey).toString() == reference)
-            return i;
-    return -1;
+    if (_indexedCount != data.size())
+        indexRecords();
+    auto found = _recordIndex.constFind(reference);
+    if (found != _recordIndex.cend() && data[*found].value(TRDocument::kRecordUUIDKey).toString() != reference) {
+        // The records were replaced without a word: index them anew.
+        indexRecords();
+        found = _recordIndex.constFind(reference);
+    }
+    return found == _recordIndex.cend() ? -1 : *found;
 }
 
 void TRDocumentDrawer::printerConfigChanged(const fnd::Notification& note)
@@ -498,20 +539,57 @@ void TRDocumentDrawer::printerStatusChanged(const fnd::Notification& note)
         return;
     if (note.name == TRPrintingStartedNotification) {
         _ui->_list->setEnabled(false);
+        // A Retry starts the run again: the record to go back to stays.
+        if (!_followingRun) {
+            _followingRun = true;
+            const int current = _labelDocument ? _labelDocument->currentRecordIndex() : -1;
+            _recordBeforeRun = current >= 0 && current < _labelDocument->labelData().size()
+                ? _labelDocument->labelData()[current].value(TRDocument::kRecordUUIDKey).toString()
+                : QString();
+            indexRecords();
+        }
     } else if (note.name == TRPrintingFinishedNotification) {
         _ui->_list->setEnabled(true);
+        _followTimer->stop();
+        // However the run ended (done, cancelled, an error cancelled), the
+        // label shows the record chosen before it again.
+        if (std::exchange(_followingRun, false) && _labelDocument) {
+            const int before = indexOfDataWithReference(std::exchange(_recordBeforeRun, QString()));
+            if (before >= 0 && before != _labelDocument->currentRecordIndex())
+                _labelDocument->setCurrentRecordIndex(before);
+        }
     } else if (_labelDocument) {
         const int index = indexOfDataWithReference(note.userInfo.value(QStringLiteral("Reference")).toString());
         if (index < 0)
             return;
         if (note.name == TRPrintingLabelStartedNotification) {
-            _labelDocument->setCurrentRecordIndex(index);
+            showPrintingRecord(note.userInfo.value(QStringLiteral("Reference")).toString());
         } else if (note.name == TRPrintingLabelFinishedNotification) {
             QVariantMap record = _labelDocument->labelData()[index];
             record.insert(TRDocument::kRecordPrintKey, false);
             _labelDocument->replaceLabelDataRecord(record, index);
         }
     }
+}
+
+void TRDocumentDrawer::showPrintingRecord(const QString& reference)
+{
+    _printingRecord = reference;
+    if (_followTimer->isActive())
+        return;
+    const qint64 since = _lastShown.isValid() ? _lastShown.elapsed() : kFollowIntervalMs;
+    if (since < kFollowIntervalMs)
+        _followTimer->start(int(kFollowIntervalMs - since));
+    else
+        showPendingRecord();
+}
+
+void TRDocumentDrawer::showPendingRecord()
+{
+    const int index = indexOfDataWithReference(_printingRecord);
+    if (_labelDocument && index >= 0)
+        _labelDocument->setCurrentRecordIndex(index);
+    _lastShown.restart();
 }
 
 QString TRDocumentDrawer::summaryOfRecord(const QVariantMap& record)

@@ -11,6 +11,8 @@
 #include "NotificationCenter.h"
 #include "TRShellHooks.h"
 
+#include <QElapsedTimer>
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QRect>
@@ -22,6 +24,7 @@ class QComboBox;
 class QDockWidget;
 class QMainWindow;
 class QTableView;
+class QTimer;
 namespace Ui {
 class RecordDrawer;
 }
@@ -74,6 +77,9 @@ private:
     void selectionChanged();
     bool eventFilter(QObject* watched, QEvent* event) override;
     void setWindowGeometry(const QRect& frame);
+    void indexRecords() const;
+    void showPrintingRecord(const QString& reference);
+    void showPendingRecord();
 
     QPointer<QMainWindow> _window;
     std::function<void()> _fill;
@@ -88,4 +94,16 @@ private:
     bool _drawerOpening = false;
     bool _selecting = false;
     int _contentWidth = 230;
+    // The records by identifier, for the notices of a run: built once per
+    // run, or again when records are added, removed or given new identifiers.
+    mutable QHash<QString, int> _recordIndex;
+    mutable qsizetype _indexedCount = -1; // -1: to be built
+    // While a run goes, the record chosen before it, shown again when it ends.
+    bool _followingRun = false;
+    QString _recordBeforeRun;
+    // Labels that start faster than anyone reads are shown at this pace.
+    static constexpr int kFollowIntervalMs = 100;
+    QString _printingRecord;
+    QTimer* _followTimer = nullptr;
+    QElapsedTimer _lastShown;
 };

@@ -8,6 +8,8 @@
 #include "TRPrintingWindowController.h"
 #include "TRShellHooks.h"
 #include "TRSystemPrinting.h"
+#include "TRTextItem.h"
+#include "UndoManager.h"
 #include "UserDefaults.h"
 
 #include <QMainWindow>
@@ -16,6 +18,63 @@
 #include <cmath>
 
 namespace {
+
+// Edits from outside wait while a run is being prepared.
+int gPreparing = 0;
+
+struct PreparingScope {
+    PreparingScope() { ++gPreparing; }
+    ~PreparingScope() { --gPreparing; }
+};
+
+// The document as it stood when the user confirmed Print, to render the run
+// from: edits reaching the window's document meanwhile, and the record
+// drawer showing each label's record as it prints, leave the run alone.
+std::unique_ptr<TRDocument> printSnapshot(TRDocument& document, QString& error)
+{
+    // Reading items back runs their setters, which remember their values as
+    // the defaults of new items: printing changes no defaults.
+    fnd::UserDefaults& defaults = fnd::UserDefaults::standard();
+    QMap<QString, QVariant> stored;
+    for (const QString& key : defaults.storedKeys())
+        stored.insert(key, defaults.storedObjectForKey(key));
+    // The items through the archive, as a template holds them; the records
+    // are shared as they stand (a later edit copies them for the window).
+    QByteArray data;
+    auto copy = std::make_unique<TRDocument>(document.documentSize(), document.documentMargins(), document.options());
+    const bool made = document.dataRepresentationOfType(QStringLiteral("Template"), data, error)
+        && copy->loadDataRepresentation(data, QStringLiteral("Template"), error);
+    copy->setLabelData(document.labelData());
+    for (const QString& key : defaults.storedKeys())
+        if (!stored.contains(key))
+            defaults.removeObjectForKey(key);
+    for (auto it = stored.cbegin(); it != stored.cend(); ++it)
+        if (defaults.storedObjectForKey(it.key()) != it.value())
+            defaults.setObject(it.key(), it.value());
+    if (!made)
+        return nullptr;
+    return copy;
+}
+
+// The serial numbers the run used go on in the window's document.
+void takeSerialNumbers(TRDocument& document, const TRLabelItemList& itemsAtOK, const TRDocument& snapshot)
+{
+    const TRLabelItemList& printed = snapshot.labelItems();
+    if (document.labelItems() != itemsAtOK || printed.size() != itemsAtOK.size())
+        return;
+    bool changed = false;
+    for (size_t i = 0; i < itemsAtOK.size(); ++i) {
+        auto* live = dynamic_cast<TRTextItem*>(itemsAtOK[i].get());
+        auto* used = dynamic_cast<const TRTextItem*>(printed[i].get());
+        if (!live || !used || !live->isSerialized() || live->serializationStart() == used->serializationStart())
+            continue;
+        fnd::UndoRegistrationPause pause(&document.undoManager());
+        live->setSerializationStart(used->serializationStart());
+        changed = true;
+    }
+    if (changed)
+        document.updateChangeCount(ChangeDone);
+}
 
 
 void postError(const QString& message, const QString& details)
@@ -29,6 +88,11 @@ QImage halfTurned(const QImage& image)
 }
 
 } // namespace
+
+bool TRPrintIsBeingPrepared()
+{
+    return gPreparing > 0;
+}
 
 QImage TRRenderLabelImage(TRPrintView& view, int options)
 {
@@ -132,18 +196,29 @@ void TRPrintSheetDidEnd(TRDocumentWindow& window, int returnCode)
         return;
     }
 
-    const int recordCount = int(document->labelData().size());
-    const int savedRecord = document->currentRecordIndex();
-    std::unique_ptr<TRPrintView> view = document->openAndInitializePrintView(records, scale, dpi, false);
+    const PreparingScope preparing;
+    QString snapshotError;
+    const TRLabelItemList itemsAtOK = document->labelItems();
+    std::unique_ptr<TRDocument> snapshot = printSnapshot(*document, snapshotError);
+    if (!snapshot) {
+        sheet.closeSheet();
+        postError(fnd::localizedString("Localizable", "The label could not be prepared for printing."), snapshotError);
+        return;
+    }
+    const int recordCount = int(snapshot->labelData().size());
+    std::unique_ptr<TRPrintView> view = snapshot->openAndInitializePrintView(records, scale, dpi, false);
     if (view)
         view->setShouldAntiAlias(false);
+    // The layout tab prints the label as it shows, a previewed record included.
+    if (view && !records && document->editMode() == TREditModePreview && document->recordLoaded())
+        snapshot->setCurrentRecordIndex(document->currentRecordIndex());
 
     list->selectPrinterByID(printerID);
     list->setPrintDensity(density, printerID);
     list->setFineMode(fine ? 1 : 0, printerID);
     // The run starts with the first label and waits for the others while
     // they are prepared, so a long batch does not wait for its last record.
-    const int labelsToPrint = records ? int(document->labelDataToPrint().size()) : 1;
+    const int labelsToPrint = records ? int(snapshot->labelDataToPrint().size()) : 1;
     sheet.beginRun(printerID, labelsToPrint * copies);
     // Only a pause from before the run is lifted once the labels are queued:
     // a pause that an error put on meanwhile waits for its alert, whose
@@ -153,31 +228,27 @@ void TRPrintSheetDidEnd(TRDocumentWindow& window, int returnCode)
 
     int queued = 0;
     while (view) {
-        document->serializeBarcodes();
+        snapshot->serializeBarcodes();
         QVariantMap entry{{QStringLiteral("Copies"), copies},
                           {QStringLiteral("Dither"), 0},
                           {QStringLiteral("Orientation"), landscape ? QStringLiteral("Landscape") : QStringLiteral("Portrait")},
                           {QStringLiteral("Image"), TRRenderLabelImage(*view, options)}};
-        const int current = document->currentRecordIndex();
+        const int current = snapshot->currentRecordIndex();
         QString reference;
         if (records && current >= 0 && current < recordCount)
-            reference = document->labelData().at(current).value(TRDocument::kRecordUUIDKey).toString();
+            reference = snapshot->labelData().at(current).value(TRDocument::kRecordUUIDKey).toString();
         if (queue->addToQueue(entry, reference))
             ++queued;
         entry.clear();
 
-        bool more = records && recordCount > 0 && sheet.showProcessingWithValue(current + 1, recordCount);
-        // The record drawer shows each label's record as it starts printing,
-        // which happens meanwhile: go on from the record just queued.
-        if (more && document->currentRecordIndex() != current)
-            document->setCurrentRecordIndex(current);
-        if (!(more && document->setCurrentRecordToNextPrintableRecord())) {
-            document->closePrintView(std::move(view));
+        const bool more = records && recordCount > 0 && sheet.showProcessingWithValue(current + 1, recordCount);
+        if (!(more && snapshot->setCurrentRecordToNextPrintableRecord())) {
+            snapshot->closePrintView(std::move(view));
             sheet.closeProcessingWindow();
         }
     }
-    if (records)
-        document->setCurrentRecordIndex(savedRecord);
+    // The window may show another document by now; the one printed keeps counting.
+    takeSerialNumbers(*document, itemsAtOK, *snapshot);
 
     sheet.closeSheet();
     sheet.setExpectedCopies(queued * copies);

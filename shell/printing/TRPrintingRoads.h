@@ -32,5 +32,9 @@ void TRPrintDocument(TRDocumentWindow& window);
 // The direct road after the printing sheet ended with returnCode.
 void TRPrintSheetDidEnd(TRDocumentWindow& window, int returnCode);
 
+// While the labels of a run are being prepared (events are let through
+// between labels): edits that reach the label from outside wait for it.
+bool TRPrintIsBeingPrepared();
+
 // Registers "printDocument:" and "runPageLayout:" on the window.
 void TRInstallPrintingCommands(TRDocumentWindow& window);

@@ -10,6 +10,9 @@
 #include "ui_PrintingWindow.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QTimer>
 
 #include <algorithm>
 #include <QComboBox>
@@ -136,6 +139,8 @@ void TRPrintingWindowController::loadWindow()
     _progressWindow = makeBarWindow(_progressText, _progressBar, {&_progressCancel, &_pauseResume},
                                     {fnd::localizedString("Localizable", "Cancel"), fnd::localizedString("Localizable", "Pause")});
     connect(_pauseResume, &QPushButton::clicked, this, [this] { pauseResumePrinting(); });
+    // The sheet has the keys while it is up: Quit and Close ask here.
+    _progressWindow->installEventFilter(this);
     connect(_progressCancel, &QPushButton::clicked, this, [this] { cancelPrinting(); });
     // Escape and the close box are Cancel (the dialog has hidden itself by then).
     connect(_processingWindow, &QDialog::rejected, this, [this] { _processingCancelled = true; });
@@ -346,6 +351,73 @@ void TRPrintingWindowController::showProgressWindow()
         _progressWindow->setParent(_documentWindow, Qt::Sheet | Qt::Dialog);
     _progressWindow->setWindowModality(Qt::WindowModal);
     _progressWindow->open();
+    if (_documentWindow)
+        _documentWindow->installEventFilter(this);
+}
+
+bool TRPrintingWindowController::runOnScreen() const
+{
+    return !_runPrinterID.isEmpty() && _progressWindow && _progressWindow->isVisible();
+}
+
+bool TRPrintingWindowController::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && watched == _progressWindow.data()) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->modifiers() == Qt::ControlModifier && (key->key() == Qt::Key_Q || key->key() == Qt::Key_W)) {
+            askToStopPrintingAndQuit();
+            return true;
+        }
+    }
+    // Closing the document window quits: not with labels still printing.
+    if (event->type() == QEvent::Close && watched == _documentWindow.data() && (runOnScreen() || _quitAfterRun)) {
+        event->ignore();
+        askToStopPrintingAndQuit();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void TRPrintingWindowController::askToStopPrintingAndQuit()
+{
+    if (!runOnScreen() || _quitAsked || _quitAfterRun)
+        return;
+    _quitAsked = true;
+    TRAlert alert;
+    alert.message = fnd::localizedString("Localizable", "Do you want to stop printing and quit?");
+    alert.informativeText = fnd::localizedString("Localizable", "The label being printed now is finished first. The labels still waiting are not printed.");
+    alert.buttons = {fnd::localizedString("Localizable", "Cancel"), fnd::localizedString("Localizable", "Stop Printing and Quit")};
+    alert.defaultButton = 1;
+    alert.cancelButton = 0;
+    const int run = _runSerial;
+    TRAlertPresenter::shared().present(_progressWindow, true, alert, [this, run](int button) {
+        _quitAsked = false;
+        if (button != 1)
+            return;
+        // The run ended meanwhile: nothing to stop.
+        if (run != _runSerial || !runOnScreen()) {
+            if (_documentWindow)
+                QTimer::singleShot(0, _documentWindow.data(), [window = _documentWindow] { if (window) window->close(); });
+            return;
+        }
+        _quitAfterRun = true;
+        // The run's end (or the error of the label on its way) comes as a notice.
+        if (auto queue = runQueue())
+            queue->clearQueue();
+        else
+            quitAfterRun();
+    });
+}
+
+void TRPrintingWindowController::quitAfterRun()
+{
+    _quitAfterRun = false;
+    closeProgressWindow();
+    if (QPointer<QWidget> window = _documentWindow)
+        QTimer::singleShot(0, window.data(), [window] {
+            if (window)
+                window->close();
+        });
 }
 
 void TRPrintingWindowController::closeProgressWindow()
@@ -391,6 +463,10 @@ void TRPrintingWindowController::printerStatusChanged(const fnd::Notification* n
     if (!note || _runPrinterID.isEmpty() || note->object.toString() != _runPrinterID)
         return;
     const QString name = note->name;
+    if (_quitAfterRun && (name == TRPrintingFinishedNotification || name == TRPrintingErrorNotification)) {
+        quitAfterRun();
+        return;
+    }
     if (name == TRPrintingStartedNotification) {
         // A Retry starts the run again: the labels printed so far stay counted.
         _expectedCopies = std::max(_expectedCopies, _progressCount + note->userInfo.value(QStringLiteral("CopiesInQueue")).toInt());

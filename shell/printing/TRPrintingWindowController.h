@@ -63,6 +63,10 @@ public:
     void closeProgressWindow();
     void pauseResumePrinting();
     void cancelPrinting();
+    // Quit or Close while the progress sheet is up: asks whether to stop
+    // printing and quit; on yes the queue is cleared, the label on its way
+    // finishes, and then the document window closes (which quits).
+    void askToStopPrintingAndQuit();
 
     // The windows and their controls, built again when the document window
     // they hung on has gone.
@@ -80,9 +84,14 @@ public:
     QCheckBox* fineModeCheckbox() { ensureWindows(); return _fineMode; }
     QPushButton* okButton() { ensureWindows(); return _okButton; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     friend class fnd::SharedInstance<TRPrintingWindowController>;
     TRPrintingWindowController();
+    bool runOnScreen() const;
+    void quitAfterRun();
     void loadWindow();
     void ensureWindows();
     void fillPrinterMenu(bool rebuild);
@@ -130,6 +139,8 @@ private:
     // An error met while the preparing window was up, asked once it is down.
     bool _preparing = false;
     std::optional<std::pair<QString, QString>> _pendingError;
+    bool _quitAsked = false;    // the question is on screen
+    bool _quitAfterRun = false; // yes: waiting for the label on its way
 
     std::vector<fnd::ObserverToken> _observers;
 };

@@ -317,6 +317,11 @@ void TRWindowController::invalidateLabelItems(const std::vector<std::shared_ptr<
     _documentView->invalidateLabelItems(items);
 }
 
+void TRWindowController::labelSetupDidChange()
+{
+    setUpDocumentView();
+}
+
 void TRWindowController::documentSaveHandler(const fnd::Notification& note)
 {
     const QString type = note.userInfo.value(QStringLiteral("Type")).toString();
@@ -541,14 +546,15 @@ void TRWindowController::editDocument()
             const fnd::Size size = sheet->labelSize(), margins = sheet->labelMargins();
             const int options = sheet->labelOptions();
             if (size != document->documentSize() || margins != document->documentMargins() || options != document->options()) {
-                // Size first: the options then swap it for the orientation.
-                document->setDocumentSize(size);
-                document->setDocumentMargins(margins);
-                document->setOptions(options);
+                // The new stock and the items fitted to it are one step for Undo
+                // (the closed step is also the edit asked about on closing).
+                fnd::UndoManager& undo = document->undoManager();
+                undo.endAutomaticGroup();
+                undo.beginUndoGrouping();
+                document->setLabelSetup(size, margins, options);
                 document->fitLabelItemsToLabel();
-                // The new stock is an edit the user must be asked about on closing.
-                document->updateChangeCount(ChangeDone);
-                setUpDocumentView();
+                undo.setActionName(fnd::localizedString("UndoStrings", "Label Setup"));
+                undo.endUndoGrouping();
             }
         }
         sheet->closeSheet();

@@ -58,6 +58,7 @@ public:
     // ---- DocumentWindowController
     void invalidateLabelItem(TRLabelItem* item) override;
     void invalidateLabelItems(const std::vector<std::shared_ptr<TRLabelItem>>& items) override;
+    void labelSetupDidChange() override;
 
     // The document's size in points; without a document, the default paper less its margins.
     fnd::Size documentSizeInPoints() const;

@@ -4,6 +4,7 @@
 // Reports the time from the start to the first label's bytes on the
 // wire, the time per label and the memory the batch adds to the process:
 //   print_queue_benchmarks --benchmark_filter='Batch/1000/0'
+#include "BenchmarkLabels.h"
 #include "BenchmarkMemory.h"
 #include "BusChoice.h"
 #include "KVXTavrelPrinter.h"
@@ -34,26 +35,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::unique_ptr<TRDocument> addressLabel(int records)
-{
-    auto doc = std::make_unique<TRDocument>(fnd::Size{1.125f, 3.5f}, fnd::Size{0.0625f, 0.0625f}, TRLandscapeOption);
-    auto item = std::make_shared<TRTextItem>(fnd::makeRect(4, 4, 230, 66));
-    item->setContents(QStringLiteral("<<Name>>\n<<Address>>\n<<City>>"));
-    doc->insertLabelItem(item, 0);
-    QList<QVariantMap> data;
-    for (int i = 0; i < records; ++i) {
-        QVariantMap r = TRDocument::prepareRecord({{"Name", QStringLiteral("Name %1").arg(i)},
-                                                   {"Address", QStringLiteral("%1 Long Street").arg(i)},
-                                                   {"City", QStringLiteral("City %1").arg(i % 97)}});
-        r[TRDocument::kRecordPrintKey] = true;
-        data.push_back(r);
-    }
-    doc->setLabelData(data);
-    return doc;
-}
-
-
-
 void BM_Batch(benchmark::State& state)
 {
     const int records = int(state.range(0));
@@ -80,26 +61,18 @@ void BM_Batch(benchmark::State& state)
         const auto start = Clock::now();
         std::thread watcher([&] {
             while (watching && firstLabelUs < 0) {
-                if (printer->received().size() > 2000)
+                if (printer->receivedCount() > 2000)
                     firstLabelUs = long(std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count());
                 std::this_thread::sleep_for(std::chrono::microseconds(500));
             }
         });
 
-        auto view = doc->openAndInitializePrintView(true, 300 / 72.0f, 300, false);
         queue->holdRun(true);
         // Paused: every label of the batch waits in the queue at once.
         const bool paused = state.range(1) != 0;
         if (paused)
             queue->pauseQueue();
-        do {
-            doc->serializeBarcodes();
-            queue->addToQueue({{"Copies", 1}, {"Dither", 0}, {"Orientation", "Landscape"},
-                               {"Image", TRRenderLabelImage(*view, doc->options())}},
-                              doc->labelData().at(doc->currentRecordIndex()).value(TRDocument::kRecordUUIDKey).toString());
-            QCoreApplication::processEvents();
-        } while (doc->setCurrentRecordToNextPrintableRecord());
-        doc->closePrintView(std::move(view));
+        queueMarkedLabels(*doc, *queue, 300);
         queue->holdRun(false);
         if (paused)
             queue->resumeQueue();
@@ -113,7 +86,7 @@ void BM_Batch(benchmark::State& state)
         state.counters["first_label_ms"] = double(firstLabelUs) / 1000.0;
         state.counters["ms_per_label"] = elapsedMs / records;
         state.counters["peak_above_start_MB"] = double(peakRssKb()) / 1024.0 - before;
-        state.counters["labels"] = double(printer->labels().size());
+        state.counters["labels"] = double(printer->labelCount());
     }
     fnd::NotificationCenter::defaultCenter().removeObserver(token);
     KVXTRV_Finalize();

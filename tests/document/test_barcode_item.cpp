@@ -198,7 +198,8 @@ TEST_F(BarcodeItemTest, PostnetItemsKeepTheirOwnDefaults)
 TEST_F(BarcodeItemTest, NaturalSizeIsTheGeneratorsOrFromTheFontSize)
 {
     TRBarcodeItem item;
-    EXPECT_EQ(item.requiredSize(1000), fnd::makeSize(1.52f * 36, 36));
+    item.setContents(QStringLiteral(""));
+    EXPECT_EQ(item.requiredSize(1000), fnd::makeSize(1.52f * 36, 36)) << "no symbol to measure";
     item.setBarcodeType(TRBarcodeTypePostnet, false);
     for (const char* data : {"", "12345", "123456789"}) {
         item.setContents(QString::fromLatin1(data));
@@ -223,6 +224,53 @@ std::string decode(const QImage& image)
     const auto r = ZXing::ReadBarcode(
         {image.constBits(), image.width(), image.height(), ZXing::ImageFormat::Lum, int(image.bytesPerLine())}, hints);
     return r.isValid() ? r.text() : "<none>";
+}
+
+// A new item of every symbology is made to the size of its symbol at the
+// item's module width: printed at either resolution it shows the symbol, not
+// the placeholder, and the symbol fills the box.
+TEST_F(BarcodeItemTest, ANewItemFitsItsSymbolAtTheModuleWidth)
+{
+    struct Case {
+        bool is2D;
+        int type;
+        const char* data;
+        std::string decoded;
+    };
+    const Case cases[] = {
+        {false, TRBarcodeTypeCode39, "012345", "012345"},
+        {false, TRBarcodeTypeCode128, "012345", "012345"},
+        {false, TRBarcodeTypeCode128, "Label-128 Xy", "Label-128 Xy"},
+        {false, TRBarcodeTypeInterleaved2of5, "0123456789", "0123456789"},
+        {false, TRBarcodeTypeCodabar, "31117013206375", "31117013206375"},
+        {false, TRBarcodeTypeUPCA, "03600029145", "036000291452"},
+        {false, TRBarcodeTypeEAN13, "400638133393", "4006381333931"},
+        {false, TRBarcodeTypeUPCE, "0425261", "04252614"},
+        {true, TRBarcode2DTypePDF417, "PDF417 on a label", "PDF417 on a label"},
+        {true, TRBarcode2DTypeDataMatrix, "DataMatrix 0123", "DataMatrix 0123"},
+        {true, TRBarcode2DTypeMaxiCode, "MaxiCode 5", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.data) + " of type " + std::to_string(c.type));
+        TRBarcodeItem item(fnd::makeRect(10, 10, 100, 100)); // as the canvas makes it
+        item.setAddCheckDigit(false);
+        item.setBarcodeType(c.type, c.is2D);
+        item.setContents(QString::fromLatin1(c.data));
+        ASSERT_EQ(item.encodingError(), 0) << item.encodingErrorMessage().toStdString();
+        item.makeNaturalSize();
+        const fnd::Rect b = item.bounds();
+        const fnd::Size label{b.origin.x + b.size.width + 10, b.origin.y + b.size.height + 10};
+        for (int dpi : {203, 300}) {
+            const TRBarcodePlacement p = placeBarcode(item.barcodeSettings(), dpi);
+            ASSERT_EQ(p.kind, TRBarcodePlacement::Symbol) << dpi << " dpi, box " << b.size.width << " by " << b.size.height;
+            if (!c.decoded.empty())
+                EXPECT_EQ(decode(render(item, true, dpi, label)), c.decoded) << dpi;
+        }
+        const TRBarcodePlacement at300 = placeBarcode(item.barcodeSettings(), 300);
+        const double symbolWidth = (at300.rect.right - at300.rect.left) * 72 / 2540.0;
+        if (c.type != TRBarcodeTypeUPCA && c.type != TRBarcodeTypeEAN13 && c.type != TRBarcodeTypeUPCE)
+            EXPECT_GT(symbolWidth, b.size.width - 3) << "the box is the symbol's, not larger";
+    }
 }
 
 TEST_F(BarcodeItemTest, PrintsTheSymbolAndShowsThePlaceholderOnlyOnScreen)
@@ -333,6 +381,57 @@ TEST_F(BarcodeItemTest, AddressPositionAndBands)
 }
 
 // The printed band: 52 bars for a ZIP+4, tall and short ones spelling the digits and the check digit.
+// The placeholder's caption in the address band is whole: on screen at 400 %
+// its ink lies inside the band, clear of the band's edges, neither cut off
+// nor running over the address text.
+TEST_F(BarcodeItemTest, AddressBandCaptionFitsTheBand)
+{
+    constexpr float zoom = 4;
+    auto item = inserted<TRAddressItem>(fnd::makeRect(10, 10, 250, 90));
+    for (const char* zip : {"", "62704"}) {
+        SCOPED_TRACE(zip);
+        item->contents().setString(QStringLiteral("Ada Lovelace\nSpringfield, IL ") + zip);
+        const fnd::Rect band = item->barcodeBounds();
+        QImage image(int(300 * zoom), int(130 * zoom), QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.scale(zoom, zoom);
+        TestView view(zoom, &painter);
+        item->drawInView(view, false);
+        painter.end();
+
+        // Red darker than the fill, per row, between the outline's sides: the
+        // outline's top and bottom edges are red across, the caption's rows in part.
+        const int left = int((band.origin.x + 1.5f) * zoom), right = int((fnd::maxX(band) - 1.5f) * zoom);
+        std::vector<int> edges, caption, clear;
+        for (int y = 0; y < image.height(); ++y) {
+            int red = 0;
+            for (int x = left; x < right; ++x) {
+                const QColor c = image.pixelColor(x, y);
+                red += c.red() > 200 && c.green() < 160 && c.blue() < 160;
+            }
+            if (red > (right - left) * 9 / 10)
+                edges.push_back(y);
+            else if (red > 0)
+                caption.push_back(y);
+            else
+                clear.push_back(y);
+        }
+        ASSERT_FALSE(caption.empty()) << "no caption";
+        ASSERT_GE(edges.size(), 2u);
+        const int topEdge = edges.front(), bottomEdge = edges.back();
+        EXPECT_GT(caption.front(), topEdge) << "the caption runs above the band";
+        EXPECT_LT(caption.back(), bottomEdge) << "the caption runs below the band";
+        // A clear row between each edge and the caption: nothing is cut off.
+        auto clearBetween = [&](int from, int to) {
+            return std::any_of(clear.begin(), clear.end(), [&](int y) { return y > from && y < to; });
+        };
+        const int lastTopEdgeRow = *std::find_if(edges.rbegin(), edges.rend(), [&](int y) { return y < caption.front(); });
+        EXPECT_TRUE(clearBetween(lastTopEdgeRow, caption.front())) << "the caption is cut at the top";
+        EXPECT_TRUE(clearBetween(caption.back(), bottomEdge)) << "the caption is cut at the bottom";
+    }
+}
+
 TEST_F(BarcodeItemTest, AddressPrintsAPostnetBandOfZipPlus4)
 {
     TRAddressItem item(fnd::makeRect(0, 0, 280, 100));

@@ -1,4 +1,5 @@
 #include "DocumentTestSupport.h"
+#include "ImportedRecords.h"
 #include "KeyedArchiver.h"
 #include "KeyedUnarchiver.h"
 #include "NotificationCenter.h"
@@ -432,3 +433,111 @@ TEST_F(DocumentFilesTest, SaveToATemplateLeavesTheDocumentItsOwnFile)
 }
 
 } // namespace
+
+TEST_F(DocumentFilesTest, AHundredThousandRecordsSaveOpenSaveAndOpenAgain)
+{
+    auto doc = sampleDocument();
+    doc->setLabelData(trv::test::importedRecords(100000));
+    QString error;
+    ASSERT_TRUE(doc->writeWithBackupToFile(path("big.trvLabel"), "Label", SaveOperationSave, error)) << error.toStdString();
+    TRDocument opened;
+    ASSERT_TRUE(opened.readFromFile(path("big.trvLabel"), "Label", error)) << error.toStdString();
+    ASSERT_EQ(opened.labelData().size(), 100000);
+    EXPECT_TRUE(opened.labelData() == doc->labelData());
+    ASSERT_TRUE(opened.writeWithBackupToFile(path("again.trvLabel"), "Label", SaveOperationSave, error)) << error.toStdString();
+    TRDocument again;
+    ASSERT_TRUE(again.readFromFile(path("again.trvLabel"), "Label", error)) << error.toStdString();
+    EXPECT_TRUE(again.labelData() == doc->labelData());
+    expectSameItems(*doc, again);
+}
+
+TEST_F(DocumentFilesTest, RecordsOfAnyShapeOpenAgainOrAreNotSaved)
+{
+    QVariantMap thousandFields;
+    for (int i = 0; i < 1000; ++i)
+        thousandFields.insert(QStringLiteral("Field %1").arg(i), QStringLiteral("value %1").arg(i));
+    const struct {
+        const char* name;
+        QList<QVariantMap> records;
+    } shapes[] = {
+        {"a thousand fields", {thousandFields, thousandFields}},
+        {"a field of 1 MB", {{{"Note", QString(1 << 20, QLatin1Char('n'))}, {"City", "Paris"}}}},
+    };
+    for (const auto& shape : shapes) {
+        auto doc = sampleDocument();
+        QList<QVariantMap> records;
+        for (const QVariantMap& r : shape.records)
+            records.push_back(TRDocument::prepareRecord(r));
+        doc->setLabelData(records);
+        QString error;
+        ASSERT_TRUE(doc->writeWithBackupToFile(path("shape.trvLabel"), "Label", SaveOperationSave, error)) << shape.name;
+        TRDocument opened;
+        ASSERT_TRUE(opened.readFromFile(path("shape.trvLabel"), "Label", error)) << shape.name << error.toStdString();
+        EXPECT_TRUE(opened.labelData() == records) << shape.name;
+    }
+
+    // Past the file limit the save is refused with the reason, and the file saved before stays.
+    Posts posts;
+    auto doc = sampleDocument();
+    QString error;
+    ASSERT_TRUE(doc->writeWithBackupToFile(path("kept.trvLabel"), "Label", SaveOperationSave, error));
+    ASSERT_TRUE(doc->readFromFile(path("kept.trvLabel"), "Label", error));
+    QFile kept(path("kept.trvLabel"));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    const QByteArray before = kept.readAll();
+    kept.close();
+    QList<QVariantMap> huge;
+    const qsizetype fieldLength = 4 << 20;
+    for (int i = 0; i < int(fnd::ArchiveLimits{}.maxBytes / fieldLength) + 2; ++i)
+        huge.push_back(TRDocument::prepareRecord({{"Note", QString(fieldLength, QChar(u'a' + i))}}));
+    doc->setLabelData(huge);
+    doc->updateChangeCount(ChangeDone);
+    posts.seen.clear();
+    doc->saveDocument();
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), before);
+    EXPECT_TRUE(doc->isDocumentEdited());
+    ASSERT_EQ(posts.seen.size(), 1u);
+    EXPECT_EQ(posts.seen[0].name, TRErrorNotification);
+    EXPECT_EQ(posts.seen[0].object.toString(), "The label cannot be saved.");
+    EXPECT_TRUE(posts.seen[0].userInfo.value("Details").toString().contains("too large")) << posts.seen[0].userInfo.value("Details").toString().toStdString();
+    // The sheet's Save As says the same and writes nothing either.
+    EXPECT_FALSE(doc->writeWithBackupToFile(path("new.trvLabel"), "Label", SaveOperationSaveAs, error));
+    EXPECT_TRUE(error.contains("too large")) << error.toStdString();
+    EXPECT_FALSE(QFile::exists(path("new.trvLabel")));
+}
+
+TEST_F(DocumentFilesTest, ATextTooLongForAnItemOpensCutAndSaysSo)
+{
+    auto doc = sampleDocument();
+    auto text = std::make_shared<TRTextItem>(fnd::makeRect(3, 4, 120, 30));
+    const QString longText = QString(textlayout::kMaximumTextLength, QLatin1Char('w')) + QStringLiteral(" and more");
+    text->setContents(longText);
+    doc->insertLabelItem(text, 0);
+    QString error;
+    ASSERT_TRUE(doc->writeWithBackupToFile(path("long.trvLabel"), "Label", SaveOperationSave, error)) << error.toStdString();
+
+    Posts posts;
+    TRDocument opened;
+    ASSERT_TRUE(opened.readFromFile(path("long.trvLabel"), "Label", error)) << error.toStdString();
+    auto back = std::dynamic_pointer_cast<TRTextItem>(opened.labelItems().at(0));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->contents().string(), longText.left(textlayout::kMaximumTextLength));
+    QCoreApplication::sendPostedEvents(); // told once the label is open
+    ASSERT_EQ(posts.seen.size(), 2u);
+    EXPECT_EQ(posts.seen[1].name, TRErrorNotification);
+    EXPECT_TRUE(posts.seen[1].object.toString().contains("too long"));
+    EXPECT_TRUE(posts.seen[1].userInfo.value("Details").toString().contains(QString::number(textlayout::kMaximumTextLength)));
+
+    // Saved again, the cut text opens whole, without a word.
+    ASSERT_TRUE(opened.writeWithBackupToFile(path("cut.trvLabel"), "Label", SaveOperationSave, error));
+    posts.seen.clear();
+    TRDocument again;
+    ASSERT_TRUE(again.readFromFile(path("cut.trvLabel"), "Label", error));
+    QCoreApplication::sendPostedEvents();
+    for (const auto& n : posts.seen)
+        EXPECT_NE(n.name, TRErrorNotification);
+    auto whole = std::dynamic_pointer_cast<TRTextItem>(again.labelItems().at(0));
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(whole->contents().string(), longText.left(textlayout::kMaximumTextLength));
+}

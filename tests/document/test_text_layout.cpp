@@ -1,7 +1,9 @@
 #include "TextLayout.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QImage>
 #include <QPainter>
+#include <QTextDocument>
 
 #include <gtest/gtest.h>
 
@@ -142,4 +144,59 @@ TEST(TextLayout, DrawingStaysInsideTheBox)
                 (x >= 20 && x < 100 && y >= 10 && y < 50 ? inside : outside)++;
     EXPECT_GT(inside, 50);
     EXPECT_EQ(outside, 0);
+}
+
+TEST(TextLayout, ARepaintLaysNothingOutAgainUntilTheTextChanges)
+{
+    QString words;
+    for (int i = 0; i < 400; ++i)
+        words += QStringLiteral("word%1 ").arg(i);
+    TextStorage t = sample(words);
+    const int formatting = TRTextFormattingWraps | TRTextFormattingShrinksToFit;
+    const fnd::Rect box = fnd::makeRect(0, 0, 200, 60);
+    QImage image(220, 80, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+    ASSERT_TRUE(draw(painter, t, box, formatting, TRTextAlignmentLeft));
+    int layouts = 0;
+    QObject::connect(t.document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged,
+                     [&layouts] { ++layouts; });
+    Container first;
+    const float scale = configureContainer(t, first, box, formatting);
+    draw(painter, t, box, formatting, TRTextAlignmentLeft);
+    EXPECT_EQ(layouts, 0);
+
+    // An edit is laid out: more words need a smaller text.
+    t.append(words, t.attributesAt(0));
+    draw(painter, t, box, formatting, TRTextAlignmentLeft);
+    EXPECT_GT(layouts, 0);
+    Container second;
+    EXPECT_GT(configureContainer(t, second, box, formatting), scale);
+}
+
+TEST(TextLayout, ATextLongerThanAnItemHoldsIsMeasuredAndDrawnByItsBeginning)
+{
+    QString words;
+    while (words.size() < kMaximumTextLength + 5000)
+        words += QStringLiteral("word ");
+    TextStorage whole = sample(words);
+    TextStorage cut = sample(words.left(kMaximumTextLength));
+    const fnd::Size min{25, 12}, max{200, 1e6f}, page{200, 1e6f};
+    EXPECT_EQ(requiredSize(whole, kHugeExtent, TRTextFormattingWraps, min, max, page),
+              requiredSize(cut, kHugeExtent, TRTextFormattingWraps, min, max, page));
+    EXPECT_EQ(whole.length(), words.size()); // the text itself stays
+
+    auto picture = [](TextStorage& text) {
+        QImage image(220, 80, QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::TextAntialiasing, false);
+        draw(painter, text, fnd::makeRect(0, 0, 200, 60), TRTextFormattingWraps | TRTextFormattingBottom,
+             TRTextAlignmentLeft);
+        return image;
+    };
+    EXPECT_EQ(picture(whole), picture(cut));
+    EXPECT_EQ(cutLength(QString(kMaximumTextLength - 1, QLatin1Char('a')) + QString::fromUtf16(u"\U0001F600")),
+              kMaximumTextLength - 1);
 }

@@ -23,8 +23,9 @@ if [ "${1:-}" = --designer ]; then
   for i in $(seq 151); do
     [ "$i" -eq 151 ] && fail "the installed designer never came up"
     kill -0 "$pid" 2>/dev/null || { pid=; fail "the installed designer ended at start"; }
-    dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
-      org.freedesktop.DBus.NameHasOwner string:com.kovaro.TavrelDesigner 2>/dev/null | grep -q 'boolean true' && break
+    # The text service comes once launching has finished (the name is taken at the very start).
+    dbus-send --session --print-reply --dest=com.kovaro.TavrelDesigner /TavrelDesigner \
+      org.freedesktop.DBus.Introspectable.Introspect 2>/dev/null | grep -q labelService && break
     sleep 0.1
   done
   # The printer library read its stock list, the designer its templates, both from the installed share folder.

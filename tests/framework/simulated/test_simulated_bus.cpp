@@ -159,6 +159,48 @@ TEST(SimulatedPrinter, KeepsEachLabelDecodedAndSavesItAsPBM)
     std::filesystem::remove_all(folder);
 }
 
+// A long batch: the printer keeps its latest labels and bytes, counts them
+// all, and its script still counts every label.
+TEST(SimulatedPrinter, ALongBatchKeepsItsLatestLabelsAndCountsThemAll)
+{
+    SimulatedBus bus;
+    auto p = bus.makePrinter("M2");
+    bus.plug(p);
+    ASSERT_EQ(p->open(), kSuccess);
+    std::vector<SimulatedCondition> script;
+    std::string error;
+    ASSERT_TRUE(parseSimulatedScript("jam after 400 labels\n", script, error)) << error;
+    p->setScript(script);
+
+    // 384 dots by 2000 lines, the label number in the first row's first bytes.
+    const long width = 384, lines = 2000;
+    std::vector<std::uint8_t> image(std::size_t(width / 8 * lines), 0x55);
+    const std::size_t total = 2 * SimulatedPrinter::kKeptLabels + 10;
+    std::size_t bytes = 0;
+    for (std::size_t n = 1; n <= total; ++n) {
+        image[0] = std::uint8_t(n);
+        image[1] = std::uint8_t(n >> 8);
+        KVXTRVProcessBitmap encoder(kKVXTRVProductM2);
+        ASSERT_EQ(encoder.ProcessBitmap(lines, width, width / 8, image.data()), 0);
+        std::vector<std::uint8_t> stream(encoder.GetProcessedBytes(), encoder.GetProcessedBytes() + encoder.GetProcessedBytesSize());
+        stream.push_back(0x01); // a status request after each label
+        ASSERT_EQ(send(*p, stream), kSuccess);
+        bytes += stream.size();
+        receive(*p);
+    }
+    EXPECT_EQ(p->labelCount(), total);
+    EXPECT_EQ(p->receivedCount(), bytes);
+    const std::vector<SimulatedLabel> kept = p->labels();
+    ASSERT_EQ(kept.size(), SimulatedPrinter::kKeptLabels);
+    EXPECT_EQ(kept.back().bits[0] | kept.back().bits[1] << 8, int(total & 0xFFFF));
+    EXPECT_EQ(kept.front().bits[0] | kept.front().bits[1] << 8, int((total - kept.size() + 1) & 0xFFFF));
+    EXPECT_LE(p->received().size(), 2 * SimulatedPrinter::kKeptBytes);
+    EXPECT_LE(p->writeSizes().size(), 2 * SimulatedPrinter::kKeptWrites);
+    // Past 400 labels the script's jam answers.
+    ASSERT_EQ(send(*p, {0x01}), kSuccess);
+    EXPECT_EQ(receive(*p), (std::vector<std::uint8_t>{0x92}));
+}
+
 TEST(SimulatedPrinter, UnplugsItselfPartWayThroughAWrite)
 {
     SimulatedBus bus;

@@ -5,6 +5,7 @@
 
 #include "BusChoice.h"
 #include "SimulatedBus.h"
+#include "TRAlert.h"
 #include "TRApplicationController.h"
 #include "TRApplicationPanels.h"
 #include "UserDefaults.h"
@@ -52,6 +53,16 @@ struct ScriptedPanels : TRApplicationPanels {
     }
 };
 
+// The alert dialogs on screen now.
+inline QList<TRAlertDialog*> visibleAlerts()
+{
+    QList<TRAlertDialog*> shown;
+    for (QWidget* widget : QApplication::allWidgets())
+        if (auto* alert = qobject_cast<TRAlertDialog*>(widget); alert && alert->isVisible())
+            shown << alert;
+    return shown;
+}
+
 class AppTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -76,6 +87,8 @@ protected:
     {
         controller.reset();
         usb::setBusOverride(nullptr);
+        // Written now, while the home folder is there: a write at exit would make it again.
+        fnd::UserDefaults::standard().synchronize();
     }
 
     QString templateFolder() const { return home.filePath(QStringLiteral("Templates")); }

@@ -2,8 +2,8 @@
 # TavrelDesigner started as a user starts it, on a session bus of its own
 # (run under dbus-run-session), with a fresh home, three simulated printers
 # and the trace keys held: the library's trace, the installed templates, the
-# text service and its error, the name already taken, and a second start
-# that leaves every template as it was.
+# text service and its error, a second start handing its file to the first,
+# and a later start that leaves every template as it was.
 set -euo pipefail
 bin=$1
 tmp=$(mktemp -d)
@@ -24,15 +24,16 @@ unset TRV_SHARE_DIR # the program finds its share folder beside itself
 service=com.kovaro.TavrelDesigner
 templates="$HOME/Documents/Tavrel Printer/Templates"
 
-name_owned() {
-  dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
-    org.freedesktop.DBus.NameHasOwner "string:$service" 2>/dev/null | grep -q 'boolean true'
+# The name is taken early in the start; the text service comes once launching is done.
+service_up() {
+  dbus-send --session --print-reply --dest=$service /TavrelDesigner \
+    org.freedesktop.DBus.Introspectable.Introspect 2>/dev/null | grep -q labelService
 }
 start() { # $1: name of the run
   "$bin/TavrelDesigner" 2>"$tmp/$1.err" &
   pids+=($!)
   for _ in $(seq 100); do
-    name_owned && return 0
+    service_up && return 0
     kill -0 "${pids[-1]}" 2>/dev/null || fail "$1: TavrelDesigner ended early"
     sleep 0.1
   done
@@ -59,19 +60,24 @@ grep -A1 '<key>trTemplateModified</key>' "$us" | grep -q '<false/>' || fail "the
 grep -q '"TRAddressItem"' "$tmp/dump.json" || fail "the US template holds no address item"
 [ "$(find "$templates" -name '*.trvTemplate' | wc -l)" -eq 12 ] || fail "not every template was installed"
 
+# A designer runs: a second start hands its file over and ends at once,
+# without taking the printers; the first runs on with the name.
+owner() {
+  dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+    org.freedesktop.DBus.GetNameOwner "string:$service" 2>/dev/null | sed -n 's/.*string "\(.*\)"/\1/p'
+}
+first_owner=$(owner)
+cp "$us" "$tmp/Handed.trvTemplate"
+timeout 20 "$bin/TavrelDesigner" "$tmp/Handed.trvTemplate" 2>"$tmp/second.err" || fail "the second start did not end at once"
+grep -q 'KVXTRV_Initialize' "$tmp/second.err" && fail "the second start took the printers"
+timeout 20 "$bin/TavrelDesigner" 2>"$tmp/third.err" || fail "a second start without a file did not end at once"
+kill -0 "${pids[-1]}" 2>/dev/null || fail "the running designer ended"
+[ "$(owner)" = "$first_owner" ] || fail "the name changed hands"
+
 reply=$(call "") && fail "an empty text was taken: $reply"
 [ "$reply" = "Error com.kovaro.TavrelDesigner.Error.NothingToAdd: Error: Nothing to add to your label.  Please select some text and try again." ] \
   || fail "unexpected reply to an empty text: $reply"
 call "Ada Lovelace" >/dev/null || fail "a text was refused"
-
-# The name is taken: the second program says so on one line and runs on.
-"$bin/TavrelDesigner" 2>"$tmp/taken.err" &
-pids+=($!)
-sleep 2
-kill -0 "${pids[-1]}" 2>/dev/null || fail "the second program ended when the name was taken"
-[ "$(grep -c 'text service' "$tmp/taken.err")" -eq 1 ] || fail "no single line about the taken name"
-grep 'text service' "$tmp/taken.err" | grep -q ': *$' && fail "the line about the taken name ends in an empty reason"
-stop
 
 before=$(listing)
 stop

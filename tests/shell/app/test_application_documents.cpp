@@ -4,6 +4,7 @@
 #include "TRDocument.h"
 #include "TRNotifications.h"
 #include "TRTextItem.h"
+#include "TextLayout.h"
 
 #include <QDir>
 #include <QFile>
@@ -323,6 +324,13 @@ TEST_F(DocumentsTest, TheTextServiceFillsTheLabelAndRefusesNothing)
     ASSERT_TRUE(item);
     EXPECT_EQ(item->contents().string(), QStringLiteral("Ada Lovelace\n12 Analytical Row"));
     EXPECT_TRUE(c.currentDocument()->isDocumentEdited());
+
+    // A text longer than an item holds goes in cut, and the reply says so.
+    const QString pasted = QString(textlayout::kMaximumTextLength, QLatin1Char('x')) + QStringLiteral("rest");
+    const QString reply = c.labelService(pasted);
+    EXPECT_TRUE(reply.contains("too long")) << reply.toStdString();
+    EXPECT_TRUE(reply.contains(QString::number(textlayout::kMaximumTextLength))) << reply.toStdString();
+    EXPECT_EQ(item->contents().string(), pasted.left(textlayout::kMaximumTextLength));
 }
 
 TEST_F(DocumentsTest, TheLaunchOpensTheNamedFileOrReportsAndShowsTheTemplate)

@@ -36,14 +36,6 @@ protected:
         TRInstallDocumentWindow();
     }
 
-    static QList<TRAlertDialog*> visibleAlerts()
-    {
-        QList<TRAlertDialog*> shown;
-        for (QWidget* widget : QApplication::allWidgets())
-            if (auto* alert = qobject_cast<TRAlertDialog*>(widget); alert && alert->isVisible())
-                shown << alert;
-        return shown;
-    }
     // The launch on the real sheets, its first reports dismissed.
     TRWindowController* launchWithSheets()
     {

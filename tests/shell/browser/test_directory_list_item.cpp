@@ -79,6 +79,7 @@ TEST(DirectoryListItem, NamesThatAreNoTextAreLeftAlone)
     auto root = DirectoryListItem::initWithPath(tree.path(), nullptr, {"trvLabel"}, {});
     EXPECT_EQ(childNames(root), QStringList{"a.trvLabel"});
     EXPECT_EQ(::access(odd.constData(), F_OK), 0);
+    ::unlink(odd.constData()); // the temporary folder cannot remove a name that is no text
 }
 
 TEST(DirectoryListItem, DisplayNamesLoseTheirExtensionAndGoThroughTheTable)

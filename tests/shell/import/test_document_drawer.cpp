@@ -178,6 +178,32 @@ TEST_F(RecordDrawer, TheLabelShowsTheSelectedRecordAsEditedUndoneAndRedone)
     EXPECT_EQ(drawer->selectedIndex(), 1);
 }
 
+TEST_F(RecordDrawer, AfterSavingTheLabelShowsWhatTheDrawerShows)
+{
+    addRecords({{{"FirstName", "Ann"}}, {{"FirstName", "Bob"}}});
+    doc().beginPreviewMode();
+    drawer->reloadData();
+    auto text = std::dynamic_pointer_cast<TRTextItem>(doc().labelItems().front());
+    QString error;
+    auto saveAs = [&](const QString& name) {
+        return doc().writeWithBackupToFile(dir.filePath(name), "Label", SaveOperationSaveAs, error);
+    };
+    drawer->setSelectedIndex(1);
+    ASSERT_TRUE(saveAs("chosen.trvLabel")) << error.toStdString();
+    EXPECT_EQ(text->contents().string(), "Bob");
+
+    // No row chosen: the fields, before and after the save.
+    drawer->setSelectedIndex(-1);
+    ASSERT_EQ(text->contents().string(), "<<FirstName>>");
+    ASSERT_TRUE(saveAs("fields.trvLabel")) << error.toStdString();
+    EXPECT_EQ(text->contents().string(), "<<FirstName>>");
+    EXPECT_EQ(drawer->selectedIndex(), -1);
+    EXPECT_EQ(doc().editMode(), TREditModePreview);
+    // A row chosen afterwards shows its record.
+    drawer->setSelectedIndex(0);
+    EXPECT_EQ(text->contents().string(), "Ann");
+}
+
 TEST_F(RecordDrawer, FollowsThePrintQueue)
 {
     addRecords({{{"FirstName", "Ann"}}, {{"FirstName", "Bob"}}, {{"FirstName", "Cy"}}});

@@ -220,6 +220,69 @@ TEST_F(WindowTest, LabelSetupAppliesAnyChangeAndLeavesAnUnchangedLabelAlone)
     EXPECT_EQ(setup.closed, 3);
 }
 
+// A new stock and the items fitted to it come and go together: undoing only
+// the items would leave them off the label.
+TEST_F(WindowTest, LabelSetupIsOneUndoStepWithTheItemsFittedToIt)
+{
+    auto text = addFieldItem(document); // (10, 10, 120, 30) on 4 by 2 inches
+    nextPass();
+    document->updateChangeCount(ChangeCleared);
+    const fnd::Size size = document->documentSizeInPoints(), margins = document->documentMarginsInPoints();
+    const fnd::Rect before = text->bounds();
+    const float zoom = window->documentView()->scalePercent(); // the canvas fits the label to the window
+
+    struct Case {
+        const char* name;
+        fnd::Size size;
+        int options;
+    };
+    for (const Case& c : {Case{"smaller stock", {2, 1}, 0}, Case{"landscape", {2, 3}, TRLabelOptionLandscape}}) {
+        SCOPED_TRACE(c.name);
+        window->performCommand("editDocument:");
+        setup.size = c.size;
+        setup.margins = {0.1f, 0.1f};
+        setup.options = c.options;
+        setup.didEnd(1);
+        nextPass();
+        const fnd::Size fittedSize = document->documentSizeInPoints();
+        const fnd::Rect fitted = text->bounds();
+        ASSERT_NE(fitted, before) << "the item is fitted to the new stock";
+        ASSERT_NE(window->documentView()->scalePercent(), zoom);
+        EXPECT_EQ(document->undoManager().undoActionName(), "Label Setup");
+
+        document->undoManager().undo();
+        EXPECT_EQ(document->documentSizeInPoints(), size);
+        EXPECT_EQ(document->documentMarginsInPoints(), margins);
+        EXPECT_EQ(document->options(), 0);
+        EXPECT_EQ(text->bounds(), before);
+        EXPECT_EQ(window->documentView()->scalePercent(), zoom) << "the canvas follows the label back";
+        EXPECT_FALSE(document->isDocumentEdited());
+
+        document->undoManager().redo();
+        EXPECT_EQ(document->documentSizeInPoints(), fittedSize);
+        EXPECT_EQ(document->options(), c.options);
+        EXPECT_EQ(text->bounds(), fitted);
+        EXPECT_TRUE(document->isDocumentEdited());
+        const fnd::Rect u = document->documentUsableBounds();
+        EXPECT_LE(fnd::maxX(text->bounds()), u.size.width + 0.01f) << "the item stays on the label";
+        EXPECT_LE(fnd::maxY(text->bounds()), u.size.height + 0.01f);
+
+        document->undoManager().undo();
+        ASSERT_EQ(text->bounds(), before);
+    }
+
+    // A label with no items still gets its stock back.
+    document->removeLabelItem(text.get());
+    nextPass();
+    window->performCommand("editDocument:");
+    setup.size = {3, 3};
+    setup.options = 0;
+    setup.didEnd(1);
+    nextPass();
+    document->undoManager().undo();
+    EXPECT_EQ(document->documentSizeInPoints(), size);
+}
+
 TEST_F(WindowTest, ImportedRecordsArriveAsOneUndoStep)
 {
     addFieldItem(document);
