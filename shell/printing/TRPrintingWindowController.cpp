@@ -95,6 +95,10 @@ TRPrintingWindowController::~TRPrintingWindowController()
 {
     for (fnd::ObserverToken token : _observers)
         fnd::NotificationCenter::defaultCenter().removeObserver(token);
+    // Ended with the application: the sheets go with it, wherever they hang.
+    delete _sheet.data();
+    delete _processingWindow.data();
+    delete _progressWindow.data();
 }
 
 void TRPrintingWindowController::loadWindow()

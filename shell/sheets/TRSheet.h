@@ -28,7 +28,11 @@ public:
         _form->setupUi(_dialog);
         if (!name.isEmpty())
             _dialog->setObjectName(name);
-        QObject::connect(_dialog.data(), &QObject::destroyed, [this] { _form.reset(); });
+        // Whoever hears of the end next finds neither.
+        QObject::connect(_dialog.data(), &QObject::destroyed, [this] {
+            _dialog.clear();
+            _form.reset();
+        });
         return *_form;
     }
 
