@@ -45,13 +45,13 @@ void DocumentBase::addWindowController(const std::shared_ptr<DocumentWindowContr
 
 bool DocumentBase::dataRepresentationOfType(const QString&, QByteArray&, QString& error)
 {
-    error = QStringLiteral("Unknown type");
+    error = fnd::localizedString("Localizable", "Unknown type");
     return false;
 }
 
 bool DocumentBase::loadDataRepresentation(const QByteArray&, const QString&, QString& error)
 {
-    error = QStringLiteral("Unknown type");
+    error = fnd::localizedString("Localizable", "Unknown type");
     return false;
 }
 
@@ -62,7 +62,7 @@ bool DocumentBase::writeWithBackupToFile(const QString& path, const QString& typ
         return false;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
-        error = QStringLiteral("Cannot write \"%1\": %2").arg(path, file.errorString());
+        error = fnd::localizedString("Localizable", "Cannot write \"%1\": %2").arg(path, file.errorString());
         return false;
     }
     return true;
@@ -72,20 +72,22 @@ bool DocumentBase::readFromFile(const QString& path, const QString& type, QStrin
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        error = QStringLiteral("Cannot read \"%1\": %2").arg(path, file.errorString());
+        error = fnd::localizedString("Localizable", "Cannot read \"%1\": %2").arg(path, file.errorString());
         return false;
     }
     // No document is larger than an archive may be: read no further, so that
     // a huge file (or a device that never ends) costs no memory.
     const qint64 limit = qint64(fnd::ArchiveLimits{}.maxBytes);
-    const QString tooLarge = QStringLiteral("Cannot read \"%1\": the file is larger than %2 bytes, too large for a label.").arg(path).arg(limit);
+    const QString tooLarge = fnd::localizedString("Localizable", "Cannot read \"%1\": the file is larger than %2 bytes, too large for a label.")
+                                 .arg(path)
+                                 .arg(limit);
     if (!file.isSequential() && file.size() > limit) {
         error = tooLarge;
         return false;
     }
     QByteArray data = file.isSequential() ? file.read(limit + 1) : file.readAll();
     if (file.error() != QFileDevice::NoError) {
-        error = QStringLiteral("Cannot read \"%1\": %2").arg(path, file.errorString());
+        error = fnd::localizedString("Localizable", "Cannot read \"%1\": %2").arg(path, file.errorString());
         return false;
     }
     if (data.size() > limit) {

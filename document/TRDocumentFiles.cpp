@@ -46,7 +46,7 @@ fnd::Value recordToValue(const QVariantMap& record)
 QString recordFromValue(const fnd::Value& value, QVariantMap& record)
 {
     if (!value.is(fnd::Value::Kind::Dictionary))
-        return QStringLiteral("trLabelData holds %1 where a record belongs").arg(fnd::Value::kindName(value.kind()));
+        return fnd::localizedString("Localizable", "trLabelData holds %1 where a record belongs").arg(fnd::Value::kindName(value.kind()));
     for (const auto& [key, v] : value.toDictionary()) {
         switch (v.kind()) {
         case fnd::Value::Kind::String: record.insert(key, v.toString()); break;
@@ -54,7 +54,8 @@ QString recordFromValue(const fnd::Value& value, QVariantMap& record)
         case fnd::Value::Kind::Integer: record.insert(key, QVariant::fromValue(qint64(v.toInteger()))); break;
         case fnd::Value::Kind::Real: record.insert(key, v.toReal()); break;
         default:
-            return QStringLiteral("the record field \"%1\" in trLabelData holds %2, not a text").arg(key, fnd::Value::kindName(v.kind()));
+            return fnd::localizedString("Localizable", "the record field \"%1\" in trLabelData holds %2, not a text")
+                .arg(key, fnd::Value::kindName(v.kind()));
         }
     }
     return QString();
@@ -87,7 +88,7 @@ bool TRDocument::dataRepresentationOfType(const QString& type, QByteArray& data,
 {
     _saveRefusal.clear();
     if (type != kLabelType && type != kTemplateType) {
-        error = QStringLiteral("Unknown type");
+        error = fnd::localizedString("Localizable", "Unknown type");
         return false;
     }
     // The file holds the editing text with its tokens, not a previewed record.
@@ -123,7 +124,7 @@ bool TRDocument::dataRepresentationOfType(const QString& type, QByteArray& data,
             substituteFieldData(_data[_currentRecord], false);
     }
     if (archiver.failed() || data.isEmpty()) {
-        error = QStringLiteral("The label could not be archived: %1").arg(archiver.errorMessage());
+        error = fnd::localizedString("Localizable", "The label could not be archived: %1").arg(archiver.errorMessage());
         return false;
     }
     // What the reader would refuse is not written, so the old file stays.
@@ -142,18 +143,18 @@ bool TRDocument::dataRepresentationOfType(const QString& type, QByteArray& data,
 bool TRDocument::loadDataRepresentation(const QByteArray& data, const QString& type, QString& error)
 {
     if (type != kLabelType && type != kTemplateType) {
-        error = QStringLiteral("Unknown type");
+        error = fnd::localizedString("Localizable", "Unknown type");
         return false;
     }
     fnd::KeyedUnarchiver coder(data);
     auto fail = [&error](const QString& why) {
-        error = QStringLiteral("The file is not a readable label: %1").arg(why);
+        error = fnd::localizedString("Localizable", "The file is not a readable label: %1").arg(why);
         return false;
     };
     if (coder.failed())
         return fail(coder.errorMessage());
     if (!coder.containsValueForKey("trLabelSize"))
-        return fail(QStringLiteral("it has no label size (trLabelSize)."));
+        return fail(fnd::localizedString("Localizable", "it has no label size (trLabelSize)."));
 
     // Everything is read aside first, so that a bad file leaves the document as it was.
     int options = coder.decodeInt32ForKey("trLabelOptions");
@@ -175,15 +176,15 @@ bool TRDocument::loadDataRepresentation(const QByteArray& data, const QString& t
     if (coder.failed())
         return fail(coder.errorMessage());
     if (!validLabelSize(size))
-        return fail(QStringLiteral("the label size %1 is not a positive size.").arg(QString::fromStdString(fnd::toString(size))));
+        return fail(fnd::localizedString("Localizable", "the label size %1 is not a positive size.").arg(QString::fromStdString(fnd::toString(size))));
     if (size.width > TRMaximumLabelCoordinate || size.height > TRMaximumLabelCoordinate)
-        return fail(QStringLiteral("the label size %1 is larger than %2 points.")
+        return fail(fnd::localizedString("Localizable", "the label size %1 is larger than %2 points.")
                         .arg(QString::fromStdString(fnd::toString(size)))
                         .arg(double(TRMaximumLabelCoordinate)));
     if (!std::isfinite(margins.width) || !std::isfinite(margins.height))
-        return fail(QStringLiteral("the label margins are not finite."));
+        return fail(fnd::localizedString("Localizable", "the label margins are not finite."));
     if (std::fabs(margins.width) > TRMaximumLabelCoordinate || std::fabs(margins.height) > TRMaximumLabelCoordinate)
-        return fail(QStringLiteral("the label margins %1 are larger than %2 points.")
+        return fail(fnd::localizedString("Localizable", "the label margins %1 are larger than %2 points.")
                         .arg(QString::fromStdString(fnd::toString(margins)))
                         .arg(double(TRMaximumLabelCoordinate)));
 

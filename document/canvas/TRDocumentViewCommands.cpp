@@ -4,6 +4,8 @@
 // menu validation.
 #include "TRDocumentView.h"
 
+#include "TRCommandNames.h"
+
 #include "LocalizedStrings.h"
 #include "NotificationCenter.h"
 #include "TRAddressItem.h"
@@ -402,30 +404,30 @@ TRTextItem* TRDocumentView::firstSelectedEditableTextItem() const
 
 bool TRDocumentView::validateMenuItem(const QString& command, QAction* item, int tag) const
 {
-    static const QStringList anySelected = {"delete:", "bringToFront:", "sendToBack:", "cut:", "copy:"};
-    static const QStringList twoSelected = {"alignLeftEdges:", "alignRightEdges:", "alignTopEdges:", "alignBottomEdges:",
-                                            "alignHorizontalCenters:", "alignVerticalCenters:", "makeSameWidth:", "makeSameHeight:"};
-    static const QStringList textCommands = {"alignLeft:", "alignCenter:", "alignRight:", "alignTop:", "alignMiddle:",
-                                             "alignBottom:", "changeFont:"};
+    using namespace TRCommand;
+    static const QStringList anySelected = {Delete, BringToFront, SendToBack, Cut, Copy};
+    static const QStringList twoSelected = {AlignLeftEdges,         AlignRightEdges,      AlignTopEdges, AlignBottomEdges,
+                                            AlignHorizontalCenters, AlignVerticalCenters, MakeSameWidth, MakeSameHeight};
+    static const QStringList textCommands = {AlignLeft, AlignCenter, AlignRight, AlignTop, AlignMiddle, AlignBottom, ChangeFont};
     const size_t count = _selectedLabelItems.size();
-    if (command == QLatin1String("makeNaturalSize:"))
+    if (command == MakeNaturalSize)
         return std::any_of(_selectedLabelItems.begin(), _selectedLabelItems.end(), [](const auto& i) { return i->hasNaturalSize(); });
     if (anySelected.contains(command))
         return count >= 1;
-    if (command == QLatin1String("editItem:"))
+    if (command == EditItem)
         return count == 1;
     if (twoSelected.contains(command))
         return count >= 2;
     if (textCommands.contains(command))
         return std::any_of(_selectedLabelItems.begin(), _selectedLabelItems.end(),
                            [](const auto& i) { return dynamic_cast<TRTextItem*>(i.get()) != nullptr; });
-    if (command == QLatin1String("underline:")) {
+    if (command == Underline) {
         TRTextItem* text = firstSelectedEditableTextItem();
         if (text && item)
             item->setChecked(text->isUnderlined());
         return text != nullptr;
     }
-    if (command == QLatin1String("addFontTrait:")) {
+    if (command == AddFontTrait) {
         TRTextItem* text = firstSelectedEditableTextItem();
         if (!text)
             return false;

@@ -1116,6 +1116,62 @@ To create a custom field, add a text item that contains &quot;&lt;&lt;FieldName&
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <source>The file &quot;%1&quot; could not be opened: %2.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Unknown type</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cannot write &quot;%1&quot;: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cannot read &quot;%1&quot;: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cannot read &quot;%1&quot;: the file is larger than %2 bytes, too large for a label.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>trLabelData holds %1 where a record belongs</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the record field &quot;%1&quot; in trLabelData holds %2, not a text</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The label could not be archived: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The file is not a readable label: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>it has no label size (trLabelSize).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the label size %1 is not a positive size.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the label size %1 is larger than %2 points.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the label margins are not finite.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the label margins %1 are larger than %2 points.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <source>This label is too large to be saved as a file that opens again (%1). Please remove some records or pictures, then save again.</source>
         <translation type="unfinished"></translation>
     </message>

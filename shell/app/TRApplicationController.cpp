@@ -6,6 +6,7 @@
 #include "ShareFolder.h"
 #include "NotificationCenter.h"
 #include "PlistNodes.h"
+#include "TRCommandNames.h"
 #include "TRDocument.h"
 #include "TRDocumentView.h"
 #include "TRFiles.h"
@@ -360,13 +361,13 @@ void TRApplicationController::installWindowCommands(TRDocumentWindow& window)
 {
     // Help is offered only while its document is installed beside the program.
     window.setCommandHandler(
-        QStringLiteral("showHelp:"),
+        TRCommand::ShowHelp,
         [] {
             if (TRApplicationController* controller = existingController())
                 controller->showHelp();
         },
         [] { return QFileInfo(helpDocumentPath()).isFile(); });
-    window.setCommandHandler(QStringLiteral("buyLabels:"), [] {
+    window.setCommandHandler(TRCommand::BuyLabels, [] {
         if (TRApplicationController* controller = existingController())
             controller->buyLabels();
     });

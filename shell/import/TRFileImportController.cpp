@@ -169,18 +169,23 @@ void TRFileImportController::openPanelDidEnd(const std::optional<QString>& path)
 
 std::optional<QString> TRFileImportController::readFile(const QString& path, QString& message, QString& details)
 {
-    // Folders and devices hold no records (a device may never end).
-    if (!QFileInfo(path).isFile())
+    // Folders and devices hold no records (a device may never end); a file
+    // gone since the panel, or not ours to read, is said so below.
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile())
         return std::nullopt;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly)) {
+        details = fnd::localizedString("Localizable", "The file \"%1\" could not be opened: %2.")
+                      .arg(info.fileName(), file.errorString());
         return std::nullopt;
+    }
     // The size is read, not asked for: a file may grow while it is read.
     const QByteArray bytes = file.read(kMaxImportFileSize + 1);
     if (bytes.size() > kMaxImportFileSize) {
         message = fnd::localizedString("Localizable", "The file is too large to import.");
         details = fnd::localizedString("Localizable", "The file \"%1\" is larger than 64 MB.")
-                      .arg(QFileInfo(path).fileName());
+                      .arg(info.fileName());
         return std::nullopt;
     }
     return decodeTextBytes(bytes);

@@ -23,7 +23,7 @@
 namespace {
 
 // No two queues open or close printers at the same time.
-std::mutex& sharedPrintJobCount()
+std::mutex& printerOpenCloseLock()
 {
     static std::mutex lock;
     return lock;
@@ -335,7 +335,7 @@ void TRPrintQueue::startPrinting()
                                            {QStringLiteral("Details"), fnd::localizedString("Localizable", "The printer cannot be found.")}});
         return;
     }
-    std::unique_lock shared(sharedPrintJobCount());
+    std::unique_lock shared(printerOpenCloseLock());
     OSStatus openError = KVXTRV_Open(printer);
     KVXTRV_Status status = openError ? kKVXTRVStatusReady : statusOfPrinter(printer);
     shared.unlock();
@@ -514,7 +514,7 @@ void TRPrintQueue::handlePrintingError(int code, bool closePrinter, const Entry*
 void TRPrintQueue::closeAfterError()
 {
     {
-        std::lock_guard shared(sharedPrintJobCount());
+        std::lock_guard shared(printerOpenCloseLock());
         if (KVXTRV_LabelPrinterRef printer = printerFromID(_printerID))
             KVXTRV_Close(printer);
     }
@@ -561,7 +561,7 @@ void TRPrintQueue::pollBeforeClose()
         }
     }
     {
-        std::lock_guard shared(sharedPrintJobCount());
+        std::lock_guard shared(printerOpenCloseLock());
         if (printer)
             KVXTRV_Close(printer);
     }

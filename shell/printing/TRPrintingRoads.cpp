@@ -2,6 +2,7 @@
 
 #include "LocalizedStrings.h"
 #include "NotificationCenter.h"
+#include "TRCommandNames.h"
 #include "TRDocument.h"
 #include "TRNotifications.h"
 #include "TRPrintView.h"
@@ -261,8 +262,8 @@ void TRPrintSheetDidEnd(TRDocumentWindow& window, int returnCode)
 void TRInstallPrintingCommands(TRDocumentWindow& window)
 {
     TRDocumentWindow* target = &window;
-    window.setCommandHandler(QStringLiteral("printDocument:"), [target] { TRPrintDocument(*target); },
+    window.setCommandHandler(TRCommand::PrintDocument, [target] { TRPrintDocument(*target); },
                              [target] { return target->document() != nullptr; });
-    window.setCommandHandler(QStringLiteral("runPageLayout:"), [target] { TRRunPageLayout(*target); },
+    window.setCommandHandler(TRCommand::RunPageLayout, [target] { TRRunPageLayout(*target); },
                              [target] { return target->document() != nullptr; });
 }

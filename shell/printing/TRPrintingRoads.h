@@ -36,5 +36,5 @@ void TRPrintSheetDidEnd(TRDocumentWindow& window, int returnCode);
 // between labels): edits that reach the label from outside wait for it.
 bool TRPrintIsBeingPrepared();
 
-// Registers "printDocument:" and "runPageLayout:" on the window.
+// Registers Print and Page Setup on the window.
 void TRInstallPrintingCommands(TRDocumentWindow& window);

@@ -61,7 +61,7 @@ public:
     virtual TRDocumentView* documentView() const { return nullptr; }
     // Tab 1, the records tab, is selected (printing takes the records then).
     virtual bool recordsTabSelected() const { return false; }
-    // A menu command by name ("printDocument:", "runPageLayout:", "showHelp:"),
+    // A menu command by name (TRCommand::PrintDocument, RunPageLayout, ShowHelp),
     // performed when the focused widget and the window do not take it. A
     // command without a handler is disabled; validate may disable it too.
     virtual void setCommandHandler(const QString& command, std::function<void()> perform,

@@ -113,7 +113,7 @@ void TRWindowController::windowDidLoad()
     buildCanvas();
     _documentDrawer = TRRecordDrawer::make(this, [this] { fill(); });
     setUpDocumentView();
-    setUpIntialTabView();
+    setUpInitialTabView();
     // Errors are heard before the lists are rooted: a folder that cannot be
     // made says so instead of leaving its list empty.
     auto& center = fnd::NotificationCenter::defaultCenter();
@@ -263,7 +263,7 @@ void TRWindowController::setDocument(const std::shared_ptr<TRDocument>& document
 {
     _document = document;
     setUpDocumentView();
-    setUpIntialTabView();
+    setUpInitialTabView();
     _documentView->selectAndEditFirstTextItem();
     applicationDidUpdate();
 }
@@ -291,7 +291,7 @@ void TRWindowController::setUpDocumentView()
     _lockFieldsButton->setChecked(_document && _document->itemsLocked());
 }
 
-void TRWindowController::setUpIntialTabView()
+void TRWindowController::setUpInitialTabView()
 {
     const int index = _document && !_document->labelData().isEmpty() ? 1 : 0;
     if (_tabView->currentIndex() == index)

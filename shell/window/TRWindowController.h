@@ -63,7 +63,7 @@ public:
     // The document's size in points; without a document, the default paper less its margins.
     fnd::Size documentSizeInPoints() const;
     void setUpDocumentView();
-    void setUpIntialTabView();
+    void setUpInitialTabView();
 
     // ---- Parts for the commands and the tests
     QTabWidget* tabView() const { return _tabView; }
@@ -97,6 +97,11 @@ public:
     // Whether the command would be taken now, and by whom it is then performed.
     bool validateCommand(const QString& command, QAction* sender = nullptr);
     bool performCommand(const QString& command, QAction* sender = nullptr);
+    // Every menu command, in menu order (TRWindowCommandTable.h), and the
+    // one of a name, or none.
+    struct Command;
+    static const std::vector<Command>& commandTable();
+    static const Command* commandNamed(const QString& name);
     // What the application does after every event it handled: the list
     // buttons, the menu items and the window title follow the state.
     void applicationDidUpdate();
@@ -135,11 +140,9 @@ private:
     // The folder list whose view has the focus, or none.
     TRFolderList* focusedList() const;
     bool focusedListHasSelection() const;
-    QAction* addCommand(QMenu* menu, const QString& title, const QString& command, const QKeySequence& keys = {},
+    QAction* addCommand(QWidget* container, const QString& title, const QString& command, const QKeySequence& keys = {},
                         const QVariant& data = {});
-    std::vector<Responder> responders(const QString& command) const;
-    bool windowValidates(const QString& command, QAction* sender) const;
-    bool windowPerforms(const QString& command, QAction* sender);
+    std::vector<Responder> responders(const Command& command, QAction* sender) const;
 
     std::unique_ptr<Ui::TRWindow> _ui;
     std::unique_ptr<Ui::TRNewFolder> _newFolderUi;

@@ -1,16 +1,14 @@
 // Without the fonts we ship, the first barcode item of the process alerts once
 // and barcodes still work. (A binary of its own: the class starts once per process.)
+#include "DocumentTestSupport.h"
+
 #include "TRBarcodeItem.h"
-#include "UserDefaults.h"
 
-#include <QTemporaryDir>
+using BarcodeFontAlert = DocumentTest;
 
-#include <gtest/gtest.h>
-
-TEST(BarcodeFontAlert, MissingFontsAlertOnceAndBarcodesStillWork)
+TEST_F(BarcodeFontAlert, MissingFontsAlertOnceAndBarcodesStillWork)
 {
-    QTemporaryDir settings, share;
-    fnd::UserDefaults::setStandardSettingsPath(settings.filePath("defaults.ini"));
+    QTemporaryDir share;
     qputenv("TRV_SHARE_DIR", share.path().toLocal8Bit());
     QStringList alerts;
     TRBarcodeItem::setFontAlert([&](const QString& title, const QString& message) { alerts << title << message; });
@@ -20,5 +18,4 @@ TEST(BarcodeFontAlert, MissingFontsAlertOnceAndBarcodesStillWork)
                                    "You may not be able to create some types and/or sizes of barcodes.  "}));
     EXPECT_TRUE(TRBarcodeItem::barcodeFontNames().isEmpty());
     EXPECT_EQ(first.encodingError(), 0);
-    fnd::UserDefaults::standard().synchronize();  // while its folder is still there
 }

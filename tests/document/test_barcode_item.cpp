@@ -53,18 +53,14 @@ bool blank(const QImage& image, int fromRow = 0)
 }
 
 // The application (with the barcode fonts it activates) lives in main, not in a static.
-class BarcodeItemTest : public ::testing::Test {
+class BarcodeItemTest : public DocumentTest {
 protected:
-    // The defaults are written out while their folder is still there: a
-    // write at exit would make the removed folder again.
-    ~BarcodeItemTest() override { fnd::UserDefaults::standard().synchronize(); }
     void SetUp() override
     {
-        fnd::UserDefaults::setStandardSettingsPath(settingsDir.filePath("defaults.ini"));
+        DocumentTest::SetUp();
         // The shipped fonts load: no alert.
         TRBarcodeItem::setFontAlert([](const QString& title, const QString&) { ADD_FAILURE() << title.toStdString(); });
     }
-    QTemporaryDir settingsDir;
     fnd::UserDefaults& defaults() { return fnd::UserDefaults::standard(); }
     template <class T>
     std::shared_ptr<T> inserted(fnd::Rect bounds)

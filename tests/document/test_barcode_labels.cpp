@@ -1,9 +1,10 @@
 // Labels with one barcode each, saved, rendered by trvtool render at the printers'
 // resolutions and read back by the command-line decoders.
+#include "DocumentTestSupport.h"
+
 #include "TRAddressItem.h"
 #include "TRBarcodeItem.h"
 #include "TRDocument.h"
-#include "UserDefaults.h"
 
 #define ZX_USE_UTF8 1
 #include <ZXing/ReadBarcode.h>
@@ -18,6 +19,8 @@
 #include <set>
 
 namespace {
+
+class BarcodeLabels : public DocumentTest {};
 
 struct LabelCase {
     bool is2D;
@@ -86,10 +89,9 @@ QString renderLabel(TRDocument& doc, const QString& label, int dpi)
     return png;
 }
 
-TEST(BarcodeLabels, PrintedLabelsDecodeToTheDataTyped)
+TEST_F(BarcodeLabels, PrintedLabelsDecodeToTheDataTyped)
 {
     QTemporaryDir dir;
-    fnd::UserDefaults::setStandardSettingsPath(dir.filePath("defaults.ini"));
     const std::vector<LabelCase> cases{
         {false, TRBarcodeTypeCode39, "TAVREL 39", "TAVREL 39", "zbarimg"},
         {false, TRBarcodeTypeInterleaved2of5, "0123456789", "0123456789", "zbarimg"},
@@ -136,14 +138,12 @@ TEST(BarcodeLabels, PrintedLabelsDecodeToTheDataTyped)
             }
         }
     }
-    fnd::UserDefaults::standard().synchronize();  // while its folder is still there
 }
 
 // An address with a ZIP+4, saved and opened again by trvtool: 52 bars in its band.
-TEST(BarcodeLabels, AddressLabelPrintsItsPostnetBand)
+TEST_F(BarcodeLabels, AddressLabelPrintsItsPostnetBand)
 {
     QTemporaryDir dir;
-    fnd::UserDefaults::setStandardSettingsPath(dir.filePath("defaults.ini"));
     TRDocument doc({4, 2}, {0, 0}, 0);
     auto address = std::make_shared<TRAddressItem>(fnd::makeRect(10, 10, 260, 100));
     address->setContents(QStringLiteral("Ann Lee\n12 Main St\nSpringfield, IL 62704-1234"));
@@ -161,7 +161,6 @@ TEST(BarcodeLabels, AddressLabelPrintsItsPostnetBand)
         }
         EXPECT_EQ(bars, 52) << dpi;
     }
-    fnd::UserDefaults::standard().synchronize();
 }
 
 } // namespace

@@ -27,14 +27,11 @@ private:
     QWidget* _editor = nullptr;
 };
 
-class LabelViews : public ::testing::Test {
+class LabelViews : public DocumentTest {
 protected:
-    // The defaults are written out while their folder is still there: a
-    // write at exit would make the removed folder again.
-    ~LabelViews() override { fnd::UserDefaults::standard().synchronize(); }
     void SetUp() override
     {
-        fnd::UserDefaults::setStandardSettingsPath(dir.filePath("defaults.ini"));
+        DocumentTest::SetUp();
         fnd::UserDefaults::standard().setString("TRTextItemDefaultFont", "DejaVu Sans");
         TRInstallTextEditor();
         view.resize(300, 200);
@@ -52,7 +49,6 @@ protected:
         return item;
     }
 
-    QTemporaryDir dir;
     TRDocument doc{{4, 3}, {0, 0}, 0};
     EditingView view;
 };

@@ -9,14 +9,11 @@
 
 namespace {
 
-class MergeRecords : public ::testing::Test {
+class MergeRecords : public DocumentTest {
 protected:
-    // The defaults are written out while their folder is still there: a
-    // write at exit would make the removed folder again.
-    ~MergeRecords() override { fnd::UserDefaults::standard().synchronize(); }
     void SetUp() override
     {
-        fnd::UserDefaults::setStandardSettingsPath(settingsDir.filePath("defaults.ini"));
+        DocumentTest::SetUp();
         fnd::UserDefaults::standard().setString("TRTextItemDefaultFont", "DejaVu Sans");
         for (const QString& name : {TRLabelDocumentRecordSelectedNotification, TRLabelDocumentRecordUpdatedNotification,
                                     TRErrorNotification})
@@ -43,7 +40,6 @@ protected:
         return int(std::count_if(posted.begin(), posted.end(), [&](const auto& n) { return n.name == name; }));
     }
 
-    QTemporaryDir settingsDir;
     TRDocument doc{{2, 1}, {0, 0}, 0};
     fnd::NotificationCenter& center = fnd::NotificationCenter::defaultCenter();
     std::vector<fnd::ScopedObserver> observers;

@@ -8,14 +8,11 @@
 
 namespace {
 
-class PrintView : public ::testing::Test {
+class PrintView : public DocumentTest {
 protected:
-    // The defaults are written out while their folder is still there: a
-    // write at exit would make the removed folder again.
-    ~PrintView() override { fnd::UserDefaults::standard().synchronize(); }
     void SetUp() override
     {
-        fnd::UserDefaults::setStandardSettingsPath(settingsDir.filePath("defaults.ini"));
+        DocumentTest::SetUp();
         fnd::UserDefaults::standard().setString("TRTextItemDefaultFont", "DejaVu Sans");
         fnd::UserDefaults::standard().setFloat("TRTextItemDefaultFontSize", 24);
     }
@@ -28,7 +25,6 @@ protected:
         return item;
     }
 
-    QTemporaryDir settingsDir;
     // 3.5 x 1.5 inches with no margins: a usable area of 252 x 108 points.
     TRDocument doc{{3.5f, 1.5f}, {0, 0}, 0};
 };

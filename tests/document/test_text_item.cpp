@@ -8,14 +8,11 @@
 
 namespace {
 
-class TextItemTest : public ::testing::Test {
+class TextItemTest : public DocumentTest {
 protected:
-    // The defaults are written out while their folder is still there: a
-    // write at exit would make the removed folder again.
-    ~TextItemTest() override { fnd::UserDefaults::standard().synchronize(); }
     void SetUp() override
     {
-        fnd::UserDefaults::setStandardSettingsPath(settingsDir.filePath("defaults.ini"));
+        DocumentTest::SetUp();
         fnd::UserDefaults::standard().setString("TRTextItemDefaultFont", "DejaVu Sans");
     }
     fnd::UserDefaults& defaults() { return fnd::UserDefaults::standard(); }
@@ -28,7 +25,6 @@ protected:
         return item;
     }
 
-    QTemporaryDir settingsDir;
     TRDocument doc{{2, 1}, {0, 0}, 0};
 };
 

@@ -11,13 +11,8 @@ namespace {
 
 const QString kFixture = QStringLiteral(TRV_FIXTURES_DIR "/text/address-label.trvLabel");
 
-class TrvtoolRender : public ::testing::Test {
+class TrvtoolRender : public DocumentTest {
 protected:
-    // The defaults are written out while their folder is still there: a
-    // write at exit would make the removed folder again.
-    ~TrvtoolRender() override { fnd::UserDefaults::standard().synchronize(); }
-    void SetUp() override { fnd::UserDefaults::setStandardSettingsPath(dir.filePath("defaults.ini")); }
-
     int run(const QStringList& args, QString* err = nullptr)
     {
         QProcess p;

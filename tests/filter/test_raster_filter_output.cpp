@@ -13,7 +13,7 @@ namespace {
 
 enum class Fill { Noise, Text, Blank, Black, Stripes };
 
-struct PageSpec {
+struct PageRecipe {
     unsigned width, height, copies;
     Fill fill;
     unsigned rowsWritten = ~0u;  // fewer: the page ends early
@@ -24,7 +24,7 @@ struct OutputCase {
     const char* name;
     int model;
     cups_mode_t mode;
-    std::vector<PageSpec> pages;
+    std::vector<PageRecipe> pages;
     const char* options;
     const char* outHash;  // of the stream on standard output
     const char* errHash;  // of the message lines
@@ -41,19 +41,19 @@ std::string Fnv1a(const void* data, std::size_t size)
     return text;
 }
 
-RasterPage MakePage(const PageSpec& spec, unsigned seed)
+RasterPage MakePage(const PageRecipe& recipe, unsigned seed)
 {
-    RasterPage page(spec.width, spec.height, spec.copies);
-    page.bytesPerLine = (spec.width + 7) / 8 + spec.padding;
-    page.bits.assign(static_cast<std::size_t>(page.RowBytes()) * spec.height, 0);
-    page.rowsWritten = spec.rowsWritten;
+    RasterPage page(recipe.width, recipe.height, recipe.copies);
+    page.bytesPerLine = (recipe.width + 7) / 8 + recipe.padding;
+    page.bits.assign(static_cast<std::size_t>(page.RowBytes()) * recipe.height, 0);
+    page.rowsWritten = recipe.rowsWritten;
     std::mt19937 random(seed);
     const unsigned rowBytes = page.RowBytes();
-    for (unsigned y = 0; y < spec.height; ++y) {
+    for (unsigned y = 0; y < recipe.height; ++y) {
         UInt8* row = page.bits.data() + static_cast<std::size_t>(y) * rowBytes;
         for (unsigned b = 0; b < rowBytes; ++b) {
             const unsigned r = static_cast<unsigned>(random());
-            switch (spec.fill) {
+            switch (recipe.fill) {
             case Fill::Noise:
                 row[b] = static_cast<UInt8>(r);
                 break;
@@ -61,7 +61,7 @@ RasterPage MakePage(const PageSpec& spec, unsigned seed)
                 row[b] = (y / 9) % 3 == 2 ? 0 : static_cast<UInt8>(r & (r >> 8) & (r >> 16));
                 break;
             case Fill::Blank:
-                row[b] = b >= (spec.width + 7) / 8 ? static_cast<UInt8>(r) : 0;  // noise in the padding only
+                row[b] = b >= (recipe.width + 7) / 8 ? static_cast<UInt8>(r) : 0;  // noise in the padding only
                 break;
             case Fill::Black:
                 row[b] = 0xFF;

@@ -1,13 +1,11 @@
-// The frame and image part of the inspector: a frame's line, style and
-// edges; an image's picture (from a file, the clipboard or the camera), its
-// scaling and the brightness and contrast of its printed look. A picture
-// brought in goes to the copy first and reaches the item only on OK.
-#include "TREditItemWindowController.h"
+#include "TREditItemFrameImage.h"
 
 #include "TRFrameItem.h"
 #include "TRImageItem.h"
 #include "TRLabelView.h"
 #include "TRSheetControls.h"
+#include "ui_TRFrameItem.h"
+#include "ui_TRImageItem.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -25,11 +23,6 @@ namespace {
 constexpr float kThinLine = 0.9f;
 constexpr float kThickLine = 2.0f;
 constexpr int kDoubleLineTag = 4;
-
-QList<QCheckBox*> edgeBoxes(QCheckBox* left, QCheckBox* top, QCheckBox* right, QCheckBox* bottom)
-{
-    return {left, top, right, bottom};
-}
 
 bool percentAccepted(const QString& text)
 {
@@ -49,139 +42,170 @@ QStringList imageFileTypes()
 
 // ---- Frame
 
-void TREditItemWindowController::getFrameSettings(TRLabelItem& item)
+TREditFrameItemController::TREditFrameItemController()
+    : TREditItemWindowController(QStringLiteral("TRFrameItem"))
+    , _ui(std::make_unique<Ui::TRFrameItem>())
 {
-    auto& frame = static_cast<TRFrameItem&>(item);
-    selectButtonWithTag(_lineWidth, frame.frameLineWidth() >= 1.5f ? 2 : 1);
-    selectButtonWithTag(_lineType, frame.frameType() == TRFrameTypeDouble ? kDoubleLineTag : frame.frameStyle());
-    const QList<QCheckBox*> boxes = edgeBoxes(_leftBorder, _topBorder, _rightBorder, _bottomBorder);
-    for (int edge = 0; edge < 4; ++edge) {
-        if (boxes[edge])
-            boxes[edge]->setChecked(frame.frameVisibleForEdge(edge));
-    }
+    _ui->setupUi(window());
+    windowDidLoad(_ui->_customView, _ui->_okButton, _ui->cancelButton);
+    watch({_ui->_lineWidth, _ui->_lineType, _ui->_leftBorder, _ui->_topBorder, _ui->_rightBorder, _ui->_bottomBorder});
 }
 
-void TREditItemWindowController::applyFrameSettings(TRLabelItem& item)
+TREditFrameItemController::~TREditFrameItemController() = default;
+
+void TREditFrameItemController::getSettingsFromItem(TRLabelItem& item)
 {
     auto& frame = static_cast<TRFrameItem&>(item);
-    if (_lineWidth && _lineWidth->checkedId() >= 0)
-        frame.setFrameLineWidth(_lineWidth->checkedId() == 1 ? kThinLine : kThickLine);
-    if (_lineType && _lineType->checkedId() >= 0) {
-        const int type = _lineType->checkedId();
+    selectButtonWithTag(_ui->_lineWidth, frame.frameLineWidth() >= 1.5f ? 2 : 1);
+    selectButtonWithTag(_ui->_lineType, frame.frameType() == TRFrameTypeDouble ? kDoubleLineTag : frame.frameStyle());
+    QCheckBox* const boxes[] = {_ui->_leftBorder, _ui->_topBorder, _ui->_rightBorder, _ui->_bottomBorder};
+    for (int edge = 0; edge < 4; ++edge)
+        boxes[edge]->setChecked(frame.frameVisibleForEdge(edge));
+}
+
+void TREditFrameItemController::applySettingsToItem(TRLabelItem& item)
+{
+    auto& frame = static_cast<TRFrameItem&>(item);
+    if (_ui->_lineWidth->checkedId() >= 0)
+        frame.setFrameLineWidth(_ui->_lineWidth->checkedId() == 1 ? kThinLine : kThickLine);
+    if (_ui->_lineType->checkedId() >= 0) {
+        const int type = _ui->_lineType->checkedId();
         frame.setFrameType(type == kDoubleLineTag ? TRFrameTypeDouble : TRFrameTypeSingle);
         frame.setFrameStyle(type == kDoubleLineTag ? TRFrameStyleSolid : type);
     }
-    const QList<QCheckBox*> boxes = edgeBoxes(_leftBorder, _topBorder, _rightBorder, _bottomBorder);
-    for (int edge = 0; edge < 4; ++edge) {
-        if (boxes[edge])
-            frame.setFrameVisible(boxes[edge]->isChecked(), edge);
-    }
+    QCheckBox* const boxes[] = {_ui->_leftBorder, _ui->_topBorder, _ui->_rightBorder, _ui->_bottomBorder};
+    for (int edge = 0; edge < 4; ++edge)
+        frame.setFrameVisible(boxes[edge]->isChecked(), edge);
 }
 
 // ---- Image
 
-void TREditItemWindowController::updateImportButton()
+TREditImageItemController::TREditImageItemController()
+    : TREditItemWindowController(QStringLiteral("TRImageItem"))
+    , _ui(std::make_unique<Ui::TRImageItem>())
 {
-    if (!_importButton || !_importSource)
-        return;
+    _ui->setupUi(window());
+    windowDidLoad(_ui->_customView, _ui->_okButton, _ui->cancelButton);
+    watch({_ui->_importSource, _ui->_scalingMethod, _ui->_importButton, _ui->_scalingFactor});
+    for (QSlider* slider : {_ui->_brightness, _ui->_contrast}) {
+        connect(slider, &QSlider::valueChanged, this, [this, slider](int value) {
+            if (_readingSettings)
+                return;
+            (slider == _ui->_brightness ? _brightnessValue : _contrastValue) = float(value) / 1000.0f;
+            handleItemAction(slider);
+        });
+    }
+}
+
+TREditImageItemController::~TREditImageItemController() = default;
+
+void TREditImageItemController::updateImportButton()
+{
     TRImageItemServices* services = TRImageItemServices::shared();
     const bool camera = services && services->hasCamera();
-    _importButton->setEnabled(_importSource->checkedId() != TRCaptureMethodCamera || camera);
+    _ui->_importButton->setEnabled(_ui->_importSource->checkedId() != TRCaptureMethodCamera || camera);
 }
 
-void TREditItemWindowController::updateOKForPercent()
+void TREditImageItemController::updateOKForPercent()
 {
-    if (_okButton && _scalingFactor)
-        _okButton->setEnabled(percentAccepted(_scalingFactor->text()));
+    okButton()->setEnabled(percentAccepted(_ui->_scalingFactor->text()));
 }
 
-void TREditItemWindowController::getImageSettings(TRLabelItem& item)
+void TREditImageItemController::controlTextDidChange(QObject* field)
+{
+    if (field == _ui->_scalingFactor)
+        updateOKForPercent();
+    TREditItemWindowController::controlTextDidChange(field);
+}
+
+void TREditImageItemController::getSettingsFromItem(TRLabelItem& item)
 {
     auto& image = static_cast<TRImageItem&>(item);
     _image = image.image();
-    selectButtonWithTag(_scalingMethod, image.scaleMethod());
-    selectButtonWithTag(_importSource, image.captureMethod());
-    const bool percent = _scalingMethod && _scalingMethod->checkedId() == TRScaleMethodPercent;
-    if (percent && _scalingFactor)
-        _scalingFactor->setText(QString::number(double(image.scaleFactor())));
+    selectButtonWithTag(_ui->_scalingMethod, image.scaleMethod());
+    selectButtonWithTag(_ui->_importSource, image.captureMethod());
+    const bool percent = _ui->_scalingMethod->checkedId() == TRScaleMethodPercent;
+    if (percent)
+        _ui->_scalingFactor->setText(QString::number(double(image.scaleFactor())));
     _brightnessValue = image.brightness();
     _contrastValue = image.contrast();
     {
         const bool reading = std::exchange(_readingSettings, true);
-        if (_brightness)
-            _brightness->setValue(int(std::lround(_brightnessValue * 1000.0f)));
-        if (_contrast)
-            _contrast->setValue(int(std::lround(_contrastValue * 1000.0f)));
+        _ui->_brightness->setValue(int(std::lround(_brightnessValue * 1000.0f)));
+        _ui->_contrast->setValue(int(std::lround(_contrastValue * 1000.0f)));
         _readingSettings = reading;
     }
-    if (_scalingFactor)
-        _scalingFactor->setEnabled(percent);
+    _ui->_scalingFactor->setEnabled(percent);
     updateImportButton();
 }
 
-void TREditItemWindowController::applyImageSettings(TRLabelItem& item)
+void TREditImageItemController::applySettingsToItem(TRLabelItem& item)
 {
     auto& image = static_cast<TRImageItem&>(item);
     image.setImage(_image);
-    if (_importSource && _importSource->checkedId() >= 0)
-        image.setCaptureMethod(_importSource->checkedId());
-    if (_scalingMethod && _scalingMethod->checkedId() >= 0)
-        image.setScaleMethod(_scalingMethod->checkedId());
-    if (_scalingMethod && _scalingMethod->checkedId() == TRScaleMethodPercent && _scalingFactor
-        && percentAccepted(_scalingFactor->text()))
-        image.setScaleFactor(float(numberFromText(_scalingFactor->text())));
+    if (_ui->_importSource->checkedId() >= 0)
+        image.setCaptureMethod(_ui->_importSource->checkedId());
+    if (_ui->_scalingMethod->checkedId() >= 0)
+        image.setScaleMethod(_ui->_scalingMethod->checkedId());
+    if (_ui->_scalingMethod->checkedId() == TRScaleMethodPercent && percentAccepted(_ui->_scalingFactor->text()))
+        image.setScaleFactor(float(numberFromText(_ui->_scalingFactor->text())));
     image.setBrightness(_brightnessValue);
     image.setContrast(_contrastValue);
 }
 
-void TREditItemWindowController::imageAction(QObject* sender)
+void TREditImageItemController::importImage()
 {
-    auto* copy = static_cast<TRImageItem*>(_labelItemCopy.get());
+    auto* copy = static_cast<TRImageItem*>(labelItemCopy().get());
     TRImageItemServices* services = TRImageItemServices::shared();
-    if (sender == _importButton && copy && _importSource && _customView) {
-        switch (_importSource->checkedId()) {
-        case TRCaptureMethodFile:
-            if (services) {
-                if (std::optional<QString> path = services->runOpenPanel(*_customView, imageFileTypes());
-                    path && copy->setImageFromFile(*path))
-                    _image = copy->image();
-            }
-            break;
-        case TRCaptureMethodPasteboard:
-            if (copy->setImageFromPasteboard())
+    if (!copy)
+        return;
+    switch (_ui->_importSource->checkedId()) {
+    case TRCaptureMethodFile:
+        if (services) {
+            if (std::optional<QString> path = services->runOpenPanel(*preview(), imageFileTypes());
+                path && copy->setImageFromFile(*path))
                 _image = copy->image();
-            break;
-        case TRCaptureMethodCamera:
-            if (services) {
-                // The camera sheet goes on the window the inspector is attached to.
-                QPointer<TREditItemWindowController> self(this);
-                TRView& view = *_customView;
-                services->runCameraSheet(view, [self](int returnCode, const QImage& picture) {
-                    if (self)
-                        self->cameraSheetDidEnd(returnCode, picture);
-                });
-            }
-            break;
-        default:
-            break;
         }
-    }
-    if (sender == _importSource)
-        updateImportButton();
-    if (sender == _scalingMethod && _scalingFactor) {
-        const bool percent = _scalingMethod->checkedId() == TRScaleMethodPercent;
-        _scalingFactor->setEnabled(percent);
-        // A percent that is not taken stands in the way of OK only while percent scaling is chosen.
-        if (percent)
-            updateOKForPercent();
-        else if (_okButton)
-            _okButton->setEnabled(true);
+        break;
+    case TRCaptureMethodPasteboard:
+        if (copy->setImageFromPasteboard())
+            _image = copy->image();
+        break;
+    case TRCaptureMethodCamera:
+        if (services) {
+            // The camera sheet goes on the window the inspector is attached to.
+            QPointer<TREditImageItemController> self(this);
+            services->runCameraSheet(*preview(), [self](int returnCode, const QImage& picture) {
+                if (self)
+                    self->cameraSheetDidEnd(returnCode, picture);
+            });
+        }
+        break;
+    default:
+        break;
     }
 }
 
-void TREditItemWindowController::cameraSheetDidEnd(int returnCode, const QImage& image)
+void TREditImageItemController::itemAction(QObject* sender)
 {
-    auto* copy = dynamic_cast<TRImageItem*>(_labelItemCopy.get());
+    if (sender == _ui->_importButton)
+        importImage();
+    if (sender == _ui->_importSource)
+        updateImportButton();
+    if (sender == _ui->_scalingMethod) {
+        const bool percent = _ui->_scalingMethod->checkedId() == TRScaleMethodPercent;
+        _ui->_scalingFactor->setEnabled(percent);
+        // A percent that is not taken stands in the way of OK only while percent scaling is chosen.
+        if (percent)
+            updateOKForPercent();
+        else
+            okButton()->setEnabled(true);
+    }
+}
+
+void TREditImageItemController::cameraSheetDidEnd(int returnCode, const QImage& image)
+{
+    auto* copy = dynamic_cast<TRImageItem*>(labelItemCopy().get());
     if (returnCode != 1 || !copy)
         return;
     // A sheet ended before any frame came in brings no picture.

@@ -1,12 +1,14 @@
-// The text kinds' part of the inspector: the text with its fonts, styles and
-// alignment, wrapping and shrinking, and the address item's barcode place.
-#include "TREditItemWindowController.h"
+#include "TREditItemText.h"
 
-#include "TRAddressItem.h"
 #include "LocalizedStrings.h"
+#include "TRAddressItem.h"
+#include "TREditItemSerialization.h"
 #include "TRFontService.h"
 #include "TRSheetControls.h"
 #include "TRTextItem.h"
+#include "ui_TRAddressItem.h"
+#include "ui_TRReturnAddressItem.h"
+#include "ui_TRTextItem.h"
 
 #include <QAction>
 #include <QDialog>
@@ -46,114 +48,112 @@ QString sizeTitle(double pointSize)
 
 } // namespace
 
-void TREditItemWindowController::textWindowDidLoad()
+TREditTextController::TREditTextController(const QString& windowNibName)
+    : TREditItemWindowController(windowNibName)
 {
-    if (_fontMenu) {
-        _fontMenu->clear();
-        _fontMenu->addItems(availableFontFamilies());
-        connect(_fontMenu, &QComboBox::activated, this, [this](int index) { menuChoiceChangeFont(_fontMenu, index); });
-    }
-    if (_fontSizeMenu)
-        connect(_fontSizeMenu, &QComboBox::activated, this, [this](int index) { menuChoiceChangeFont(_fontSizeMenu, index); });
-    if (_textView) {
-        _text = std::make_unique<TextStorage>();
-        _textView->setDocument(_text->document());
-        _text->document()->setDocumentMargin(5);
-        connect(_textView, &QTextEdit::cursorPositionChanged, this, [this] { textViewChanged(); });
-        connect(_textView, &QTextEdit::selectionChanged, this, [this] { textViewChanged(); });
-        // The preview follows typing as it follows the other controls; the
-        // live apply's own alignment change is no typing.
-        connect(_textView, &QTextEdit::textChanged, this, [this] {
-            if (_changingText != 0)
-                return;
-            ++_changingText;
-            handleItemAction(_textView);
-            --_changingText;
-        });
-    }
-    if (_fontStyleMenu) {
-        // Each time it opens, the menu shows what the selection's font can do and has.
-        _styleMenu = new QMenu(_fontStyleMenu);
-        _boldItem = _styleMenu->addAction(fnd::localizedString("Localizable", "Bold"));
-        _boldItem->setData(int(TRFontTraits::Bold));
-        _italicItem = _styleMenu->addAction(fnd::localizedString("Localizable", "Italic"));
-        _italicItem->setData(int(TRFontTraits::Italic));
-        _underlineItem = _styleMenu->addAction(fnd::localizedString("Localizable", "Underline"));
-        for (QAction* item : {_boldItem, _italicItem, _underlineItem})
-            item->setCheckable(true);
-        connect(_styleMenu, &QMenu::aboutToShow, this, [this] { preparePopUpMenu(); });
-        connect(_boldItem, &QAction::triggered, this, [this] { addFontTrait(TRFontTraits::Bold); });
-        connect(_italicItem, &QAction::triggered, this, [this] { addFontTrait(TRFontTraits::Italic); });
-        connect(_underlineItem, &QAction::triggered, this, [this] { underline(); });
-        _fontStyleMenu->setMenu(_styleMenu);
-    }
 }
 
-void TREditItemWindowController::getTextSettings(TRLabelItem& item)
+// The text view shows our storage's document: the view goes first.
+TREditTextController::~TREditTextController()
+{
+    deleteWindow();
+}
+
+void TREditTextController::textWindowDidLoad(const TRTextControls& controls)
+{
+    _c = controls;
+    watch({_c.horizontalAlignment, _c.verticalAlignment, _c.shrinksToFit, _c.wraps});
+    _c.fontMenu->clear();
+    _c.fontMenu->addItems(availableFontFamilies());
+    connect(_c.fontMenu, &QComboBox::activated, this, [this](int index) { menuChoiceChangeFont(_c.fontMenu, index); });
+    connect(_c.fontSizeMenu, &QComboBox::activated, this, [this](int index) { menuChoiceChangeFont(_c.fontSizeMenu, index); });
+    _text = std::make_unique<TextStorage>();
+    _c.textView->setDocument(_text->document());
+    _text->document()->setDocumentMargin(5);
+    connect(_c.textView, &QTextEdit::cursorPositionChanged, this, [this] { textViewChanged(); });
+    connect(_c.textView, &QTextEdit::selectionChanged, this, [this] { textViewChanged(); });
+    // The preview follows typing as it follows the other controls; the
+    // live apply's own alignment change is no typing.
+    connect(_c.textView, &QTextEdit::textChanged, this, [this] {
+        if (_changingText != 0)
+            return;
+        ++_changingText;
+        handleItemAction(_c.textView);
+        --_changingText;
+    });
+    // Each time it opens, the menu shows what the selection's font can do and has.
+    _styleMenu = new QMenu(_c.fontStyleMenu);
+    _boldItem = _styleMenu->addAction(fnd::localizedString("Localizable", "Bold"));
+    _boldItem->setData(int(TRFontTraits::Bold));
+    _italicItem = _styleMenu->addAction(fnd::localizedString("Localizable", "Italic"));
+    _italicItem->setData(int(TRFontTraits::Italic));
+    _underlineItem = _styleMenu->addAction(fnd::localizedString("Localizable", "Underline"));
+    for (QAction* item : {_boldItem, _italicItem, _underlineItem})
+        item->setCheckable(true);
+    connect(_styleMenu, &QMenu::aboutToShow, this, [this] { preparePopUpMenu(); });
+    connect(_boldItem, &QAction::triggered, this, [this] { addFontTrait(TRFontTraits::Bold); });
+    connect(_italicItem, &QAction::triggered, this, [this] { addFontTrait(TRFontTraits::Italic); });
+    connect(_underlineItem, &QAction::triggered, this, [this] { underline(); });
+    _c.fontStyleMenu->setMenu(_styleMenu);
+}
+
+void TREditTextController::getSettingsFromItem(TRLabelItem& item)
 {
     auto& text = static_cast<TRTextItem&>(item);
     const int alignment = text.alignment();
-    if (_text) {
-        const QSignalBlocker blocker(_textView);
+    {
+        const QSignalBlocker blocker(_c.textView);
         _text->setAttributedString(text.contents());
     }
     const QFont font = selectedFontInView();
-    selectFamily(_fontMenu, font);
-    selectTitle(_fontSizeMenu, sizeTitle(font.pointSizeF()));
-    selectButtonWithTag(_verticalAlignment, text.formatting() & 14);
-    selectButtonWithTag(_horizontalAlignment, alignment);
-    if (_wraps)
-        _wraps->setChecked(text.formatting() & 1);
-    if (_shrinksToFit)
-        _shrinksToFit->setChecked((text.formatting() & 16) != 0);
-    if (auto* address = dynamic_cast<TRAddressItem*>(&item); address && _nibName == QLatin1String("TRAddressItem"))
-        selectButtonWithTag(_barcodeLocation, address->barcodePosition());
+    selectFamily(_c.fontMenu, font);
+    selectTitle(_c.fontSizeMenu, sizeTitle(font.pointSizeF()));
+    selectButtonWithTag(_c.verticalAlignment, text.formatting() & 14);
+    selectButtonWithTag(_c.horizontalAlignment, alignment);
+    _c.wraps->setChecked(text.formatting() & 1);
+    _c.shrinksToFit->setChecked((text.formatting() & 16) != 0);
+    getKindSettings(text);
     handleItemAction(this);
 }
 
-void TREditItemWindowController::applyTextSettings(TRLabelItem& item)
+void TREditTextController::applySettingsToItem(TRLabelItem& item)
 {
     auto& text = static_cast<TRTextItem&>(item);
     // A place no cell offers (from a file) stays the item's own.
-    int formatting = _verticalAlignment && _verticalAlignment->checkedId() >= 0 ? _verticalAlignment->checkedId()
-                                                                               : (text.formatting() & 14);
-    if (_shrinksToFit && _shrinksToFit->isChecked())
+    int formatting = _c.verticalAlignment->checkedId() >= 0 ? _c.verticalAlignment->checkedId() : (text.formatting() & 14);
+    if (_c.shrinksToFit->isChecked())
         formatting |= 16;
-    if (_wraps && _wraps->isChecked())
+    if (_c.wraps->isChecked())
         formatting |= 1;
     text.setFormatting(formatting);
-    if (_text)
-        text.setContents(*_text);
-    if (auto* address = dynamic_cast<TRAddressItem*>(&item);
-        address && _nibName == QLatin1String("TRAddressItem") && _barcodeLocation && _barcodeLocation->checkedId() >= 0)
-        address->setBarcodePosition(_barcodeLocation->checkedId());
+    text.setContents(*_text);
+    applyKindSettings(text);
 }
 
-void TREditItemWindowController::textViewChanged()
+void TREditTextController::itemAction(QObject*)
 {
-    if (_nibName == QLatin1String("TRBarcodeItem")) {
-        if (_changingText == 0)
-            handleItemAction(_textView);
-        return;
-    }
-    if (!_text)
-        return;
+    if (_c.horizontalAlignment->checkedId() >= 0)
+        _text->setAlignment(_c.horizontalAlignment->checkedId());
+}
+
+void TREditTextController::textViewChanged()
+{
     const QFont font = selectedFontInView();
-    selectFamily(_fontMenu, font);
-    selectTitle(_fontSizeMenu, sizeTitle(font.pointSizeF()));
+    selectFamily(_c.fontMenu, font);
+    selectTitle(_c.fontSizeMenu, sizeTitle(font.pointSizeF()));
 }
 
 // ---- Text queries
 
-qsizetype TREditItemWindowController::queryCharacter() const
+qsizetype TREditTextController::queryCharacter() const
 {
-    if (!_text || _text->isEmpty())
+    if (_text->isEmpty())
         return -1;
-    const qsizetype start = _textView ? _textView->textCursor().selectionStart() : 0;
+    const qsizetype start = _c.textView->textCursor().selectionStart();
     return start < _text->length() ? start : 0;
 }
 
-QFont TREditItemWindowController::selectedFontInView() const
+QFont TREditTextController::selectedFontInView() const
 {
     const qsizetype at = queryCharacter();
     if (at >= 0) {
@@ -163,28 +163,26 @@ QFont TREditItemWindowController::selectedFontInView() const
     return fontWithFamily(QStringLiteral("Helvetica"), 0, 12);
 }
 
-bool TREditItemWindowController::underlineStateOfTextInView() const
+bool TREditTextController::underlineStateOfTextInView() const
 {
     const qsizetype at = queryCharacter();
     return at >= 0 && _text->attributesAt(at).underline != 0;
 }
 
-unsigned TREditItemWindowController::traitsOfSelectedFont() const
+unsigned TREditTextController::traitsOfSelectedFont() const
 {
     const unsigned traits = traitsOfFont(selectedFontInView());
     return traits | ((traits & TRFontTraits::Unitalic) ? 0 : TRFontTraits::Italic);
 }
 
-unsigned TREditItemWindowController::availableTraitsOfSelectedFont() const
+unsigned TREditTextController::availableTraitsOfSelectedFont() const
 {
     const unsigned traits = availableTraitsOfFont(selectedFontInView());
     return traits | ((traits & TRFontTraits::Unitalic) ? 0 : TRFontTraits::Italic);
 }
 
-void TREditItemWindowController::preparePopUpMenu()
+void TREditTextController::preparePopUpMenu()
 {
-    if (!_styleMenu)
-        return;
     const unsigned available = availableTraitsOfSelectedFont();
     const unsigned current = traitsOfSelectedFont();
     for (QAction* item : {_boldItem, _italicItem}) {
@@ -197,9 +195,9 @@ void TREditItemWindowController::preparePopUpMenu()
 
 // ---- Font and style changes
 
-void TREditItemWindowController::convertSelectionRuns(const std::function<TextAttributes(const TextAttributes&)>& convert)
+void TREditTextController::convertSelectionRuns(const std::function<TextAttributes(const TextAttributes&)>& convert)
 {
-    const QTextCursor cursor = _textView->textCursor();
+    const QTextCursor cursor = _c.textView->textCursor();
     const qsizetype start = cursor.selectionStart();
     const qsizetype end = std::min<qsizetype>(cursor.selectionEnd(), _text->length());
     // Each run of the selection keeps its own attributes, converted.
@@ -218,7 +216,7 @@ void TREditItemWindowController::convertSelectionRuns(const std::function<TextAt
     _text->endEditing();
 }
 
-void TREditItemWindowController::addFontTrait(int trait)
+void TREditTextController::addFontTrait(int trait)
 {
     const unsigned t = unsigned(trait);
     const unsigned current = traitsOfSelectedFont();
@@ -233,12 +231,10 @@ void TREditItemWindowController::addFontTrait(int trait)
     changeFont();
 }
 
-void TREditItemWindowController::changeFont()
+void TREditTextController::changeFont()
 {
-    if (!_text || !_textView)
-        return;
     const unsigned trait = _newFontTraits;
-    if (_textView->textCursor().hasSelection()) {
+    if (_c.textView->textCursor().hasSelection()) {
         convertSelectionRuns([trait](const TextAttributes& a) {
             TextAttributes converted = a;
             converted.font = fontWithTrait(a.font.value_or(fontWithFamily(QStringLiteral("Helvetica"), 0, 12)), trait);
@@ -247,22 +243,20 @@ void TREditItemWindowController::changeFont()
     } else if (!_text->isEmpty()) {
         _text->setFont(fontWithTrait(selectedFontInView(), trait));
     }
-    handleItemAction(_fontStyleMenu);
+    handleItemAction(_c.fontStyleMenu);
 }
 
-void TREditItemWindowController::menuChoiceChangeFont(QComboBox* menu, int index)
+void TREditTextController::menuChoiceChangeFont(QComboBox* menu, int index)
 {
     _newFontFamily.reset();
     _newFontSize = 0;
     if (!menu || index < 0)
         return;
-    if (menu == _fontMenu)
+    if (menu == _c.fontMenu)
         _newFontFamily = menu->itemText(index);
-    else if (menu == _fontSizeMenu)
+    else if (menu == _c.fontSizeMenu)
         _newFontSize = int(numberFromText(menu->itemText(index)));
-    if (!_text || !_textView)
-        return;
-    if (_textView->textCursor().hasSelection()) {
+    if (_c.textView->textCursor().hasSelection()) {
         convertSelectionRuns([this](const TextAttributes& a) { return convertAttributes(a); });
     } else if (!_text->isEmpty()) {
         _text->setAttributes(convertAttributes(_text->attributesAt(0)), 0, _text->length());
@@ -270,7 +264,7 @@ void TREditItemWindowController::menuChoiceChangeFont(QComboBox* menu, int index
     handleItemAction(menu);
 }
 
-TextAttributes TREditItemWindowController::convertAttributes(const TextAttributes& attributes) const
+TextAttributes TREditTextController::convertAttributes(const TextAttributes& attributes) const
 {
     TextAttributes converted = attributes;
     QFont font = attributes.font.value_or(fontWithFamily(QStringLiteral("Helvetica"), 0, 12));
@@ -282,12 +276,106 @@ TextAttributes TREditItemWindowController::convertAttributes(const TextAttribute
     return converted;
 }
 
-void TREditItemWindowController::underline()
+void TREditTextController::underline()
 {
-    if (!_text || _text->isEmpty())
+    if (_text->isEmpty())
         return;
     TextAttributes attributes = _text->attributesAt(0);
     attributes.underline = attributes.underline != 0 ? 0 : 1;
     _text->setAttributes(attributes, 0, _text->length());
-    handleItemAction(_fontStyleMenu);
+    handleItemAction(_c.fontStyleMenu);
+}
+
+// ---- The kinds
+
+namespace {
+
+template <class Ui>
+TRTextControls textControlsOf(const Ui& ui)
+{
+    return {ui._textView,           ui._fontMenu,          ui._fontSizeMenu, ui._fontStyleMenu,
+            ui._horizontalAlignment, ui._verticalAlignment, ui._shrinksToFit, ui._wraps};
+}
+
+} // namespace
+
+TREditTextItemController::TREditTextItemController()
+    : TREditTextController(QStringLiteral("TRTextItem"))
+    , _ui(std::make_unique<Ui::TRTextItem>())
+{
+    _ui->setupUi(window());
+    windowDidLoad(_ui->_customView, _ui->_okButton, _ui->cancelButton);
+    _serial = std::make_unique<TREditItemSerialization>(*this, _ui->_serialization, _ui->_serializationSetup);
+    textWindowDidLoad(textControlsOf(*_ui));
+}
+
+TREditTextItemController::~TREditTextItemController() = default;
+
+QDialog* TREditTextItemController::serializationWindow() const
+{
+    return _serial->window();
+}
+
+void TREditTextItemController::getSettingsFromItem(TRLabelItem& item)
+{
+    _serial->getSettings(static_cast<TRTextItem&>(item));
+    TREditTextController::getSettingsFromItem(item);
+}
+
+void TREditTextItemController::applySettingsToItem(TRLabelItem& item)
+{
+    TREditTextController::applySettingsToItem(item);
+    _serial->applySettings(static_cast<TRTextItem&>(item));
+}
+
+void TREditTextItemController::controlTextDidChange(QObject* field)
+{
+    _serial->fieldChanged(field);
+    TREditTextController::controlTextDidChange(field);
+}
+
+void TREditTextItemController::itemAction(QObject* sender)
+{
+    TREditTextController::itemAction(sender);
+    _serial->updateEnabled();
+}
+
+void TREditTextItemController::revertSubSheet(QDialog*, TRLabelItem& copy, const TRLabelItem& before)
+{
+    TREditItemSerialization::revert(static_cast<TRTextItem&>(copy), static_cast<const TRTextItem&>(before));
+}
+
+TREditReturnAddressItemController::TREditReturnAddressItemController()
+    : TREditTextController(QStringLiteral("TRReturnAddressItem"))
+    , _ui(std::make_unique<Ui::TRReturnAddressItem>())
+{
+    _ui->setupUi(window());
+    windowDidLoad(_ui->_customView, _ui->_okButton, _ui->cancelButton);
+    textWindowDidLoad(textControlsOf(*_ui));
+}
+
+TREditReturnAddressItemController::~TREditReturnAddressItemController() = default;
+
+TREditAddressItemController::TREditAddressItemController()
+    : TREditTextController(QStringLiteral("TRAddressItem"))
+    , _ui(std::make_unique<Ui::TRAddressItem>())
+{
+    _ui->setupUi(window());
+    windowDidLoad(_ui->_customView, _ui->_okButton, _ui->cancelButton);
+    watch({_ui->_barcodeLocation});
+    textWindowDidLoad(textControlsOf(*_ui));
+}
+
+TREditAddressItemController::~TREditAddressItemController() = default;
+
+void TREditAddressItemController::getKindSettings(TRTextItem& item)
+{
+    if (auto* address = dynamic_cast<TRAddressItem*>(&item))
+        selectButtonWithTag(_ui->_barcodeLocation, address->barcodePosition());
+}
+
+void TREditAddressItemController::applyKindSettings(TRTextItem& item)
+{
+    if (auto* address = dynamic_cast<TRAddressItem*>(&item); address && _ui->_barcodeLocation->checkedId() >= 0)
+        address->setBarcodePosition(_ui->_barcodeLocation->checkedId());
 }

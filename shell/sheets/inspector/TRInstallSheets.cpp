@@ -14,8 +14,9 @@
 void TRShellItemInspector::beginSheet(QWidget* window, const std::shared_ptr<TRLabelItem>& item, bool isNewItem,
                                       std::function<void(int)> didEnd)
 {
-    auto* controller = item ? new TREditItemWindowController(item->className()) : nullptr;
-    if (!controller || !controller->window() || !controller->setLabelItemBeingEdited(item)) {
+    TREditItemWindowController* controller =
+        item ? TREditItemWindowController::controllerForClass(item->className()).release() : nullptr;
+    if (!controller || !controller->setLabelItemBeingEdited(item)) {
         delete controller;
         fnd::NotificationCenter::defaultCenter().post(
             TRErrorNotification, fnd::localizedString("Localizable", "The item cannot be edited."),

@@ -1,6 +1,6 @@
 // Small pieces the sheets share: the tags their buttons carry (a "tag"
-// property set in the layout, also the ids within their button groups), the
-// outlets found by object name, and reading typed numbers.
+// property set in the layout, also the ids within their button groups) and
+// reading typed numbers.
 #pragma once
 
 #include <QButtonGroup>
@@ -16,13 +16,6 @@ void takeButtonTags(QWidget* root);
 
 // Selects the group's button with the tag; with none, no button is checked.
 void selectButtonWithTag(QButtonGroup* group, int tag);
-
-// The outlet of that object name, or null when the layout has none.
-template <class T>
-T* outlet(QWidget* root, const char* name)
-{
-    return root ? root->findChild<T*>(QString::fromLatin1(name)) : nullptr;
-}
 
 // The typed text read as a number in the locale's symbols (the C form also
 // counts); text that is no number, or no finite one, reads as 0.

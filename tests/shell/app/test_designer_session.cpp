@@ -62,7 +62,9 @@ protected:
         QString errors;
     };
     // The program started as the desktop starts it, in the home folder.
-    Run startSecond(const QStringList& arguments, const QString& busAddress, int waitMs = 20000)
+    // Waits for the second start to end, or with `standingAlone` until it says it stands alone and
+    // then a little longer, so a slow start is not taken for one that stays.
+    Run startSecond(const QStringList& arguments, const QString& busAddress, bool standingAlone = false)
     {
         QProcess second;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -78,13 +80,21 @@ protected:
         EXPECT_TRUE(second.waitForStarted());
         Run run;
         // This process answers the hand-over: keep its event loop turning.
-        run.ended = QTest::qWaitFor([&] { return second.state() == QProcess::NotRunning; }, waitMs);
+        if (standingAlone) {
+            QTest::qWaitFor([&] {
+                run.errors += QString::fromUtf8(second.readAllStandardError());
+                return second.state() == QProcess::NotRunning || run.errors.contains("no D-Bus session bus");
+            }, 60000);
+            run.ended = QTest::qWaitFor([&] { return second.state() == QProcess::NotRunning; }, 1000);
+        } else {
+            run.ended = QTest::qWaitFor([&] { return second.state() == QProcess::NotRunning; }, 20000);
+        }
         if (!run.ended) {
             second.kill();
             second.waitForFinished();
         }
         run.exitCode = second.exitStatus() == QProcess::NormalExit ? second.exitCode() : -1;
-        run.errors = QString::fromUtf8(second.readAllStandardError());
+        run.errors += QString::fromUtf8(second.readAllStandardError());
         return run;
     }
 
@@ -174,7 +184,7 @@ TEST_F(SessionTest, BadFilesOfASecondStartAreReportedByTheRunningDesigner)
 TEST_F(SessionTest, WithoutASessionBusEachStartStandsAlone)
 {
     runDesigner();
-    Run run = startSecond({}, "unix:path=" + home.filePath("no-bus"), 3000);
+    Run run = startSecond({}, "unix:path=" + home.filePath("no-bus"), true);
     EXPECT_FALSE(run.ended) << "the designer ended without a bus: " << run.errors.toStdString();
     EXPECT_TRUE(run.errors.contains("no D-Bus session bus")) << run.errors.toStdString();
 }

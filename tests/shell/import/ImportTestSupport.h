@@ -1,6 +1,6 @@
 // Shared pieces of the import and record tests: private settings, a label
-// with field tokens behind a stand-in document controller, and the error
-// reports posted meanwhile.
+// with field tokens behind a stand-in document controller, the error reports
+// posted meanwhile, what a people list shows, and stand-in contact agents.
 #pragma once
 
 #include "NotificationCenter.h"
@@ -10,6 +10,8 @@
 #include "TRTextItem.h"
 #include "UserDefaults.h"
 
+#include <QFile>
+#include <QListWidget>
 #include <QStyleOptionViewItem>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -38,6 +40,37 @@ inline void clickTickBox(QTableView* view, int row)
     option.features |= QStyleOptionViewItem::HasCheckIndicator;
     const QRect box = view->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, view);
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, box.center());
+}
+
+// What a people list shows: the names column of its table, the rows of its
+// group list.
+inline QStringList shownNames(const QTableView* people)
+{
+    QStringList names;
+    for (int row = 0; row < people->model()->rowCount(); ++row)
+        names << people->model()->index(row, 1).data().toString();
+    return names;
+}
+
+inline QStringList listedNames(const QListWidget* list)
+{
+    QStringList names;
+    for (int row = 0; row < list->count(); ++row)
+        names << list->item(row)->text();
+    return names;
+}
+
+// A stand-in contact agent at path, the shell script's body, made the one
+// the importer runs.
+inline QString useStandInAgent(const QString& path, const QByteArray& body)
+{
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("#!/bin/sh\n" + body + "\n");
+    file.close();
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("TRV_CONTACT_AGENT", path.toUtf8());
+    return path;
 }
 
 struct PostedError {

@@ -46,21 +46,8 @@ protected:
     static void chooseGroup(int row) { child<QListWidget>("_groupList")->setCurrentRow(row); }
     static void click(const char* button) { QTest::mouseClick(child<QPushButton>(button), Qt::LeftButton); }
 
-    static QStringList shownNames()
-    {
-        QStringList names;
-        for (int row = 0; row < people()->model()->rowCount(); ++row)
-            names << people()->model()->index(row, 1).data().toString();
-        return names;
-    }
-    static QStringList groupNames()
-    {
-        QStringList names;
-        auto* list = child<QListWidget>("_groupList");
-        for (int row = 0; row < list->count(); ++row)
-            names << list->item(row)->text();
-        return names;
-    }
+    static QStringList shownNames() { return ::shownNames(people()); }
+    static QStringList groupNames() { return listedNames(child<QListWidget>("_groupList")); }
     static QStringList importedFirstNames()
     {
         QStringList names;

@@ -1,6 +1,7 @@
 // How the Entourage importer runs the contact agent, with stand-in agents
 // that misbehave: the check, time-outs, floods, bad answers, and the alert.
 // No agent here ever passes the check, so no shared importer is made.
+#include "ImportTestSupport.h"
 #include "TREntourageImportController.h"
 
 #include <QElapsedTimer>
@@ -38,14 +39,7 @@ protected:
     // An agent that is the shell script's body, made current.
     QString useAgent(const QByteArray& body)
     {
-        const QString path = dir.filePath(QStringLiteral("agent%1").arg(++agents));
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("#!/bin/sh\n" + body + "\n");
-        file.close();
-        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        qputenv("TRV_CONTACT_AGENT", path.toUtf8());
-        return path;
+        return useStandInAgent(dir.filePath(QStringLiteral("agent%1").arg(++agents)), body);
     }
 
     QTemporaryDir dir;

@@ -28,14 +28,8 @@ protected:
     // An agent that notes each question in a log, then runs the body.
     void useAgent(const QByteArray& body)
     {
-        const QString path = dir.filePath(QStringLiteral("agent%1").arg(++agents));
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("#!/bin/sh\necho \"$1\" >> '" + log().toUtf8() + "'\n"
-                   "[ \"$1\" = initCheck ] && { printf OK; exit 0; }\n" + body + "\n");
-        file.close();
-        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        qputenv("TRV_CONTACT_AGENT", path.toUtf8());
+        useStandInAgent(dir.filePath(QStringLiteral("agent%1").arg(++agents)),
+                        "echo \"$1\" >> '" + log().toUtf8() + "'\n[ \"$1\" = initCheck ] && { printf OK; exit 0; }\n" + body);
     }
     QString log() const { return dir.filePath(QStringLiteral("questions.log")); }
     // The questions asked since the last call, in order.

@@ -50,21 +50,8 @@ protected:
     static void chooseCategory(int row) { child<QListWidget>("_categoryList")->setCurrentRow(row); }
     static void click(const char* button) { QTest::mouseClick(child<QPushButton>(button), Qt::LeftButton); }
 
-    static QStringList shownNames()
-    {
-        QStringList names;
-        for (int row = 0; row < contacts()->model()->rowCount(); ++row)
-            names << contacts()->model()->index(row, 1).data().toString();
-        return names;
-    }
-    static QStringList categoryNames()
-    {
-        QStringList names;
-        auto* list = child<QListWidget>("_categoryList");
-        for (int row = 0; row < list->count(); ++row)
-            names << list->item(row)->text();
-        return names;
-    }
+    static QStringList shownNames() { return ::shownNames(contacts()); }
+    static QStringList categoryNames() { return listedNames(child<QListWidget>("_categoryList")); }
 
     OfficeSyncFolder office;
     QStringList alerts;

@@ -229,15 +229,18 @@ TEST_F(FileImportRoad, BadFilesReportAndEndWithZero)
         const char* name;
         QString path;
         QString message;
+        QString details;
     };
     const Case cases[] = {
-        {"one line", writeFile("one.txt", "FirstName\tLastName\r\n"), noData},
-        {"empty", writeFile("empty.txt", ""), noData},
-        {"binary", writeFile("bin.txt", QByteArray("A\0\tB\nC\0\tD\n", 10)), noData},
-        {"folder", dir.path(), noData},
-        {"missing", dir.filePath("gone.txt"), noData},
-        {"a device", "/dev/zero", noData},
-        {"too large", big.fileName(), "The file is too large to import."},
+        {"one line", writeFile("one.txt", "FirstName\tLastName\r\n"), noData, explanation},
+        {"empty", writeFile("empty.txt", ""), noData, explanation},
+        {"binary", writeFile("bin.txt", QByteArray("A\0\tB\nC\0\tD\n", 10)), noData, explanation},
+        {"folder", dir.path(), noData, explanation},
+        // Gone since the panel chose it: the system's reason is given.
+        {"missing", dir.filePath("gone.txt"), noData,
+         "The file \"gone.txt\" could not be opened: No such file or directory."},
+        {"a device", "/dev/zero", noData, explanation},
+        {"too large", big.fileName(), "The file is too large to import.", "The file \"big.txt\" is larger than 64 MB."},
     };
     for (const Case& c : cases) {
         errors.clear();
@@ -247,11 +250,7 @@ TEST_F(FileImportRoad, BadFilesReportAndEndWithZero)
         EXPECT_EQ(ends, std::vector<int>{0}) << c.name;
         ASSERT_EQ(errors.size(), 1u) << c.name;
         EXPECT_EQ(errors[0].message, c.message) << c.name;
-        if (c.message == noData) {
-            EXPECT_EQ(errors[0].details, explanation) << c.name;
-        } else {
-            EXPECT_EQ(errors[0].details, "The file \"big.txt\" is larger than 64 MB.");
-        }
+        EXPECT_EQ(errors[0].details, c.details) << c.name;
         // Nothing of an earlier import is offered again.
         EXPECT_TRUE(importer().importedRecords().isEmpty()) << c.name;
     }

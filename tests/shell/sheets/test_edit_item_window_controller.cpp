@@ -9,6 +9,8 @@
 #include "TRBarcodeFonts.h"
 #include "TRBarcodeItem.h"
 #include "TRDocument.h"
+#include "TREditItemBarcode.h"
+#include "TREditItemText.h"
 #include "TRFontService.h"
 #include "TRFrameItem.h"
 #include "TRImageItem.h"
@@ -89,7 +91,7 @@ public:
     TREditItemWindowController& open(const std::shared_ptr<TRLabelItem>& item)
     {
         item->setDocument(document.get());
-        controller = std::make_unique<TREditItemWindowController>(item->className());
+        controller = TREditItemWindowController::controllerForClass(item->className());
         EXPECT_TRUE(controller->setLabelItemBeingEdited(item));
         controller->window()->setParent(&parent, controller->window()->windowFlags() | Qt::Sheet);
         controller->window()->open();
@@ -118,6 +120,10 @@ public:
         QTest::keyClick(field, Qt::Key_Backspace);
         QTest::keyClicks(field, text);
     }
+    // The controller of the kind being edited.
+    template <class Kind>
+    Kind& kind() const { return dynamic_cast<Kind&>(*controller); }
+    TREditTextController& text() const { return kind<TREditTextController>(); }
     TRBarcodeItem& copyBarcode() const { return static_cast<TRBarcodeItem&>(*controller->labelItemCopy()); }
 
     std::unique_ptr<TRDocument> document;
@@ -245,7 +251,7 @@ TEST_F(InspectorTest, PreviewFitsTheCopyAndDrawsAsOnScreen)
     };
     for (const auto& row : rows) {
         auto item = std::make_shared<TRFrameItem>(row.bounds);
-        controller = std::make_unique<TREditItemWindowController>("TRFrameItem");
+        controller = TREditItemWindowController::controllerForClass("TRFrameItem");
         controller->preview()->setFixedSize(100, 100);
         ASSERT_TRUE(controller->setLabelItemBeingEdited(item));
         EXPECT_EQ(controller->preview()->boundsRect().size, row.shown);
@@ -261,14 +267,14 @@ TEST_F(InspectorTest, StyleMenuAndTraits)
     item->setContents(TextStorage("Hello", {fontWithFamily("DejaVu Sans", TRBoldFontMask, 12), {}, 0, {}}));
     open(item);
     // Bold on bold asks for unbold; the regular face then asks for bold again.
-    controller->addFontTrait(TRFontTraits::Bold);
-    EXPECT_EQ(controller->tag(), TRFontTraits::Unbold);
-    EXPECT_FALSE(controller->selectedFontInView().bold());
-    controller->addFontTrait(TRFontTraits::Bold);
-    EXPECT_EQ(controller->tag(), TRFontTraits::Bold);
+    text().addFontTrait(TRFontTraits::Bold);
+    EXPECT_EQ(text().tag(), TRFontTraits::Unbold);
+    EXPECT_FALSE(text().selectedFontInView().bold());
+    text().addFontTrait(TRFontTraits::Bold);
+    EXPECT_EQ(text().tag(), TRFontTraits::Bold);
     // An upright face shows Italic unchecked (its mask holds unitalic).
-    emit controller->styleMenu()->aboutToShow();
-    const QList<QAction*> items = controller->styleMenu()->actions();
+    emit text().styleMenu()->aboutToShow();
+    const QList<QAction*> items = text().styleMenu()->actions();
     EXPECT_TRUE(items[0]->isChecked());
     EXPECT_FALSE(items[1]->isChecked());
     EXPECT_FALSE(items[2]->isChecked());
@@ -278,7 +284,7 @@ TEST_F(InspectorTest, StyleMenuAndTraits)
     mixed.setAttributes({fontWithFamily("DejaVu Serif", 0, 20), {}, 0, {}}, 1, 1);
     item->setContents(mixed);
     open(item);
-    controller->underline();
+    text().underline();
     click(w(), "_okButton");
     EXPECT_EQ(item->contents().runs().size(), 1);
     EXPECT_EQ(item->contents().attributesAt(1).underline, 0);
@@ -299,8 +305,8 @@ TEST_F(InspectorTest, StyleMenuAndTraits)
     // Empty text: Helvetica 12, not underlined.
     item->setContents(QString());
     open(item);
-    EXPECT_EQ(controller->selectedFontInView().pointSizeF(), 12);
-    EXPECT_FALSE(controller->underlineStateOfTextInView());
+    EXPECT_EQ(text().selectedFontInView().pointSizeF(), 12);
+    EXPECT_FALSE(text().underlineStateOfTextInView());
 }
 
 TEST_F(InspectorTest, AFamilyTheSystemLacksOffersTheStylesOfTheFaceThatDrawsIt)
@@ -313,13 +319,13 @@ TEST_F(InspectorTest, AFamilyTheSystemLacksOffersTheStylesOfTheFaceThatDrawsIt)
     auto item = std::make_shared<TRTextItem>(fnd::makeRect(0, 0, 120, 40));
     item->setContents(TextStorage("Hello", {helvetica, {}, 0, {}}));
     open(item);
-    emit controller->styleMenu()->aboutToShow();
-    QAction* bold = controller->styleMenu()->actions()[0];
+    emit text().styleMenu()->aboutToShow();
+    QAction* bold = text().styleMenu()->actions()[0];
     EXPECT_TRUE(bold->isEnabled());
     EXPECT_FALSE(bold->isChecked());
     bold->trigger();
-    EXPECT_TRUE(controller->selectedFontInView().bold());
-    emit controller->styleMenu()->aboutToShow();
+    EXPECT_TRUE(text().selectedFontInView().bold());
+    emit text().styleMenu()->aboutToShow();
     EXPECT_TRUE(bold->isChecked());
 }
 
@@ -341,7 +347,7 @@ TEST_F(InspectorTest, SerialNumbering)
     item->setIsSerialized(true);
     open(item);
     click(w(), "_serializationSetup");
-    QDialog* sheet = controller->serializationWindow();
+    QDialog* sheet = kind<TREditTextItemController>().serializationWindow();
     ASSERT_TRUE(sheet->isVisible());
     typeField("_serializationStart", "41");
     EXPECT_EQ(static_cast<TRTextItem&>(*controller->labelItemCopy()).serializationStart(), 41);
@@ -432,7 +438,7 @@ TEST_F(InspectorTest, BarcodeSymbologiesAndOptions)
     // Options sub-sheet: revert applies at once, Cancel takes it back.
     pick("_symbologyMenu", "Code 39");
     click(w(), "_barcodeOptionsButton");
-    QDialog* options = controller->barcodeOptionsWindow();
+    QDialog* options = kind<TREditBarcodeItemController>().barcodeOptionsWindow();
     ASSERT_TRUE(options->isVisible());
     pick("_barWidthRatio", "3.0");
     EXPECT_EQ(copyBarcode().barWidthRatio(), 3.0f);
@@ -494,8 +500,8 @@ TEST_F(InspectorTest, EscapeIsCancelForTheInspectorAndItsSubSheets)
     open(item).setDidEnd([&codes](int code) { codes.push_back(code); });
     click(w(), "_barcodeOptionsButton");
     pick("_barWidthRatio", "3.0");
-    QTest::keyClick(controller->barcodeOptionsWindow(), Qt::Key_Escape);
-    EXPECT_FALSE(controller->barcodeOptionsWindow()->isVisible());
+    QTest::keyClick(kind<TREditBarcodeItemController>().barcodeOptionsWindow(), Qt::Key_Escape);
+    EXPECT_FALSE(kind<TREditBarcodeItemController>().barcodeOptionsWindow()->isVisible());
     EXPECT_EQ(copyBarcode().barWidthRatio(), 2.0f);
     EXPECT_TRUE(codes.empty());
     pick("_symbologyMenu", "EAN-13");

@@ -2,9 +2,11 @@
 // frame kept between runs.
 #include "WindowTestSupport.h"
 
+#include "LocalizedStrings.h"
 #include "NotificationCenter.h"
 #include "TRNotifications.h"
 #include "TRTextEditor.h"
+#include "TRWindowCommandTable.h"
 #include "TRWindowFrame.h"
 #include "UserDefaults.h"
 
@@ -13,11 +15,13 @@
 #include <QDropEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QScreen>
 #include <QSlider>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QToolBar>
 
 namespace {
 
@@ -463,6 +467,64 @@ TEST_F(WindowTest, EveryStandardCommandHasItsKeys)
     }
     EXPECT_FALSE(window->commandAction("addFontTrait:", TRBoldFontMask)->shortcut().isEmpty());
     EXPECT_FALSE(window->commandAction("addFontTrait:", TRItalicFontMask)->shortcut().isEmpty());
+}
+
+// Each command is defined once: every menu and tool bar item names a command
+// of the table, every item of the table shows in the menus as written there,
+// and every command has someone to take it.
+TEST_F(WindowTest, EveryMenuItemIsACommandOfTheTableAndEveryCommandIsInTheMenus)
+{
+    using Command = TRWindowController::Command;
+    QList<QAction*> inMenus, shown;
+    for (QAction* top : window->menuBar()->actions())
+        if (QMenu* menu = top->menu())
+            inMenus << menu->actions();
+    shown = inMenus;
+    for (QToolBar* bar : window->findChildren<QToolBar*>())
+        shown << bar->actions();
+    for (QAction* action : shown)
+        if (!action->isSeparator())
+            EXPECT_TRUE(TRWindowController::commandNamed(action->property("command").toString()))
+                << qPrintable(action->text()) << " names " << qPrintable(action->property("command").toString());
+
+    QStringList names;
+    for (const Command& row : TRWindowController::commandTable()) {
+        const QString name = row.name;
+        EXPECT_FALSE(names.contains(name)) << qPrintable(name) << " is defined twice";
+        names << name;
+        EXPECT_TRUE(row.canvas || row.windowPerforms || row.byHandler) << qPrintable(name) << " is taken by nobody";
+        EXPECT_FALSE(row.items.empty()) << qPrintable(name);
+        for (const Command::Item& item : row.items) {
+            const auto found = std::find_if(inMenus.begin(), inMenus.end(), [&](QAction* action) {
+                return action->property("command").toString() == name && action->data() == item.data;
+            });
+            ASSERT_NE(found, inMenus.end()) << qPrintable(name) << " " << item.title;
+            if (name != TRCommand::Undo && name != TRCommand::Redo) // these carry the action's name
+                EXPECT_EQ((*found)->text(), fnd::localizedString("Localizable", item.title));
+            EXPECT_EQ((*found)->shortcut(), item.keys.sequence()) << item.title;
+            EXPECT_EQ((*found)->isCheckable(), row.checkable) << item.title;
+        }
+    }
+}
+
+// A handler under a name no command has is refused aloud instead of doing nothing.
+TEST_F(WindowTest, AHandlerForAMisspeltCommandIsRefusedAloud)
+{
+    static QStringList criticals;
+    criticals.clear();
+    const QtMessageHandler before = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+        if (type == QtCriticalMsg)
+            criticals << text;
+    });
+    int printed = 0;
+    window->setCommandHandler("printDocumnet:", [&] { ++printed; });
+    window->setCommandHandler("copy:", [&] { ++printed; }); // a command the views take, not a handler
+    qInstallMessageHandler(before);
+    ASSERT_EQ(criticals.size(), 2);
+    EXPECT_TRUE(criticals[0].contains("printDocumnet:"));
+    EXPECT_FALSE(window->validateCommand("printDocument:"));
+    EXPECT_FALSE(window->performCommand("printDocumnet:"));
+    EXPECT_EQ(printed, 0);
 }
 
 // Whatever sheet or alert ends over the window, the keyboard focus comes
