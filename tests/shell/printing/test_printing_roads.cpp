@@ -64,6 +64,28 @@ protected:
     }
     static TRPrintingWindowController& sheets() { return TRPrintingWindowController::sharedController(); }
 
+    // A second document window on a label of its own, with the Print command.
+    struct OtherWindow {
+        explicit OtherWindow(PrintingRoadTest& test)
+        {
+            label->addWindowController(window);
+            window->setDocument(label);
+            test.addFieldItem(label);
+            TRInstallPrintingCommands(*window);
+            window->show();
+        }
+        // Closed for good: it takes the windows hung on it down with it.
+        void close()
+        {
+            window->setDocument(nullptr);
+            label.reset();
+            window.reset();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        std::shared_ptr<TRWindowController> window = std::make_shared<TRWindowController>();
+        std::shared_ptr<TRDocument> label = std::make_shared<TRDocument>(fnd::Size{1.5f, 1.0f}, fnd::Size{0.1f, 0.1f}, 0);
+    };
+
     void addRecords(int count, std::initializer_list<int> marked)
     {
         QList<QVariantMap> records;
@@ -624,23 +646,14 @@ TEST_F(PrintingRoadTest, AnOlderRunsAlertLeavesTheNextRunsErrorsAsked)
 // window's printing builds its own and prints as before.
 TEST_F(PrintingRoadTest, ThePrintingWindowsGoWithTheirDocumentWindow)
 {
-    auto other = std::make_shared<TRWindowController>();
-    auto otherLabel = std::make_shared<TRDocument>(fnd::Size{1.5f, 1.0f}, fnd::Size{0.1f, 0.1f}, 0);
-    otherLabel->addWindowController(other);
-    other->setDocument(otherLabel);
-    addFieldItem(otherLabel);
-    TRInstallPrintingCommands(*other);
-    other->show();
-    ASSERT_TRUE(other->performCommand("printDocument:"));
+    OtherWindow other(*this);
+    ASSERT_TRUE(other.window->performCommand("printDocument:"));
     confirm("2");
     ASSERT_TRUE(runDone());
     EXPECT_EQ(printer->labels().size(), 2u);
     const QPointer<QDialog> windows[] = {sheets().sheet(), sheets().processingWindow(), sheets().progressWindow()};
 
-    other->setDocument(nullptr);
-    otherLabel.reset();
-    other.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    other.close();
     for (const QPointer<QDialog>& w : windows)
         EXPECT_TRUE(w.isNull());
 
@@ -648,6 +661,27 @@ TEST_F(PrintingRoadTest, ThePrintingWindowsGoWithTheirDocumentWindow)
     ASSERT_TRUE(runDone());
     EXPECT_EQ(printer->labels().size(), 3u);
     EXPECT_EQ(sheets().progressWindow()->parentWidget(), window.get());
+}
+
+// The error's alert outlives the document window it was asked on: its Retry
+// still runs the queue, and touches none of the windows that went.
+TEST_F(PrintingRoadTest, AnAlertAnsweredAfterItsWindowWentRetriesTheRun)
+{
+    OtherWindow other(*this);
+    ASSERT_TRUE(scripted(*printer, "no-labels\n"));
+    ASSERT_TRUE(other.window->performCommand("printDocument:"));
+    confirm("1");
+    ASSERT_TRUE(spinUntil([&] { return !presenter.shown.empty() && !printer->isOpen(); }));
+    const QPointer<QDialog> progress = sheets().progressWindow();
+    other.close();
+    ASSERT_TRUE(progress.isNull());
+
+    printer->setScript({});
+    recorder.events.clear();
+    presenter.shown.back().didEnd(1); // Retry
+    ASSERT_TRUE(spinUntil([&] { return recorder.last("Finished") && !printer->isOpen(); }));
+    EXPECT_EQ(printer->labels().size(), 1u);
+    EXPECT_EQ(presenter.shown.size(), 1u);
 }
 
 TEST_F(PrintingRoadTest, NothingMarkedOrNoPrinterIsReported)
