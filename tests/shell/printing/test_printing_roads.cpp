@@ -517,18 +517,21 @@ TEST_F(PrintingRoadTest, APrinterPluggedBackKeepsTheQueueOfItsRun)
 
     printer->setBusyAfterLabel(10);
     presenter.shown.back().didEnd(1); // Retry
-    ASSERT_TRUE(spinUntil([&] { return printer->labels().size() == 1; }));
+    // However many labels went out before the Cancel, once it is pressed
+    // none but the label on its way can follow.
+    ASSERT_TRUE(spinUntil([&] { return !printer->labels().empty(); }));
     QTest::mouseClick(sheets().progressCancelButton(), Qt::LeftButton);
     ASSERT_FALSE(sheets().progressWindow()->isVisible());
+    const std::size_t outAtCancel = printer->labels().size();
     recorder.events.clear();
     window->tabView()->setCurrentIndex(0);
     printWithCopies("2");
     ASSERT_TRUE(runDone());
     EXPECT_EQ(recorder.names().count("Error"), 0);
-    // The label cancelled with the printer, perhaps the next one if it had
-    // begun to go out by then, and the two of the new run.
-    EXPECT_GE(printer->labels().size(), 3u);
-    EXPECT_LE(printer->labels().size(), 4u);
+    // The labels out by the Cancel, perhaps the one on its way then, and the
+    // two of the new run.
+    EXPECT_GE(printer->labels().size(), outAtCancel + 2);
+    EXPECT_LE(printer->labels().size(), outAtCancel + 3);
     EXPECT_EQ(presenter.shown.size(), 1u);
 }
 
