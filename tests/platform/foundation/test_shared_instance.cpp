@@ -1,3 +1,5 @@
+// The one shared instance: made on first use, the same until released, and
+// ended with each application that made one.
 #include "SharedInstance.h"
 
 #include <QCoreApplication>
