@@ -23,7 +23,6 @@ TRCameraWindowController::AlertPresenter& alertPresenter()
     return presenter;
 }
 
-
 } // namespace
 
 TRCameraWindowController& TRCameraWindowController::sharedController()

@@ -51,7 +51,6 @@ TRFileImportController::OpenPanel& openPanel()
     return panel;
 }
 
-
 std::shared_ptr<TRDocument> currentDocument()
 {
     TRDocumentController* documents = TRDocumentController::shared();

@@ -45,7 +45,6 @@ TRPrefsWindowController::FolderPanel& folderPanel()
     return panel;
 }
 
-
 // The tags of the buttons that end a sheet (0 Cancel).
 int tagOf(const QObject* sender)
 {

@@ -38,7 +38,6 @@ QWidget* defaultWindowFor(TRDocument& document)
     return QApplication::activeWindow();
 }
 
-
 } // namespace
 
 TRSaveWindowController& TRSaveWindowController::sharedController()
