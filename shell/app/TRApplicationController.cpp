@@ -143,11 +143,11 @@ void TRApplicationController::initializeClass()
     defaults().registerDefaults(registeredDefaults());
 }
 
-TRApplicationController* TRApplicationController::sharedController()
+TRApplicationController& TRApplicationController::sharedController()
 {
     if (!gShared)
         new TRApplicationController(); // becomes gShared; lives for the run
-    return gShared;
+    return *gShared;
 }
 
 TRApplicationController* TRApplicationController::existingController()

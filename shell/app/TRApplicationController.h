@@ -38,7 +38,7 @@ public:
     // Registers the application's defaults; idempotent.
     static void initializeClass();
     // Made on first use; the shared instance answers the hooks' shared().
-    static TRApplicationController* sharedController();
+    static TRApplicationController& sharedController();
     // The shared instance as it stands, never made here.
     static TRApplicationController* existingController();
 

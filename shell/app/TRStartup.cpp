@@ -73,7 +73,7 @@ TRApplicationController* TRStartApplication(const QStringList& paths)
     // Quitting goes through the controller, which asks about an edited label first.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    TRApplicationController* controller = TRApplicationController::sharedController();
+    TRApplicationController* controller = &TRApplicationController::sharedController();
     controller->openLaunchDocument(paths);
     QTimer::singleShot(0, controller, &TRApplicationController::applicationDidFinishLaunching);
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, controller, &TRApplicationController::applicationWillTerminate);

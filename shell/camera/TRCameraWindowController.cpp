@@ -23,17 +23,11 @@ TRCameraWindowController::AlertPresenter& alertPresenter()
     return presenter;
 }
 
-TRCameraWindowController* gShared = nullptr;
-
 } // namespace
 
 TRCameraWindowController& TRCameraWindowController::sharedController()
 {
-    if (!gShared) {
-        gShared = new TRCameraWindowController;
-        fnd::deleteWithApplication<gShared>();
-    }
-    return *gShared;
+    return fnd::SharedInstance<TRCameraWindowController>::get();
 }
 
 void TRCameraWindowController::setAlertPresenter(AlertPresenter presenter)
@@ -51,28 +45,24 @@ TRCameraWindowController::~TRCameraWindowController()
 {
     _camera->stop();
     _camera->setDelegate(nullptr);
-    delete _window.data();
 }
 
 void TRCameraWindowController::loadWindow()
 {
-    _window = new QDialog;
-    _ui = std::make_unique<Ui::TRCameraWindow>();
-    _ui->setupUi(_window);
-    _window->setObjectName(windowNibName());
+    _sheet.make(windowNibName());
     awakeFromNib();
 }
 
 void TRCameraWindowController::awakeFromNib()
 {
     _camera->setDelegate(this);
-    connect(_ui->_cameraMenu, &QComboBox::activated, this, [this] { handleControl(_ui->_cameraMenu); });
-    connect(_ui->_okButton, &QPushButton::clicked, this, [this] { handleControl(_ui->_okButton); });
-    connect(_ui->_cancelButton, &QPushButton::clicked, this, [this] { handleControl(_ui->_cancelButton); });
+    connect(_sheet->_cameraMenu, &QComboBox::activated, this, [this] { handleControl(_sheet->_cameraMenu); });
+    connect(_sheet->_okButton, &QPushButton::clicked, this, [this] { handleControl(_sheet->_okButton); });
+    connect(_sheet->_cancelButton, &QPushButton::clicked, this, [this] { handleControl(_sheet->_cancelButton); });
     // Escape and the close box end the sheet as Cancel does.
-    connect(_window.data(), &QDialog::finished, this, &TRCameraWindowController::sheetDidEnd);
+    connect(_sheet.dialog(), &QDialog::finished, this, &TRCameraWindowController::sheetDidEnd);
     // The document window takes the sheet down with it when it goes.
-    connect(_window.data(), &QObject::destroyed, this, &TRCameraWindowController::windowWasDestroyed);
+    connect(_sheet.dialog(), &QObject::destroyed, this, &TRCameraWindowController::windowWasDestroyed);
 }
 
 void TRCameraWindowController::windowWasDestroyed()
@@ -81,18 +71,17 @@ void TRCameraWindowController::windowWasDestroyed()
     _camera->stop();
     _camera->setDelegate(nullptr);
     _didEnd = nullptr;
-    _ui.reset();
 }
 
 void TRCameraWindowController::runModalForWindow(QWidget* window, DidEndHandler didEnd)
 {
-    if (!_window)
+    if (!_sheet.dialog())
         loadWindow();
     const auto remembered =
         CSGCameraDescription::fromDictionary(fnd::UserDefaults::standard().objectForKey(kLastCameraUsedKey).toMap());
 
     _cameraList = CSGCamera::cameraList();
-    QComboBox* menu = _ui->_cameraMenu;
+    QComboBox* menu = _sheet->_cameraMenu;
     menu->clear();
     int selected = -1;
     for (int i = 0; i < _cameraList.size(); ++i) {
@@ -107,11 +96,11 @@ void TRCameraWindowController::runModalForWindow(QWidget* window, DidEndHandler 
         menu->setCurrentIndex(0);
     }
 
-    _window->layout()->activate();
-    const QSize frame = _ui->_view->size();
+    _sheet.dialog()->layout()->activate();
+    const QSize frame = _sheet->_view->size();
     const QSizeF size(frame.width() - 16, frame.height() - 16);
 
-    _ui->_view->clear();
+    _sheet->_view->clear();
     _image = CSGImage();
     try {
         _camera->startWithSize(size);
@@ -121,16 +110,16 @@ void TRCameraWindowController::runModalForWindow(QWidget* window, DidEndHandler 
     }
     _didEnd = std::move(didEnd);
     if (window)
-        _window->setParent(window, _window->windowFlags() | Qt::Sheet);
-    _window->open();
+        _sheet.dialog()->setParent(window, _sheet.dialog()->windowFlags() | Qt::Sheet);
+    _sheet.dialog()->open();
 }
 
 void TRCameraWindowController::handleControl(QObject* sender)
 {
-    if (!_ui)
+    if (!_sheet)
         return;
-    if (sender == _ui->_cameraMenu) {
-        const int index = _ui->_cameraMenu->currentIndex();
+    if (sender == _sheet->_cameraMenu) {
+        const int index = _sheet->_cameraMenu->currentIndex();
         if (index < 0 || index >= _cameraList.size())
             return;
         const CSGCameraDescription& description = _cameraList.at(index);
@@ -141,10 +130,10 @@ void TRCameraWindowController::handleControl(QObject* sender)
             // The preview stays on its last frame; OK still hands that frame back.
             showCameraAlert(error);
         }
-    } else if (sender == _ui->_okButton) {
-        _window->done(1);
-    } else if (sender == _ui->_cancelButton) {
-        _window->done(0);
+    } else if (sender == _sheet->_okButton) {
+        _sheet.dialog()->done(1);
+    } else if (sender == _sheet->_cancelButton) {
+        _sheet.dialog()->done(0);
     }
 }
 
@@ -155,16 +144,16 @@ void TRCameraWindowController::sheetDidEnd(int returnCode)
     if (didEnd)
         didEnd(returnCode != 0 ? 1 : 0);
     windowWillClose();
-    if (_window && _window->parentWidget())
-        _window->setParent(nullptr, _window->windowFlags());
+    if (_sheet.dialog() && _sheet.dialog()->parentWidget())
+        _sheet.dialog()->setParent(nullptr, _sheet.dialog()->windowFlags());
 }
 
 void TRCameraWindowController::cameraDidReceiveFrame(CSGCamera&, const CSGImage& image)
 {
-    if (!_ui)
+    if (!_sheet)
         return;
     _image = image;
-    _ui->_view->setPixmap(QPixmap::fromImage(image.image()));
+    _sheet->_view->setPixmap(QPixmap::fromImage(image.image()));
 }
 
 void TRCameraWindowController::windowWillClose()
@@ -175,7 +164,7 @@ void TRCameraWindowController::windowWillClose()
 
 void TRCameraWindowController::showCameraAlert(const CSGCameraException& error)
 {
-    alertPresenter()(_window ? _window->parentWidget() : nullptr,
+    alertPresenter()(_sheet.dialog() ? _sheet.dialog()->parentWidget() : nullptr,
                      fnd::localizedString("Localizable", "Could not connect to your video camera."),
                      error.reason());
 }

@@ -4,6 +4,8 @@
 // The camera chosen in the pop-up is remembered under "lastCameraUsed".
 
 #include "CSGCamera.h"
+#include "SharedInstance.h"
+#include "TRSheet.h"
 
 #include <QObject>
 #include <QPointer>
@@ -11,7 +13,6 @@
 #include <functional>
 #include <memory>
 
-#include <QDialog>
 class QWidget;
 namespace Ui {
 class TRCameraWindow;
@@ -46,11 +47,12 @@ public:
     // The last frame received in this showing; null before the first one.
     const CSGImage& image() const { return _image; }
 
-    QDialog* window() const { return _window; }
+    QDialog* window() const { return _sheet.dialog(); }
     CSGCamera& camera() { return *_camera; }
     const QList<CSGCameraDescription>& cameraList() const { return _cameraList; }
 
 private:
+    friend class fnd::SharedInstance<TRCameraWindowController>;
     TRCameraWindowController();
     void loadWindow();
     void awakeFromNib();
@@ -59,10 +61,10 @@ private:
     void showCameraAlert(const CSGCameraException& error);
 
     // Lent to the document window while the sheet shows; rebuilt if that window took it down.
-    QPointer<QDialog> _window;
-    std::unique_ptr<Ui::TRCameraWindow> _ui;
     QList<CSGCameraDescription> _cameraList;
     std::unique_ptr<CSGCamera> _camera;
     CSGImage _image;
     DidEndHandler _didEnd;
+    // Last: the sheet goes first, while what its widgets call is still here.
+    TRSheet<Ui::TRCameraWindow> _sheet;
 };

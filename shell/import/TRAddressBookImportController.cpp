@@ -13,8 +13,6 @@
 
 namespace {
 
-TRAddressBookImportController* gShared = nullptr;
-
 QString sortKey(const ABPerson& person)
 {
     if (!person.firstName.isEmpty())
@@ -28,11 +26,7 @@ QString sortKey(const ABPerson& person)
 
 TRAddressBookImportController& TRAddressBookImportController::sharedController()
 {
-    if (!gShared) {
-        gShared = new TRAddressBookImportController;
-        fnd::deleteWithApplication<gShared>();
-    }
-    return *gShared;
+    return fnd::SharedInstance<TRAddressBookImportController>::get();
 }
 
 TRAddressBookImportController::TRAddressBookImportController()
@@ -45,34 +39,23 @@ TRAddressBookImportController::TRAddressBookImportController()
     loadWindow();
 }
 
-TRAddressBookImportController::~TRAddressBookImportController()
-{
-    delete _window.data();
-}
+TRAddressBookImportController::~TRAddressBookImportController() = default;
 
 void TRAddressBookImportController::loadWindow()
 {
-    _window = new QDialog;
-    _ui = std::make_unique<Ui::AddressBookImport>();
-    _ui->setupUi(_window);
-    _window->setObjectName(windowNibName());
-    TRSetUpPeopleSheet({_ui->_splitter, _ui->_addressList, _ui->_okButton, _ui->_cancelButton, _ui->_allButton,
-                        _ui->_noneButton},
-                       _addressModel, this, [this] { selectAll(); }, [this] { selectNone(); });
+    TRMakePeopleSheet(_sheet, windowNibName(), _addressModel, this);
     // On the tick box itself the two clicks toggle twice more: still one change in all.
-    connect(_ui->_addressList, &QTableView::doubleClicked, this, &TRAddressBookImportController::toggleSelection);
-    connect(_ui->_groupList, &QListWidget::currentRowChanged, this,
+    connect(_sheet->_addressList, &QTableView::doubleClicked, this, &TRAddressBookImportController::toggleSelection);
+    connect(_sheet->_groupList, &QListWidget::currentRowChanged, this,
             &TRAddressBookImportController::groupSelectionChanged);
-    // The document window takes the sheet down with it when it goes.
-    connect(_window.data(), &QObject::destroyed, this, [this] { _ui.reset(); });
     reloadGroups();
 }
 
 QDialog* TRAddressBookImportController::window()
 {
-    if (!_window)
+    if (!_sheet.dialog())
         loadWindow();
-    return _window;
+    return _sheet.dialog();
 }
 
 bool TRAddressBookImportController::showSheet()
@@ -92,38 +75,38 @@ bool TRAddressBookImportController::showSheet()
 
 void TRAddressBookImportController::showSkippedCount(qsizetype count)
 {
-    if (!_ui)
+    if (!_sheet)
         return;
-    _ui->_skippedText->setText(
+    _sheet->_skippedText->setText(
         count == 1 ? fnd::localizedString("Localizable", "1 card of the address book could not be read and is not listed.")
                    : fnd::localizedString("Localizable",
                                           "%1 cards of the address book could not be read and are not listed.")
                          .arg(count));
-    _ui->_skippedText->setVisible(count > 0);
+    _sheet->_skippedText->setVisible(count > 0);
 }
 
 void TRAddressBookImportController::reloadGroups()
 {
-    if (!_ui)
+    if (!_sheet)
         return;
     _groupCache = ABAddressBook::sharedAddressBook().groups();
-    const int row = std::max(_ui->_groupList->currentRow(), 0);
+    const int row = std::max(_sheet->_groupList->currentRow(), 0);
     {
-        const QSignalBlocker block(_ui->_groupList);
-        _ui->_groupList->clear();
-        _ui->_groupList->addItem(fnd::localizedString("Localizable", "All"));
+        const QSignalBlocker block(_sheet->_groupList);
+        _sheet->_groupList->clear();
+        _sheet->_groupList->addItem(fnd::localizedString("Localizable", "All"));
         for (const ABGroup& group : _groupCache)
-            _ui->_groupList->addItem(group.name);
-        _ui->_groupList->setCurrentRow(row < _ui->_groupList->count() ? row : 0);
+            _sheet->_groupList->addItem(group.name);
+        _sheet->_groupList->setCurrentRow(row < _sheet->_groupList->count() ? row : 0);
     }
     groupSelectionChanged();
 }
 
 void TRAddressBookImportController::groupSelectionChanged()
 {
-    if (!_ui)
+    if (!_sheet)
         return;
-    const int row = _ui->_groupList->currentRow();
+    const int row = _sheet->_groupList->currentRow();
     if (row <= 0)
         _addressCache = sortedMembers(nullptr);
     else
@@ -200,9 +183,9 @@ void TRAddressBookImportController::selectNone()
 
 void TRAddressBookImportController::toggleSelection()
 {
-    if (!_ui)
+    if (!_sheet)
         return;
-    const QModelIndexList rows = _ui->_addressList->selectionModel()->selectedRows();
+    const QModelIndexList rows = _sheet->_addressList->selectionModel()->selectedRows();
     if (rows.isEmpty() || rows.front().row() >= _addressCache.size())
         return;
     toggle(_addressCache[rows.front().row()].uniqueId);

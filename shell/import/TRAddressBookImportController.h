@@ -6,7 +6,9 @@
 // label's standard field names.
 
 #include "ABAddressBook.h"
+#include "SharedInstance.h"
 #include "TRImportController.h"
+#include "TRSheet.h"
 
 #include <QPointer>
 #include <QSet>
@@ -50,6 +52,7 @@ public:
     const QList<ABPerson>& shownPeople() const { return _addressCache; }
 
 private:
+    friend class fnd::SharedInstance<TRAddressBookImportController>;
     TRAddressBookImportController();
     void loadWindow();
     void reloadGroups();
@@ -57,10 +60,10 @@ private:
     void showSkippedCount(qsizetype count);
     void groupSelectionChanged();
 
-    QPointer<QDialog> _window;
-    std::unique_ptr<Ui::AddressBookImport> _ui;
     TRPeopleListModel* _addressModel = nullptr;
     QList<ABGroup> _groupCache; // held by value: a re-read of the book replaces the book's own
     QList<ABPerson> _addressCache;
     QSet<QString> _importSet;
+    // Last: the sheet goes first, while what its widgets call is still here.
+    TRSheet<Ui::AddressBookImport> _sheet;
 };

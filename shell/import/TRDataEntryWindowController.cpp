@@ -12,8 +12,6 @@
 
 namespace {
 
-TRDataEntryWindowController* gShared = nullptr;
-
 // Tells the sheet when an edit begins, so the edit keeps to its record, and
 // lets Tab and Shift-Tab step from value to value past the name cells.
 class ValueDelegate : public QStyledItemDelegate {
@@ -53,11 +51,7 @@ private:
 
 TRDataEntryWindowController& TRDataEntryWindowController::sharedController()
 {
-    if (!gShared) {
-        gShared = new TRDataEntryWindowController;
-        fnd::deleteWithApplication<gShared>();
-    }
-    return *gShared;
+    return fnd::SharedInstance<TRDataEntryWindowController>::get();
 }
 
 TRDataEntryWindowController::TRDataEntryWindowController()
@@ -68,16 +62,12 @@ TRDataEntryWindowController::TRDataEntryWindowController()
 TRDataEntryWindowController::~TRDataEntryWindowController()
 {
     _observers.clear();
-    delete _window.data();
 }
 
 void TRDataEntryWindowController::loadWindow()
 {
-    _window = new QDialog;
-    _ui = std::make_unique<Ui::EditDataWindow>();
-    _ui->setupUi(_window);
-    _window->setObjectName(windowNibName());
-    QTableWidget* table = _ui->_tableView;
+    _sheet.make(windowNibName());
+    QTableWidget* table = _sheet->_tableView;
     table->setColumnWidth(0, 150);
     table->setItemDelegateForColumn(1, new ValueDelegate(
                                            [this] {
@@ -88,17 +78,17 @@ void TRDataEntryWindowController::loadWindow()
                                                                               : QString();
                                            },
                                            [this](int step) {
-                                               const int row = _ui->_tableView->currentRow() + step;
-                                               if (row >= 0 && row < _ui->_tableView->rowCount())
-                                                   _ui->_tableView->selectRow(row); // which begins its edit
+                                               const int row = _sheet->_tableView->currentRow() + step;
+                                               if (row >= 0 && row < _sheet->_tableView->rowCount())
+                                                   _sheet->_tableView->selectRow(row); // which begins its edit
                                            },
                                            table));
-    connect(_ui->_forward, &QPushButton::clicked, this, &TRDataEntryWindowController::nextRecord);
-    connect(_ui->_backward, &QPushButton::clicked, this, &TRDataEntryWindowController::previousRecord);
-    connect(_ui->_add, &QPushButton::clicked, this, &TRDataEntryWindowController::addRecord);
-    connect(_ui->_remove, &QPushButton::clicked, this, &TRDataEntryWindowController::removeRecord);
-    connect(_ui->_doneButton, &QPushButton::clicked, this, [this] { dialogFinished(1); });
-    connect(_ui->_recordSlider, &QSlider::valueChanged, this, [this] {
+    connect(_sheet->_forward, &QPushButton::clicked, this, &TRDataEntryWindowController::nextRecord);
+    connect(_sheet->_backward, &QPushButton::clicked, this, &TRDataEntryWindowController::previousRecord);
+    connect(_sheet->_add, &QPushButton::clicked, this, &TRDataEntryWindowController::addRecord);
+    connect(_sheet->_remove, &QPushButton::clicked, this, &TRDataEntryWindowController::removeRecord);
+    connect(_sheet->_doneButton, &QPushButton::clicked, this, [this] { dialogFinished(1); });
+    connect(_sheet->_recordSlider, &QSlider::valueChanged, this, [this] {
         if (!_reloading) {
             commitEdit();
             updateRecordDisplay(true);
@@ -110,24 +100,23 @@ void TRDataEntryWindowController::loadWindow()
     });
     connect(table, &QTableWidget::itemSelectionChanged, this, [this] {
         if (!_reloading)
-            beginEditing(_ui->_tableView->currentRow());
+            beginEditing(_sheet->_tableView->currentRow());
     });
     // A click on the row already selected edits it too.
     connect(table, &QTableWidget::cellClicked, this, [this](int row, int) { beginEditing(row); });
     // Escape and the close box close the sheet as its button does.
-    connect(_window.data(), &QDialog::finished, this, &TRDataEntryWindowController::sheetDidEnd);
+    connect(_sheet.dialog(), &QDialog::finished, this, &TRDataEntryWindowController::sheetDidEnd);
     // The document window takes the sheet down with it when it goes.
-    connect(_window.data(), &QObject::destroyed, this, [this] {
+    connect(_sheet.dialog(), &QObject::destroyed, this, [this] {
         _observers.clear();
-        _ui.reset();
     });
 }
 
 QDialog* TRDataEntryWindowController::window()
 {
-    if (!_window)
+    if (!_sheet.dialog())
         loadWindow();
-    return _window;
+    return _sheet.dialog();
 }
 
 void TRDataEntryWindowController::beginSheet(QWidget* window, const std::shared_ptr<TRDocument>& document)
@@ -138,8 +127,8 @@ void TRDataEntryWindowController::beginSheet(QWidget* window, const std::shared_
         sheet->setParent(window, sheet->windowFlags() | Qt::Sheet);
     sheet->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
     sheet->open();
-    if (_ui->_tableView->currentRow() >= 0)
-        beginEditing(_ui->_tableView->currentRow());
+    if (_sheet->_tableView->currentRow() >= 0)
+        beginEditing(_sheet->_tableView->currentRow());
 }
 
 bool TRDataEntryWindowController::hasRecords() const
@@ -183,7 +172,7 @@ void TRDataEntryWindowController::setLabelDocument(const std::shared_ptr<TRDocum
     }
     {
         _reloading = true;
-        QTableWidget* table = _ui->_tableView;
+        QTableWidget* table = _sheet->_tableView;
         table->clearContents();
         table->setRowCount(int(_dataFields.size()));
         for (int row = 0; row < _dataFields.size(); ++row) {
@@ -209,10 +198,10 @@ void TRDataEntryWindowController::setCurrentRecordIndex(int index)
 
 void TRDataEntryWindowController::updateRecordDisplay(bool fromSlider)
 {
-    if (!_ui)
+    if (!_sheet)
         return;
     const int count = _labelDocument ? int(_labelDocument->labelData().size()) : 0;
-    QSlider* slider = _ui->_recordSlider;
+    QSlider* slider = _sheet->_recordSlider;
     _reloading = true;
     slider->setRange(count > 0 ? 1 : 0, count);
     _reloading = false;
@@ -224,7 +213,7 @@ void TRDataEntryWindowController::updateRecordDisplay(bool fromSlider)
         _reloading = false;
     }
     const int current = _labelDocument ? _labelDocument->currentRecordIndex() : 0;
-    _ui->_recordCount->setText(recordPositionText(count > 0 ? current + 1 : 0, count));
+    _sheet->_recordCount->setText(recordPositionText(count > 0 ? current + 1 : 0, count));
     reloadTable();
 }
 
@@ -260,8 +249,8 @@ void TRDataEntryWindowController::removeRecord()
         return;
     commitEdit();
     reloadTable();
-    if (_ui)
-        _ui->_tableView->clearSelection();
+    if (_sheet)
+        _sheet->_tableView->clearSelection();
     // The document refuses an index out of range (no records at all).
     _labelDocument->removeLabelDataRecordAtIndex(_labelDocument->currentRecordIndex());
     updateRecordDisplay(false);
@@ -270,8 +259,8 @@ void TRDataEntryWindowController::removeRecord()
 void TRDataEntryWindowController::dialogFinished(int tag)
 {
     commitEdit();
-    if (_window && _window->isVisible())
-        _window->done(tag);
+    if (_sheet.dialog() && _sheet.dialog()->isVisible())
+        _sheet.dialog()->done(tag);
 }
 
 void TRDataEntryWindowController::sheetDidEnd()
@@ -283,13 +272,13 @@ void TRDataEntryWindowController::sheetDidEnd()
         _labelDocument->beginPreviewMode();
         setCurrentRecordIndex(_labelDocument->currentRecordIndex());
     }
-    if (_window && _window->parentWidget())
-        _window->setParent(nullptr, _window->windowFlags());
+    if (_sheet.dialog() && _sheet.dialog()->parentWidget())
+        _sheet.dialog()->setParent(nullptr, _sheet.dialog()->windowFlags());
 }
 
 void TRDataEntryWindowController::commitEdit()
 {
-    QTableWidget* table = _ui ? _ui->_tableView : nullptr;
+    QTableWidget* table = _sheet ? _sheet->_tableView : nullptr;
     if (!table)
         return;
     // The table has no widgets of its own: a widget at the current cell is its open editor.
@@ -328,11 +317,11 @@ void TRDataEntryWindowController::valueEdited(int row, const QString& text)
 
 void TRDataEntryWindowController::beginEditing(int row)
 {
-    if (!_ui)
+    if (!_sheet)
         return;
-    if (!hasRecords() || row < 0 || row >= _dataFields.size() || !_window->isVisible())
+    if (!hasRecords() || row < 0 || row >= _dataFields.size() || !_sheet.dialog()->isVisible())
         return;
-    QTableWidget* table = _ui->_tableView;
+    QTableWidget* table = _sheet->_tableView;
     QTableWidgetItem* item = table->item(row, 1);
     if (!item || table->indexWidget(table->indexFromItem(item)))
         return;
@@ -343,10 +332,10 @@ void TRDataEntryWindowController::beginEditing(int row)
 
 void TRDataEntryWindowController::reloadTable()
 {
-    if (!_ui)
+    if (!_sheet)
         return;
     _reloading = true;
-    QTableWidget* table = _ui->_tableView;
+    QTableWidget* table = _sheet->_tableView;
     const bool records = hasRecords();
     const QVariantMap empty;
     const QVariantMap& record = records ? _labelDocument->labelData()[_labelDocument->currentRecordIndex()] : empty;

@@ -6,6 +6,8 @@
 // shown is the document's current record.
 
 #include "NotificationCenter.h"
+#include "SharedInstance.h"
+#include "TRSheet.h"
 #include "TRShellHooks.h"
 
 #include <QObject>
@@ -46,6 +48,7 @@ public:
     const QStringList& dataFields() const { return _dataFields; }
 
 private:
+    friend class fnd::SharedInstance<TRDataEntryWindowController>;
     TRDataEntryWindowController();
     void loadWindow();
     void sheetDidEnd();
@@ -56,12 +59,12 @@ private:
     void reloadTable();
     bool hasRecords() const;
 
-    QPointer<QDialog> _window;
-    std::unique_ptr<Ui::EditDataWindow> _ui;
     std::shared_ptr<TRDocument> _labelDocument;
     QStringList _dataFields;
     QString _editedRecordID; // the record an open edit belongs to
     std::vector<fnd::ScopedObserver> _observers;
     bool _reloading = false;
     bool _committing = false;
+    // Last: the sheet goes first, while what its widgets call is still here.
+    TRSheet<Ui::EditDataWindow> _sheet;
 };

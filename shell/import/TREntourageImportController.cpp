@@ -23,7 +23,6 @@
 
 namespace {
 
-TREntourageImportController* gShared = nullptr;
 TREntourageImportController::Alert gAlert;
 std::chrono::milliseconds gAgentTimeout{30000};
 
@@ -260,15 +259,16 @@ void TREntourageImportController::setAlert(Alert alert)
     gAlert = std::move(alert);
 }
 
-TREntourageImportController* TREntourageImportController::sharedController()
+TREntourageImportController& TREntourageImportController::sharedController()
 {
-    if (!gShared) {
-        if (!initCheck())
-            return nullptr;
-        gShared = new TREntourageImportController;
-        fnd::deleteWithApplication<gShared>();
-    }
-    return gShared;
+    return fnd::SharedInstance<TREntourageImportController>::get();
+}
+
+TREntourageImportController* TREntourageImportController::checkedController()
+{
+    if (TREntourageImportController* made = fnd::SharedInstance<TREntourageImportController>::existing())
+        return made;
+    return initCheck() ? &sharedController() : nullptr;
 }
 
 TREntourageImportController::TREntourageImportController()
@@ -282,24 +282,13 @@ TREntourageImportController::TREntourageImportController()
     loadWindow();
 }
 
-TREntourageImportController::~TREntourageImportController()
-{
-    delete _window.data();
-}
+TREntourageImportController::~TREntourageImportController() = default;
 
 void TREntourageImportController::loadWindow()
 {
-    _window = new QDialog;
-    _ui = std::make_unique<Ui::EntourageImport>();
-    _ui->setupUi(_window);
-    _window->setObjectName(windowNibName());
-    TRSetUpPeopleSheet({_ui->_splitter, _ui->_addressList, _ui->_okButton, _ui->_cancelButton, _ui->_allButton,
-                        _ui->_noneButton},
-                       _addressModel, this, [this] { selectAll(); }, [this] { selectNone(); });
-    connect(_ui->_categoryList, &QListWidget::currentRowChanged, this,
+    TRMakePeopleSheet(_sheet, windowNibName(), _addressModel, this);
+    connect(_sheet->_categoryList, &QListWidget::currentRowChanged, this,
             &TREntourageImportController::categorySelectionChanged);
-    // The document window takes the sheet down with it when it goes.
-    connect(_window.data(), &QObject::destroyed, this, [this] { _ui.reset(); });
     fillCategoryList();
     reloadData();
     // The showing that follows has just been filled: a failing agent is
@@ -309,9 +298,9 @@ void TREntourageImportController::loadWindow()
 
 QDialog* TREntourageImportController::window()
 {
-    if (!_window)
+    if (!_sheet.dialog())
         loadWindow();
-    return _window;
+    return _sheet.dialog();
 }
 
 bool TREntourageImportController::showSheet()
@@ -331,23 +320,23 @@ void TREntourageImportController::reloadData()
         if (_categoryCache)
             fillCategoryList();
     }
-    if (!_addressCache && _ui && _ui->_categoryList->currentRow() >= 0)
+    if (!_addressCache && _sheet && _sheet->_categoryList->currentRow() >= 0)
         categorySelectionChanged();
 }
 
 void TREntourageImportController::fillCategoryList()
 {
-    if (!_ui)
+    if (!_sheet)
         return;
-    const int row = std::max(_ui->_categoryList->currentRow(), 0);
+    const int row = std::max(_sheet->_categoryList->currentRow(), 0);
     {
-        const QSignalBlocker block(_ui->_categoryList);
-        _ui->_categoryList->clear();
+        const QSignalBlocker block(_sheet->_categoryList);
+        _sheet->_categoryList->clear();
         if (_categoryCache) {
-            _ui->_categoryList->addItem(fnd::localizedString("Localizable", "All"));
+            _sheet->_categoryList->addItem(fnd::localizedString("Localizable", "All"));
             for (const QVariantMap& category : *_categoryCache)
-                _ui->_categoryList->addItem(category.value("NAME").toString());
-            _ui->_categoryList->setCurrentRow(row < _ui->_categoryList->count() ? row : 0);
+                _sheet->_categoryList->addItem(category.value("NAME").toString());
+            _sheet->_categoryList->setCurrentRow(row < _sheet->_categoryList->count() ? row : 0);
         }
     }
     _addressCache.reset();
@@ -355,9 +344,9 @@ void TREntourageImportController::fillCategoryList()
 
 void TREntourageImportController::categorySelectionChanged()
 {
-    if (!_ui)
+    if (!_sheet)
         return;
-    const int row = _ui->_categoryList->currentRow();
+    const int row = _sheet->_categoryList->currentRow();
     _addressCache.reset();
     if (row == 0)
         _addressCache = sortedMembers(std::nullopt);
@@ -413,17 +402,25 @@ class EntourageImporter : public TRImporter {
 public:
     bool showSheet() override
     {
-        if (TREntourageImportController* importer = TREntourageImportController::sharedController())
+        if (TREntourageImportController* importer = TREntourageImportController::checkedController())
             return importer->showSheet();
         return true; // no window: the document window starts nothing
     }
-    QDialog* window() override { return gShared ? gShared->window() : nullptr; }
+    QDialog* window() override
+    {
+        TREntourageImportController* made = fnd::SharedInstance<TREntourageImportController>::existing();
+        return made ? made->window() : nullptr;
+    }
     void runModalForWindow(QWidget* window, std::function<void(QDialog*, int)> didEnd) override
     {
-        if (TREntourageImportController* importer = TREntourageImportController::sharedController())
+        if (TREntourageImportController* importer = TREntourageImportController::checkedController())
             importer->runModalForWindow(window, std::move(didEnd));
     }
-    QList<QVariantMap> importedRecords() override { return gShared ? gShared->importedRecords() : QList<QVariantMap>(); }
+    QList<QVariantMap> importedRecords() override
+    {
+        TREntourageImportController* made = fnd::SharedInstance<TREntourageImportController>::existing();
+        return made ? made->importedRecords() : QList<QVariantMap>();
+    }
 };
 
 } // namespace

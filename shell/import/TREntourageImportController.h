@@ -7,7 +7,9 @@
 // contact once, in the agent's order, with first and last name, company, the
 // one address chosen, and its "ID".
 
+#include "SharedInstance.h"
 #include "TRImportController.h"
+#include "TRSheet.h"
 
 #include <QPointer>
 #include <QSet>
@@ -27,9 +29,11 @@ public:
     // Shows the alert when the agent check fails: title, message, button.
     using Alert = std::function<void(const QString& title, const QString& message, const QString& button)>;
 
-    // The shared instance, made on first use; null while the agent check
-    // fails (after the alert), and the next call tries again.
-    static TREntourageImportController* sharedController();
+    // The shared instance, made on first use.
+    static TREntourageImportController& sharedController();
+    // The shared instance once the agent check passes; null while it fails
+    // (after the alert), and the next call tries again.
+    static TREntourageImportController* checkedController();
     static QString windowNibName() { return QStringLiteral("EntourageImport"); }
     // Null puts back the application-modal message box.
     static void setAlert(Alert alert);
@@ -74,6 +78,7 @@ public:
     bool categoriesLoaded() const { return _categoryCache.has_value(); }
 
 private:
+    friend class fnd::SharedInstance<TREntourageImportController>;
     TREntourageImportController();
     static bool initCheck();
     void loadWindow();
@@ -81,13 +86,13 @@ private:
     void fillCategoryList();
 
     static const QList<QVariantMap> kNoContacts;
-    QPointer<QDialog> _window;
-    std::unique_ptr<Ui::EntourageImport> _ui;
     TRPeopleListModel* _addressModel = nullptr;
     std::optional<QList<QVariantMap>> _categoryCache; // the categories, without the "All" row
     std::optional<QList<QVariantMap>> _addressCache;
     QSet<QString> _importSet;
     bool _justLoaded = false; // the lists were filled by the load, for the showing to come
+    // Last: the sheet goes first, while what its widgets call is still here.
+    TRSheet<Ui::EntourageImport> _sheet;
 };
 
 // The importer of tag 3 as the document window takes it: it asks for the

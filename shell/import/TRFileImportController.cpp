@@ -51,8 +51,6 @@ TRFileImportController::OpenPanel& openPanel()
     return panel;
 }
 
-TRFileImportController* gShared = nullptr;
-
 std::shared_ptr<TRDocument> currentDocument()
 {
     TRDocumentController* documents = TRDocumentController::shared();
@@ -63,11 +61,7 @@ std::shared_ptr<TRDocument> currentDocument()
 
 TRFileImportController& TRFileImportController::sharedController()
 {
-    if (!gShared) {
-        gShared = new TRFileImportController;
-        fnd::deleteWithApplication<gShared>();
-    }
-    return *gShared;
+    return fnd::SharedInstance<TRFileImportController>::get();
 }
 
 void TRFileImportController::setOpenPanel(OpenPanel panel)
@@ -92,44 +86,37 @@ TRFileImportController::TRFileImportController()
     loadWindow();
 }
 
-TRFileImportController::~TRFileImportController()
-{
-    delete _window.data();
-}
+TRFileImportController::~TRFileImportController() = default;
 
 void TRFileImportController::loadWindow()
 {
-    _window = new QDialog;
-    _ui = std::make_unique<Ui::FileImport>();
-    _ui->setupUi(_window);
-    _window->setObjectName(windowNibName());
-    _ui->_list->setColumnWidth(0, 200);
-    connect(_ui->_okButton, &QPushButton::clicked, this, [this] { dialogFinished(1); });
-    connect(_ui->_cancelButton, &QPushButton::clicked, this, [this] { dialogFinished(0); });
-    connect(_ui->_forwardButton, &QPushButton::clicked, this, &TRFileImportController::nextRecord);
-    connect(_ui->_backButton, &QPushButton::clicked, this, &TRFileImportController::previousRecord);
-    connect(_ui->_recordSlider, &QSlider::valueChanged, this, [this] {
+    _sheet.make(windowNibName());
+    _sheet->_list->setColumnWidth(0, 200);
+    connect(_sheet->_okButton, &QPushButton::clicked, this, [this] { dialogFinished(1); });
+    connect(_sheet->_cancelButton, &QPushButton::clicked, this, [this] { dialogFinished(0); });
+    connect(_sheet->_forwardButton, &QPushButton::clicked, this, &TRFileImportController::nextRecord);
+    connect(_sheet->_backButton, &QPushButton::clicked, this, &TRFileImportController::previousRecord);
+    connect(_sheet->_recordSlider, &QSlider::valueChanged, this, [this] {
         if (!_reloading)
             updateRecordDisplay(true);
     });
-    connect(_ui->_list, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
+    connect(_sheet->_list, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
         if (!_reloading && item->column() == 1)
             setValueForColumn(item->row(), item->text());
     });
     // Escape and the close box end the sheet as Cancel does.
-    connect(_window.data(), &QDialog::finished, this, &TRFileImportController::sheetDidEnd);
+    connect(_sheet.dialog(), &QDialog::finished, this, &TRFileImportController::sheetDidEnd);
     // The document window takes the sheet down with it when it goes, and the caller with it.
-    connect(_window.data(), &QObject::destroyed, this, [this] {
+    connect(_sheet.dialog(), &QObject::destroyed, this, [this] {
         _completion = nullptr;
-        _ui.reset();
     });
 }
 
 QDialog* TRFileImportController::window()
 {
-    if (!_window)
+    if (!_sheet.dialog())
         loadWindow();
-    return _window;
+    return _sheet.dialog();
 }
 
 void TRFileImportController::runModalForWindow(QWidget* window, DidEnd didEnd)
@@ -173,10 +160,10 @@ void TRFileImportController::openPanelDidEnd(const std::optional<QString>& path)
     window();
     for (int row = 0; row < _fields.size(); ++row)
         buildMenuForRow(row);
-    _ui->_recordSlider->setMinimum(1);
-    _ui->_recordSlider->setMaximum(int(std::min<qsizetype>(_records.size(), INT_MAX)));
+    _sheet->_recordSlider->setMinimum(1);
+    _sheet->_recordSlider->setMaximum(int(std::min<qsizetype>(_records.size(), INT_MAX)));
     updateRecordDisplay(false);
-    beginSheet(_window, _parentWindow);
+    beginSheet(_sheet.dialog(), _parentWindow);
 }
 
 std::optional<QString> TRFileImportController::readFile(const QString& path, QString& message, QString& details)
@@ -218,13 +205,13 @@ bool TRFileImportController::parseFileContents(const QString& text)
 
 void TRFileImportController::dialogFinished(int tag)
 {
-    if (_window && _window->isVisible())
-        _window->done(tag);
+    if (_sheet.dialog() && _sheet.dialog()->isVisible())
+        _sheet.dialog()->done(tag);
 }
 
 void TRFileImportController::sheetDidEnd(int returnCode)
 {
-    endSheet(_window);
+    endSheet(_sheet.dialog());
     endImport(returnCode);
 }
 
@@ -243,17 +230,17 @@ QList<QVariantMap> TRFileImportController::importedRecords()
 
 void TRFileImportController::updateRecordDisplay(bool fromSlider)
 {
-    if (!_ui)
+    if (!_sheet)
         return;
     if (fromSlider)
-        _currentRecordIndex = std::clamp<qsizetype>(_ui->_recordSlider->value() - 1, 0,
+        _currentRecordIndex = std::clamp<qsizetype>(_sheet->_recordSlider->value() - 1, 0,
                                                     std::max<qsizetype>(_records.size() - 1, 0));
     else {
         _reloading = true;
-        _ui->_recordSlider->setValue(int(_currentRecordIndex + 1));
+        _sheet->_recordSlider->setValue(int(_currentRecordIndex + 1));
         _reloading = false;
     }
-    _ui->_recordNumberText->setText(
+    _sheet->_recordNumberText->setText(
         recordPositionText(_records.isEmpty() ? 0 : _currentRecordIndex + 1, _records.size()));
     reloadTable();
 }
@@ -294,18 +281,18 @@ void TRFileImportController::setValueForColumn(qsizetype column, const QString& 
 
 void TRFileImportController::buildMenuForRow(int row)
 {
-    if (!_ui)
+    if (!_sheet)
         return;
-    if (_ui->_list->rowCount() != _fields.size()) {
-        _ui->_list->clearContents();
-        _ui->_list->setRowCount(int(_fields.size()));
+    if (_sheet->_list->rowCount() != _fields.size()) {
+        _sheet->_list->clearContents();
+        _sheet->_list->setRowCount(int(_fields.size()));
     }
-    auto* menu = qobject_cast<QComboBox*>(_ui->_list->cellWidget(row, 0));
+    auto* menu = qobject_cast<QComboBox*>(_sheet->_list->cellWidget(row, 0));
     if (!menu) {
         menu = new QComboBox;
         connect(menu, &QComboBox::activated, this,
                 [this, menu, row](int index) { setFieldForColumn(row, menu->itemText(index)); });
-        _ui->_list->setCellWidget(row, 0, menu);
+        _sheet->_list->setCellWidget(row, 0, menu);
     }
     const QSignalBlocker block(menu);
     menu->clear();
@@ -317,20 +304,20 @@ void TRFileImportController::buildMenuForRow(int row)
 
 void TRFileImportController::reloadTable()
 {
-    if (!_ui)
+    if (!_sheet)
         return;
     _reloading = true;
     const QStringList empty;
     const QStringList& record = _currentRecordIndex < _records.size() ? _records[_currentRecordIndex] : empty;
-    for (int row = 0; row < _ui->_list->rowCount() && row < _fields.size(); ++row) {
-        if (auto* menu = qobject_cast<QComboBox*>(_ui->_list->cellWidget(row, 0))) {
+    for (int row = 0; row < _sheet->_list->rowCount() && row < _fields.size(); ++row) {
+        if (auto* menu = qobject_cast<QComboBox*>(_sheet->_list->cellWidget(row, 0))) {
             const QSignalBlocker block(menu);
             menu->setCurrentIndex(menu->findText(_fields[row]));
         }
-        QTableWidgetItem* item = _ui->_list->item(row, 1);
+        QTableWidgetItem* item = _sheet->_list->item(row, 1);
         if (!item) {
             item = new QTableWidgetItem;
-            _ui->_list->setItem(row, 1, item);
+            _sheet->_list->setItem(row, 1, item);
         }
         item->setText(record.value(row));
     }

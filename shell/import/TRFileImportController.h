@@ -4,7 +4,9 @@
 // and picks the label field of each column. Its window is its own, so
 // showSheet() is false and the document window sends runModalForWindow().
 
+#include "SharedInstance.h"
 #include "TRImportController.h"
+#include "TRSheet.h"
 
 #include <QPointer>
 
@@ -51,6 +53,7 @@ public:
     qsizetype currentRecordIndex() const { return _currentRecordIndex; }
 
 private:
+    friend class fnd::SharedInstance<TRFileImportController>;
     TRFileImportController();
     void loadWindow();
     void openPanelDidEnd(const std::optional<QString>& path);
@@ -60,8 +63,6 @@ private:
     void buildMenuForRow(int row);
     void reloadTable();
 
-    QPointer<QDialog> _window;
-    std::unique_ptr<Ui::FileImport> _ui;
     QPointer<QWidget> _parentWindow;
     DidEnd _completion;
     QStringList _fieldNames; // the label's, when the file was read
@@ -70,4 +71,6 @@ private:
     qsizetype _maxFields = 0;
     qsizetype _currentRecordIndex = 0;
     bool _reloading = false;
+    // Last: the sheet goes first, while what its widgets call is still here.
+    TRSheet<Ui::FileImport> _sheet;
 };

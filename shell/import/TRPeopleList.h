@@ -4,6 +4,7 @@
 // imported; their order (first name, else last name, else company, ignoring
 // case); and the wiring of their sheet's list and buttons.
 
+#include "TRSheet.h"
 #include "TRTickListModel.h"
 
 #include <functional>
@@ -50,3 +51,15 @@ struct TRPeopleSheetWidgets {
 // to the importer's dialogFinished.
 void TRSetUpPeopleSheet(const TRPeopleSheetWidgets& widgets, QAbstractTableModel* model, TRImportController* importer,
                         std::function<void()> selectAll, std::function<void()> selectNone);
+
+// Makes an importer's people sheet named name and sets it up as above; both
+// importers' forms name the shared widgets alike.
+template <class Form, class Importer>
+Form& TRMakePeopleSheet(TRSheet<Form>& sheet, const QString& name, QAbstractTableModel* model, Importer* importer)
+{
+    Form& form = sheet.make(name);
+    TRSetUpPeopleSheet({form._splitter, form._addressList, form._okButton, form._cancelButton, form._allButton,
+                        form._noneButton},
+                       model, importer, [importer] { importer->selectAll(); }, [importer] { importer->selectNone(); });
+    return form;
+}

@@ -1,4 +1,5 @@
 #include "TRPrintingWindowController.h"
+#include "SharedInstance.h"
 
 #include "DisplayUnits.h"
 #include "LocalizedStrings.h"
@@ -28,12 +29,10 @@
 
 namespace {
 
-
 // A small window of a text, a bar and buttons at the right.
-QDialog* makeBarWindow(QLabel*& text, QProgressBar*& bar, std::initializer_list<QPushButton**> buttons,
-                       std::initializer_list<QString> titles)
+void layOutBarWindow(QDialog* window, QLabel*& text, QProgressBar*& bar, std::initializer_list<QPushButton**> buttons,
+                     std::initializer_list<QString> titles)
 {
-    auto* window = new QDialog;
     auto* layout = new QVBoxLayout(window);
     text = new QLabel(window);
     text->setMinimumWidth(320);
@@ -50,15 +49,35 @@ QDialog* makeBarWindow(QLabel*& text, QProgressBar*& bar, std::initializer_list<
         row->addWidget(*button);
     }
     layout->addLayout(row);
-    return window;
 }
 
 } // namespace
 
+struct TRPreparingForm {
+    QLabel* text = nullptr;
+    QProgressBar* bar = nullptr;
+    QPushButton* cancel = nullptr;
+    void setupUi(QDialog* window)
+    {
+        layOutBarWindow(window, text, bar, {&cancel}, {fnd::localizedString("Localizable", "Cancel")});
+    }
+};
+
+struct TRProgressForm {
+    QLabel* text = nullptr;
+    QProgressBar* bar = nullptr;
+    QPushButton* cancel = nullptr;
+    QPushButton* pauseResume = nullptr;
+    void setupUi(QDialog* window)
+    {
+        layOutBarWindow(window, text, bar, {&cancel, &pauseResume},
+                        {fnd::localizedString("Localizable", "Cancel"), fnd::localizedString("Localizable", "Pause")});
+    }
+};
+
 TRPrintingWindowController& TRPrintingWindowController::sharedController()
 {
-    static auto* controller = new TRPrintingWindowController;
-    return *controller;
+    return fnd::SharedInstance<TRPrintingWindowController>::get();
 }
 
 TRPrintingWindowController::TRPrintingWindowController()
@@ -82,9 +101,6 @@ void TRPrintingWindowController::ensureWindows()
     // showing builds them anew.
     if (_sheet && _processingWindow && _progressWindow)
         return;
-    delete _sheet.data();
-    delete _processingWindow.data();
-    delete _progressWindow.data();
     _runPrinterID.clear();
     _runQueue.reset();
     _alertRun = 0;
@@ -99,58 +115,65 @@ TRPrintingWindowController::~TRPrintingWindowController()
 
 void TRPrintingWindowController::loadWindow()
 {
-    _sheet = new QDialog;
-    Ui::TRPrintingSheet ui;
-    ui.setupUi(_sheet);
-    _printerMenu = ui.printerMenu;
-    _copies = ui.copies;
-    _quality = ui.quality;
-    _fineMode = ui.fineModeCheckbox;
-    _okButton = ui.okButton;
-    _headWidthIcon = ui.headWidthIcon;
-    _headWidthWarning = ui.headWidthWarning;
-    const int side = _sheet->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, _sheet);
-    _headWidthIcon->setPixmap(_sheet->style()->standardIcon(QStyle::SP_MessageBoxWarning, nullptr, _sheet).pixmap(side, side));
-    _headWidthIcon->hide();
-    _headWidthWarning->hide();
-    connect(_printerMenu, &QComboBox::currentIndexChanged, this, [this] { showHeadWidthWarning(); });
+    // Each make() ends the window it replaces.
+    Ui::TRPrintingSheet& ui = _sheet.make();
+    QDialog* sheet = _sheet.dialog();
+    const int side = sheet->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, sheet);
+    ui.headWidthIcon->setPixmap(sheet->style()->standardIcon(QStyle::SP_MessageBoxWarning, nullptr, sheet).pixmap(side, side));
+    ui.headWidthIcon->hide();
+    ui.headWidthWarning->hide();
+    connect(ui.printerMenu, &QComboBox::currentIndexChanged, this, [this] { showHeadWidthWarning(); });
     // A count outside 1 to 9999 would print one label and hide the progress.
-    _copies->setValidator(new QIntValidator(1, kMaxCopies, _copies));
-    connect(_copies, &QLineEdit::textChanged, this, [this] { _okButton->setEnabled(_copies->hasAcceptableInput()); });
+    ui.copies->setValidator(new QIntValidator(1, kMaxCopies, ui.copies));
+    connect(ui.copies, &QLineEdit::textChanged, this, [this] { _sheet->okButton->setEnabled(_sheet->copies->hasAcceptableInput()); });
     connect(ui.okButton, &QPushButton::clicked, this, [this] {
-        if (_copies->hasAcceptableInput())
-            _sheet->done(1);
+        if (_sheet->copies->hasAcceptableInput())
+            _sheet.dialog()->done(1);
     });
-    connect(ui.cancelButton, &QPushButton::clicked, this, [this] { _sheet->done(0); });
-    connect(_sheet, &QDialog::finished, this, [this](int result) {
+    connect(ui.cancelButton, &QPushButton::clicked, this, [this] { _sheet.dialog()->done(0); });
+    connect(sheet, &QDialog::finished, this, [this](int result) {
         if (auto didEnd = std::exchange(_didEnd, {}))
             didEnd(result);
     });
 
     fillPrinterMenu(true);
     _storedDensity = fnd::UserDefaults::standard().stringForKey(QStringLiteral("DefaultPrintDensity"));
-    TRFillPrintDensityMenu(*_quality);
-    _fineMode->setChecked(fnd::UserDefaults::standard().integerForKey(QStringLiteral("DefaultFineMode")) != 0);
+    TRFillPrintDensityMenu(*ui.quality);
+    ui.fineModeCheckbox->setChecked(fnd::UserDefaults::standard().integerForKey(QStringLiteral("DefaultFineMode")) != 0);
 
-    _processingWindow = makeBarWindow(_processingText, _processingBar, {&_processingCancel}, {fnd::localizedString("Localizable", "Cancel")});
-    _processingWindow->setWindowModality(Qt::ApplicationModal);
-    connect(_processingCancel, &QPushButton::clicked, this, [this] { cancelPrinting(); });
+    TRPreparingForm& preparing = _processingWindow.make();
+    _processingWindow.dialog()->setWindowModality(Qt::ApplicationModal);
+    connect(preparing.cancel, &QPushButton::clicked, this, [this] { cancelPrinting(); });
 
-    _progressWindow = makeBarWindow(_progressText, _progressBar, {&_progressCancel, &_pauseResume},
-                                    {fnd::localizedString("Localizable", "Cancel"), fnd::localizedString("Localizable", "Pause")});
-    connect(_pauseResume, &QPushButton::clicked, this, [this] { pauseResumePrinting(); });
+    TRProgressForm& progress = _progressWindow.make();
+    connect(progress.pauseResume, &QPushButton::clicked, this, [this] { pauseResumePrinting(); });
     // The sheet has the keys while it is up: Quit and Close ask here.
-    _progressWindow->installEventFilter(this);
-    connect(_progressCancel, &QPushButton::clicked, this, [this] { cancelPrinting(); });
+    _progressWindow.dialog()->installEventFilter(this);
+    connect(progress.cancel, &QPushButton::clicked, this, [this] { cancelPrinting(); });
     // Escape and the close box are Cancel (the dialog has hidden itself by then).
-    connect(_processingWindow, &QDialog::rejected, this, [this] { _processingCancelled = true; });
-    connect(_progressWindow, &QDialog::rejected, this, [this] {
+    connect(_processingWindow.dialog(), &QDialog::rejected, this, [this] { _processingCancelled = true; });
+    connect(_progressWindow.dialog(), &QDialog::rejected, this, [this] {
         if (auto queue = runQueue())
             queue->clearQueue();
         closeProgressWindow();
     });
-
 }
+
+// The windows and their controls, built again when the document window they
+// hung on has gone.
+QDialog* TRPrintingWindowController::sheet() { ensureWindows(); return _sheet.dialog(); }
+QDialog* TRPrintingWindowController::processingWindow() { ensureWindows(); return _processingWindow.dialog(); }
+QDialog* TRPrintingWindowController::progressWindow() { ensureWindows(); return _progressWindow.dialog(); }
+QLabel* TRPrintingWindowController::processingText() { ensureWindows(); return _processingWindow->text; }
+QLabel* TRPrintingWindowController::progressText() { ensureWindows(); return _progressWindow->text; }
+QPushButton* TRPrintingWindowController::pauseResumeButton() { ensureWindows(); return _progressWindow->pauseResume; }
+QPushButton* TRPrintingWindowController::progressCancelButton() { ensureWindows(); return _progressWindow->cancel; }
+QPushButton* TRPrintingWindowController::processingCancelButton() { ensureWindows(); return _processingWindow->cancel; }
+QComboBox* TRPrintingWindowController::printerMenu() { ensureWindows(); return _sheet->printerMenu; }
+QLineEdit* TRPrintingWindowController::copiesField() { ensureWindows(); return _sheet->copies; }
+QComboBox* TRPrintingWindowController::qualityMenu() { ensureWindows(); return _sheet->quality; }
+QCheckBox* TRPrintingWindowController::fineModeCheckbox() { ensureWindows(); return _sheet->fineModeCheckbox; }
+QPushButton* TRPrintingWindowController::okButton() { ensureWindows(); return _sheet->okButton; }
 
 void TRPrintingWindowController::fillPrinterMenu(bool rebuild)
 {
@@ -158,13 +181,13 @@ void TRPrintingWindowController::fillPrinterMenu(bool rebuild)
         return;
     TRPrinterList* list = TRPrinterList::shared();
     if (rebuild) {
-        _printerMenu->clear();
+        _sheet->printerMenu->clear();
         if (list)
-            _printerMenu->addItems(list->printerNames());
+            _sheet->printerMenu->addItems(list->printerNames());
     }
     const int index = list ? list->selectedPrinterIndex() : -1;
-    if (index >= 0 && index < _printerMenu->count())
-        _printerMenu->setCurrentIndex(index);
+    if (index >= 0 && index < _sheet->printerMenu->count())
+        _sheet->printerMenu->setCurrentIndex(index);
 }
 
 void TRPrintingWindowController::followStoredDensity()
@@ -175,7 +198,7 @@ void TRPrintingWindowController::followStoredDensity()
     if (!_sheet || stored == _storedDensity)
         return;
     _storedDensity = stored;
-    _quality->setCurrentIndex(_quality->findData(TRNearestPrintDensity(stored)));
+    _sheet->quality->setCurrentIndex(_sheet->quality->findData(TRNearestPrintDensity(stored)));
 }
 
 void TRPrintingWindowController::setLabelDotsAcross(std::function<int(int dpi)> dotsAcross)
@@ -205,14 +228,14 @@ void TRPrintingWindowController::showHeadWidthWarning()
         const QString amount = QString::number(length, 'f', decimals);
         warning = (inches ? fnd::localizedString("Localizable", "%1 in of each label will not print on %2")
                           : fnd::localizedString("Localizable", "%1 mm of each label will not print on %2"))
-                      .arg(amount, _printerMenu->currentText());
+                      .arg(amount, _sheet->printerMenu->currentText());
     }
-    if (warning == _headWidthWarning->text() && _headWidthWarning->isHidden() == warning.isEmpty())
+    if (warning == _sheet->headWidthWarning->text() && _sheet->headWidthWarning->isHidden() == warning.isEmpty())
         return;
-    _headWidthWarning->setText(warning);
-    _headWidthWarning->setVisible(!warning.isEmpty());
-    _headWidthIcon->setVisible(!warning.isEmpty());
-    _sheet->adjustSize();
+    _sheet->headWidthWarning->setText(warning);
+    _sheet->headWidthWarning->setVisible(!warning.isEmpty());
+    _sheet->headWidthIcon->setVisible(!warning.isEmpty());
+    _sheet.dialog()->adjustSize();
 }
 
 void TRPrintingWindowController::beginSheet(QWidget* window, std::function<void(int)> didEnd)
@@ -222,62 +245,62 @@ void TRPrintingWindowController::beginSheet(QWidget* window, std::function<void(
     _didEnd = std::move(didEnd);
     // The whole set hangs on the window it serves and goes with it; left
     // unparented, hidden windows would outlive every document window.
-    if (_sheet->parentWidget() != window)
-        _sheet->setParent(window, Qt::Sheet | Qt::Dialog);
-    if (_processingWindow->parentWidget() != window) {
-        _processingWindow->setParent(window, Qt::Dialog);
-        _processingWindow->setWindowModality(Qt::ApplicationModal);
+    if (_sheet.dialog()->parentWidget() != window)
+        _sheet.dialog()->setParent(window, Qt::Sheet | Qt::Dialog);
+    if (_processingWindow.dialog()->parentWidget() != window) {
+        _processingWindow.dialog()->setParent(window, Qt::Dialog);
+        _processingWindow.dialog()->setWindowModality(Qt::ApplicationModal);
     }
     // A run still going elsewhere keeps its sheet until the next run takes it.
-    if (_progressWindow->parentWidget() != window && !_progressWindow->isVisible())
-        _progressWindow->setParent(window, Qt::Sheet | Qt::Dialog);
-    _sheet->setWindowModality(Qt::WindowModal);
-    _okButton->setEnabled(_copies->hasAcceptableInput());
+    if (_progressWindow.dialog()->parentWidget() != window && !_progressWindow.dialog()->isVisible())
+        _progressWindow.dialog()->setParent(window, Qt::Sheet | Qt::Dialog);
+    _sheet.dialog()->setWindowModality(Qt::WindowModal);
+    _sheet->okButton->setEnabled(_sheet->copies->hasAcceptableInput());
     showHeadWidthWarning();
-    _sheet->open();
+    _sheet.dialog()->open();
 }
 
 void TRPrintingWindowController::closeSheet()
 {
     _didEnd = {};
     if (_sheet)
-        _sheet->hide();
+        _sheet.dialog()->hide();
 }
 
 QString TRPrintingWindowController::printerID() const
 {
     TRPrinterList* list = TRPrinterList::shared();
     const QStringList ids = list ? list->printers() : QStringList();
-    const int index = _printerMenu->currentIndex();
+    const int index = _sheet->printerMenu->currentIndex();
     return index >= 0 && index < ids.size() ? ids.at(index) : QString();
 }
 
 int TRPrintingWindowController::numCopies() const
 {
     bool ok = false;
-    const int copies = _copies->text().toInt(&ok);
+    const int copies = _sheet->copies->text().toInt(&ok);
     return ok && copies >= 1 && copies <= kMaxCopies ? copies : 1;
 }
 
 int TRPrintingWindowController::printDensity() const
 {
-    return TRSelectedPrintDensity(*_quality);
+    return TRSelectedPrintDensity(*_sheet->quality);
 }
 
 bool TRPrintingWindowController::fineMode() const
 {
-    return _fineMode->isChecked();
+    return _sheet->fineModeCheckbox->isChecked();
 }
 
 bool TRPrintingWindowController::showProcessingWithValue(int value, int maximum)
 {
     ensureWindows();
-    _processingText->setText(fnd::localizedString("Localizable", "Preparing label %1 of %2").arg(value).arg(maximum));
-    _processingBar->setMaximum(maximum);
-    _processingBar->setValue(value);
-    if (!_processingWindow->isVisible()) {
+    _processingWindow->text->setText(fnd::localizedString("Localizable", "Preparing label %1 of %2").arg(value).arg(maximum));
+    _processingWindow->bar->setMaximum(maximum);
+    _processingWindow->bar->setValue(value);
+    if (!_processingWindow.dialog()->isVisible()) {
         _processingCancelled = false;
-        _processingWindow->show();
+        _processingWindow.dialog()->show();
     }
     // One pass of the events, so Cancel can be pressed between labels.
     QCoreApplication::processEvents();
@@ -287,7 +310,7 @@ bool TRPrintingWindowController::showProcessingWithValue(int value, int maximum)
 void TRPrintingWindowController::closeProcessingWindow()
 {
     if (_processingWindow)
-        _processingWindow->hide();
+        _processingWindow.dialog()->hide();
 }
 
 std::shared_ptr<TRPrintQueueInterface> TRPrintingWindowController::runQueue() const
@@ -309,7 +332,7 @@ void TRPrintingWindowController::beginRun(const QString& printerID, int expected
     _progressCount = 0;
     _preparing = true;
     _pendingError.reset();
-    _pauseResume->setText(fnd::localizedString("Localizable", "Pause"));
+    _progressWindow->pauseResume->setText(fnd::localizedString("Localizable", "Pause"));
     showProgress();
 }
 
@@ -324,9 +347,9 @@ void TRPrintingWindowController::showProgress()
     // The copies still queued come with each notice: read later, the queue
     // may already have moved on.
     const int total = std::max(_expectedCopies, _progressCount);
-    _progressBar->setMaximum(total);
-    _progressBar->setValue(_progressCount);
-    _progressText->setText(fnd::localizedString("Localizable", "Printing label %1 of %2").arg(std::max(1, _progressCount)).arg(total));
+    _progressWindow->bar->setMaximum(total);
+    _progressWindow->bar->setValue(_progressCount);
+    _progressWindow->text->setText(fnd::localizedString("Localizable", "Printing label %1 of %2").arg(std::max(1, _progressCount)).arg(total));
 }
 
 bool TRPrintingWindowController::endPreparing(bool showProgress)
@@ -347,22 +370,22 @@ void TRPrintingWindowController::showProgressWindow()
     ensureWindows();
     if (_runPrinterID.isEmpty())
         return;
-    if (_documentWindow && _progressWindow->parentWidget() != _documentWindow)
-        _progressWindow->setParent(_documentWindow, Qt::Sheet | Qt::Dialog);
-    _progressWindow->setWindowModality(Qt::WindowModal);
-    _progressWindow->open();
+    if (_documentWindow && _progressWindow.dialog()->parentWidget() != _documentWindow)
+        _progressWindow.dialog()->setParent(_documentWindow, Qt::Sheet | Qt::Dialog);
+    _progressWindow.dialog()->setWindowModality(Qt::WindowModal);
+    _progressWindow.dialog()->open();
     if (_documentWindow)
         _documentWindow->installEventFilter(this);
 }
 
 bool TRPrintingWindowController::runOnScreen() const
 {
-    return !_runPrinterID.isEmpty() && _progressWindow && _progressWindow->isVisible();
+    return !_runPrinterID.isEmpty() && _progressWindow && _progressWindow.dialog()->isVisible();
 }
 
 bool TRPrintingWindowController::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::KeyPress && watched == _progressWindow.data()) {
+    if (event->type() == QEvent::KeyPress && watched == _progressWindow.dialog()) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->modifiers() == Qt::ControlModifier && (key->key() == Qt::Key_Q || key->key() == Qt::Key_W)) {
             askToStopPrintingAndQuit();
@@ -390,7 +413,7 @@ void TRPrintingWindowController::askToStopPrintingAndQuit()
     alert.defaultButton = 1;
     alert.cancelButton = 0;
     const int run = _runSerial;
-    TRAlertPresenter::shared().present(_progressWindow, true, alert, [this, run](int button) {
+    TRAlertPresenter::shared().present(_progressWindow.dialog(), true, alert, [this, run](int button) {
         _quitAsked = false;
         if (button != 1)
             return;
@@ -427,7 +450,7 @@ void TRPrintingWindowController::closeProgressWindow()
     _preparing = false;
     _pendingError.reset();
     if (_progressWindow)
-        _progressWindow->hide();
+        _progressWindow.dialog()->hide();
 }
 
 void TRPrintingWindowController::pauseResumePrinting()
@@ -437,18 +460,18 @@ void TRPrintingWindowController::pauseResumePrinting()
         return;
     if (queue->isQueuePaused()) {
         queue->resumeQueue();
-        _pauseResume->setText(fnd::localizedString("Localizable", "Pause"));
+        _progressWindow->pauseResume->setText(fnd::localizedString("Localizable", "Pause"));
     } else {
         queue->pauseQueue();
-        _pauseResume->setText(fnd::localizedString("Localizable", "Resume"));
+        _progressWindow->pauseResume->setText(fnd::localizedString("Localizable", "Resume"));
     }
 }
 
 void TRPrintingWindowController::cancelPrinting()
 {
-    if (_processingWindow && _processingWindow->isVisible()) {
+    if (_processingWindow && _processingWindow.dialog()->isVisible()) {
         _processingCancelled = true;
-    } else if (_progressWindow && _progressWindow->isVisible()) {
+    } else if (_progressWindow && _progressWindow.dialog()->isVisible()) {
         if (auto queue = runQueue())
             queue->clearQueue();
         closeProgressWindow();
@@ -495,7 +518,7 @@ void TRPrintingWindowController::handleError(const QString& error, const QString
             _pendingError.emplace(error, details);
         return;
     }
-    QWidget* window = _progressWindow && _progressWindow->isVisible() ? static_cast<QWidget*>(_progressWindow) : _documentWindow.data();
+    QWidget* window = _progressWindow && _progressWindow.dialog()->isVisible() ? static_cast<QWidget*>(_progressWindow.dialog()) : _documentWindow.data();
     TRAlert alert;
     alert.message = error;
     alert.informativeText = details;
@@ -512,8 +535,8 @@ void TRPrintingWindowController::handleError(const QString& error, const QString
             if (queue)
                 queue->resumeQueue();
             // The run goes on, also after a pause of the user's.
-            if (run == _runSerial && _pauseResume)
-                _pauseResume->setText(fnd::localizedString("Localizable", "Pause"));
+            if (run == _runSerial && _progressWindow)
+                _progressWindow->pauseResume->setText(fnd::localizedString("Localizable", "Pause"));
             return;
         }
         if (queue)

@@ -5,6 +5,8 @@
 #pragma once
 
 #include "NotificationCenter.h"
+#include "SharedInstance.h"
+#include "TRSheet.h"
 #include "TRShellHooks.h"
 
 #include <QObject>
@@ -17,12 +19,17 @@
 
 class QCheckBox;
 class QComboBox;
-#include <QDialog>
 class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QWidget;
+namespace Ui {
+class TRPrintingSheet;
+}
+// The forms of the preparing window and the progress sheet, laid out in code.
+struct TRPreparingForm;
+struct TRProgressForm;
 
 class TRPrintingWindowController : public QObject {
     Q_OBJECT
@@ -68,24 +75,25 @@ public:
 
     // The windows and their controls, built again when the document window
     // they hung on has gone.
-    QDialog* sheet() { ensureWindows(); return _sheet; }
-    QDialog* processingWindow() { ensureWindows(); return _processingWindow; }
-    QDialog* progressWindow() { ensureWindows(); return _progressWindow; }
-    QLabel* processingText() { ensureWindows(); return _processingText; }
-    QLabel* progressText() { ensureWindows(); return _progressText; }
-    QPushButton* pauseResumeButton() { ensureWindows(); return _pauseResume; }
-    QPushButton* progressCancelButton() { ensureWindows(); return _progressCancel; }
-    QPushButton* processingCancelButton() { ensureWindows(); return _processingCancel; }
-    QComboBox* printerMenu() { ensureWindows(); return _printerMenu; }
-    QLineEdit* copiesField() { ensureWindows(); return _copies; }
-    QComboBox* qualityMenu() { ensureWindows(); return _quality; }
-    QCheckBox* fineModeCheckbox() { ensureWindows(); return _fineMode; }
-    QPushButton* okButton() { ensureWindows(); return _okButton; }
+    QDialog* sheet();
+    QDialog* processingWindow();
+    QDialog* progressWindow();
+    QLabel* processingText();
+    QLabel* progressText();
+    QPushButton* pauseResumeButton();
+    QPushButton* progressCancelButton();
+    QPushButton* processingCancelButton();
+    QComboBox* printerMenu();
+    QLineEdit* copiesField();
+    QComboBox* qualityMenu();
+    QCheckBox* fineModeCheckbox();
+    QPushButton* okButton();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    friend class fnd::SharedInstance<TRPrintingWindowController>;
     TRPrintingWindowController();
     bool runOnScreen() const;
     void quitAfterRun();
@@ -99,29 +107,12 @@ private:
     std::shared_ptr<TRPrintQueueInterface> runQueue() const;
 
     QPointer<QWidget> _documentWindow;
-    QPointer<QDialog> _sheet;
-    QComboBox* _printerMenu = nullptr;
-    QLineEdit* _copies = nullptr;
-    QComboBox* _quality = nullptr;
     QString _storedDensity; // the preferences' density the menu last took
-    QCheckBox* _fineMode = nullptr;
-    QPushButton* _okButton = nullptr;
-    QLabel* _headWidthIcon = nullptr;
-    QLabel* _headWidthWarning = nullptr;
     std::function<int(int)> _labelDotsAcross;
     std::function<void(int)> _didEnd;
 
-    QPointer<QDialog> _processingWindow;
-    QLabel* _processingText = nullptr;
-    QProgressBar* _processingBar = nullptr;
-    QPushButton* _processingCancel = nullptr;
     bool _processingCancelled = false;
 
-    QPointer<QDialog> _progressWindow;
-    QLabel* _progressText = nullptr;
-    QProgressBar* _progressBar = nullptr;
-    QPushButton* _pauseResume = nullptr;
-    QPushButton* _progressCancel = nullptr;
     int _progressCount = 0;
     int _expectedCopies = 0;
     void showProgress();
@@ -140,4 +131,8 @@ private:
     bool _quitAfterRun = false; // yes: waiting for the label on its way
 
     std::vector<fnd::ObserverToken> _observers;
+    // Last: the windows go first, while what their widgets call is still here.
+    TRSheet<Ui::TRPrintingSheet> _sheet;
+    TRSheet<TRPreparingForm> _processingWindow;
+    TRSheet<TRProgressForm> _progressWindow;
 };

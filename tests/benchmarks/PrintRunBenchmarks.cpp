@@ -42,7 +42,7 @@ struct Application {
         bus->plug(printer);
         usb::setBusOverride(bus);
         TRInstallShellServices();
-        controller = TRApplicationController::sharedController();
+        controller = &TRApplicationController::sharedController();
         controller->rebuildPrinterList();
     }
     ~Application() { usb::setBusOverride(nullptr); }

@@ -1,4 +1,5 @@
 #include "TREditLabelWindowController.h"
+#include "SharedInstance.h"
 
 #include "DisplayUnits.h"
 #include "LocalizedStrings.h"
@@ -262,8 +263,7 @@ void TREditLabelWindowController::setStandardLabelsProvider(StandardLabelsProvid
 
 TREditLabelWindowController& TREditLabelWindowController::sharedController()
 {
-    static TREditLabelWindowController* controller = new TREditLabelWindowController;
-    return *controller;
+    return fnd::SharedInstance<TREditLabelWindowController>::get();
 }
 
 TREditLabelWindowController::TREditLabelWindowController()
@@ -271,50 +271,39 @@ TREditLabelWindowController::TREditLabelWindowController()
     loadWindow();
 }
 
-TREditLabelWindowController::~TREditLabelWindowController()
-{
-    delete _window.data();
-}
+TREditLabelWindowController::~TREditLabelWindowController() = default;
 
 void TREditLabelWindowController::loadWindow()
 {
-    auto* dialog = new TRLabelSetupDialog;
+    Ui::EditLabelWindow& ui = _sheet.make<TRLabelSetupDialog>();
+    auto* dialog = static_cast<TRLabelSetupDialog*>(_sheet.dialog());
     dialog->finish = [this](int code) { finishEditLabelWindow(code); };
-    Ui::EditLabelWindow ui;
-    ui.setupUi(dialog);
-    _window = dialog;
     takeButtonTags(dialog);
-    _newLabelList = ui._newLabelList;
     _newLabelWidth.attach(ui._newLabelWidth);
     _newLabelHeight.attach(ui._newLabelHeight);
-    _newLabelOrientation = ui._newLabelOrientation;
-    _newLabelFoldover = ui._newLabelFoldover;
-    _newLabelOKButton = ui._newLabelOKButton;
-    _newLabelWidthUnits = ui._newLabelWidthUnits;
-    _newLabelHeightUnits = ui._newLabelHeightUnits;
     _displayUnits = 0;
 
     _model = new TRStockTableModel(*this, dialog);
-    _newLabelList->setModel(_model);
-    _newLabelList->verticalHeader()->hide();
-    _newLabelList->horizontalHeader()->setSectionsClickable(true);
-    _newLabelList->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
-    _newLabelList->setColumnWidth(1, 150);
-    _newLabelList->setColumnWidth(2, 80);
-    _newLabelList->setColumnWidth(3, 80);
-    _newLabelList->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    connect(_newLabelList->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+    _sheet->_newLabelList->setModel(_model);
+    _sheet->_newLabelList->verticalHeader()->hide();
+    _sheet->_newLabelList->horizontalHeader()->setSectionsClickable(true);
+    _sheet->_newLabelList->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    _sheet->_newLabelList->setColumnWidth(1, 150);
+    _sheet->_newLabelList->setColumnWidth(2, 80);
+    _sheet->_newLabelList->setColumnWidth(3, 80);
+    _sheet->_newLabelList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    connect(_sheet->_newLabelList->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { tableViewSelectionDidChange(); });
-    connect(_newLabelList->horizontalHeader(), &QHeaderView::sectionClicked, this,
+    connect(_sheet->_newLabelList->horizontalHeader(), &QHeaderView::sectionClicked, this,
             [this](int section) { sortByColumn(kColumns.value(section)); });
-    connect(_newLabelList, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
+    connect(_sheet->_newLabelList, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
         // Only a row ends the sheet, and only while OK could.
-        if (index.isValid() && _newLabelOKButton->isEnabled())
-            finishEditLabelWindow(controlTag(_newLabelList));
+        if (index.isValid() && _sheet->_newLabelOKButton->isEnabled())
+            finishEditLabelWindow(controlTag(_sheet->_newLabelList));
     });
     connect(ui._newLabelWidth, &QLineEdit::textEdited, this, [this] { controlTextDidChange(); });
     connect(ui._newLabelHeight, &QLineEdit::textEdited, this, [this] { controlTextDidChange(); });
-    connect(ui._newLabelOKButton, &QPushButton::clicked, this, [this] { finishEditLabelWindow(controlTag(_newLabelOKButton)); });
+    connect(_sheet->_newLabelOKButton, &QPushButton::clicked, this, [this] { finishEditLabelWindow(controlTag(_sheet->_newLabelOKButton)); });
     connect(ui.cancelButton, &QPushButton::clicked, this, [this, b = ui.cancelButton] { finishEditLabelWindow(controlTag(b)); });
     windowDidLoad();
 }
@@ -368,17 +357,17 @@ void TREditLabelWindowController::sortByColumn(const QString& column)
     _sortedStandardLabels = readStandardLabels();
     sortStocks(_sortedStandardLabels, column);
     // The chosen stock stays chosen; its values are in the fields and flags already.
-    const QSignalBlocker blocker(_newLabelList->selectionModel());
+    const QSignalBlocker blocker(_sheet->_newLabelList->selectionModel());
     _model->reload();
     if (chosen) {
         for (std::size_t i = 0; i < _sortedStandardLabels.size(); ++i) {
             if (sameStock(_sortedStandardLabels[i], *chosen)) {
-                _newLabelList->selectRow(int(i));
+                _sheet->_newLabelList->selectRow(int(i));
                 break;
             }
         }
     }
-    _newLabelList->viewport()->update();
+    _sheet->_newLabelList->viewport()->update();
 }
 
 QVariant TREditLabelWindowController::objectValue(const QString& column, int row)
@@ -412,24 +401,24 @@ void TREditLabelWindowController::fixForNewUnits()
     _newLabelWidth.setDecimals(inches ? 2 : 0);
     _newLabelHeight.setDecimals(inches ? 2 : 0);
     const QString word = inches ? fnd::localizedString("Localizable", "inches") : fnd::localizedString("Localizable", "mm");
-    _newLabelWidthUnits->setText(word);
-    _newLabelHeightUnits->setText(word);
+    _sheet->_newLabelWidthUnits->setText(word);
+    _sheet->_newLabelHeightUnits->setText(word);
     _displayUnits = units;
 }
 
 int TREditLabelWindowController::selectedRow() const
 {
-    const QModelIndexList rows = _newLabelList->selectionModel()->selectedRows();
+    const QModelIndexList rows = _sheet->_newLabelList->selectionModel()->selectedRows();
     return rows.isEmpty() ? -1 : rows.first().row();
 }
 
 void TREditLabelWindowController::selectRow(int row)
 {
     {
-        const QSignalBlocker blocker(_newLabelList->selectionModel());
-        _newLabelList->selectRow(row);
+        const QSignalBlocker blocker(_sheet->_newLabelList->selectionModel());
+        _sheet->_newLabelList->selectRow(row);
     }
-    _newLabelList->scrollTo(_model->index(row, 0));
+    _sheet->_newLabelList->scrollTo(_model->index(row, 0));
     tableViewSelectionDidChange();
 }
 
@@ -441,8 +430,8 @@ void TREditLabelWindowController::tableViewSelectionDidChange()
         const float factor = unitFactor();
         _newLabelWidth.setValue(stock.width * factor);
         _newLabelHeight.setValue(stock.height * factor);
-        selectButtonWithTag(_newLabelOrientation, stock.landscape ? 0 : 1);
-        selectButtonWithTag(_newLabelFoldover, stock.foldover ? 1 : 0);
+        selectButtonWithTag(_sheet->_newLabelOrientation, stock.landscape ? 0 : 1);
+        selectButtonWithTag(_sheet->_newLabelFoldover, stock.foldover ? 1 : 0);
         if (stock.printableWidth) {
             _LRMargin = printableMargin(stock.width, *stock.printableWidth);
             _TBMargin = printableMargin(stock.height, stock.printableHeight);
@@ -468,7 +457,7 @@ void TREditLabelWindowController::controlTextDidChange()
     const double largest = double(TRMaximumLabelCoordinate) / 72.0;
     const bool valid = width > 0 && height > 0 && width <= largest && height <= largest
                        && width > 2.0 * double(_LRMargin) && height > 2.0 * double(_TBMargin);
-    _newLabelOKButton->setEnabled(valid);
+    _sheet->_newLabelOKButton->setEnabled(valid);
 }
 
 // ---- Values
@@ -488,8 +477,8 @@ void TREditLabelWindowController::setLabelSize(fnd::Size inches)
     }
     // No stock of this size: no stock's flip or round may stay behind.
     {
-        const QSignalBlocker blocker(_newLabelList->selectionModel());
-        _newLabelList->clearSelection();
+        const QSignalBlocker blocker(_sheet->_newLabelList->selectionModel());
+        _sheet->_newLabelList->clearSelection();
     }
     _stockFlagsFromOptions = true;
     controlTextDidChange();
@@ -515,8 +504,8 @@ fnd::Size TREditLabelWindowController::labelMargins() const
 
 void TREditLabelWindowController::setLabelOptions(int options)
 {
-    selectButtonWithTag(_newLabelOrientation, (options & 4) ? 1 : 0);
-    selectButtonWithTag(_newLabelFoldover, options & 1);
+    selectButtonWithTag(_sheet->_newLabelOrientation, (options & 4) ? 1 : 0);
+    selectButtonWithTag(_sheet->_newLabelFoldover, options & 1);
     if (_stockFlagsFromOptions) {
         _flipWhenPrinting = (options & 8) != 0;
         _isRound = (options & 16) != 0;
@@ -525,8 +514,8 @@ void TREditLabelWindowController::setLabelOptions(int options)
 
 int TREditLabelWindowController::labelOptions() const
 {
-    int options = _newLabelOrientation->checkedId() > 0 ? 4 : 2;
-    if (_newLabelFoldover->checkedId() == 1)
+    int options = _sheet->_newLabelOrientation->checkedId() > 0 ? 4 : 2;
+    if (_sheet->_newLabelFoldover->checkedId() == 1)
         options |= 1;
     if (_flipWhenPrinting)
         options |= 8;
@@ -539,27 +528,27 @@ int TREditLabelWindowController::labelOptions() const
 
 void TREditLabelWindowController::beginSheet(QWidget* window, std::function<void(int)> didEnd)
 {
-    if (!_window)
+    if (!_sheet.dialog())
         loadWindow(); // the window it was lent to took it down
-    if (_window->isVisible())
+    if (_sheet.dialog()->isVisible())
         return;
     _didEnd = std::move(didEnd);
     if (window) {
-        _window->setParent(window, _window->windowFlags() | Qt::Sheet);
-        _window->open();
+        _sheet.dialog()->setParent(window, _sheet.dialog()->windowFlags() | Qt::Sheet);
+        _sheet.dialog()->open();
     } else {
-        _window->setParent(nullptr, _window->windowFlags() & ~Qt::Sheet);
-        _window->setWindowModality(Qt::ApplicationModal);
-        _window->show();
+        _sheet.dialog()->setParent(nullptr, _sheet.dialog()->windowFlags() & ~Qt::Sheet);
+        _sheet.dialog()->setWindowModality(Qt::ApplicationModal);
+        _sheet.dialog()->show();
     }
     // A hidden table has no rows laid out to scroll by: the matching stock comes into view now.
     if (const int row = selectedRow(); row >= 0)
-        _newLabelList->scrollTo(_model->index(row, 0));
+        _sheet->_newLabelList->scrollTo(_model->index(row, 0));
 }
 
 void TREditLabelWindowController::finishEditLabelWindow(int tag)
 {
-    if (!_window || !_window->isVisible())
+    if (!_sheet.dialog() || !_sheet.dialog()->isVisible())
         return;
     _returnCode = tag;
     // The caller reads the values while the sheet still shows, then closes it.
@@ -571,8 +560,8 @@ void TREditLabelWindowController::finishEditLabelWindow(int tag)
 
 void TREditLabelWindowController::closeSheet()
 {
-    if (!_window || !_window->isVisible())
+    if (!_sheet.dialog() || !_sheet.dialog()->isVisible())
         return;
-    static_cast<TRLabelSetupDialog*>(_window.data())->closeWithCode(_returnCode);
-    _window->setParent(nullptr, _window->windowFlags() & ~Qt::Sheet);
+    static_cast<TRLabelSetupDialog*>(_sheet.dialog())->closeWithCode(_returnCode);
+    _sheet.dialog()->setParent(nullptr, _sheet.dialog()->windowFlags() & ~Qt::Sheet);
 }

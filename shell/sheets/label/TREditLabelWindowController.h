@@ -6,6 +6,8 @@
 // after it ended with a non-zero code, while its window still shows.
 #pragma once
 
+#include "SharedInstance.h"
+#include "TRSheet.h"
 #include "TRShellHooks.h"
 
 #include <QObject>
@@ -19,6 +21,9 @@
 #include <optional>
 #include <vector>
 
+namespace Ui {
+class EditLabelWindow;
+}
 class QButtonGroup;
 class QDialog;
 class QLabel;
@@ -99,9 +104,10 @@ public:
     // Stable ascending order of the stock list by a column.
     static void sortStocks(std::vector<TRLabelStock>& stocks, const QString& column);
 
-    QDialog* window() const { return _window; }
+    QDialog* window() const { return _sheet.dialog(); }
 
 private:
+    friend class fnd::SharedInstance<TREditLabelWindowController>;
     TREditLabelWindowController();
     void loadWindow();
     void windowDidLoad();
@@ -111,16 +117,9 @@ private:
     std::vector<TRLabelStock> readStandardLabels() const;
 
     std::vector<TRLabelStock> _sortedStandardLabels;
-    QPointer<QDialog> _window;
-    QTableView* _newLabelList = nullptr;
     TRStockTableModel* _model = nullptr;
     TRNumberField _newLabelWidth;
     TRNumberField _newLabelHeight;
-    QButtonGroup* _newLabelOrientation = nullptr;
-    QButtonGroup* _newLabelFoldover = nullptr;
-    QPushButton* _newLabelOKButton = nullptr;
-    QLabel* _newLabelWidthUnits = nullptr;
-    QLabel* _newLabelHeightUnits = nullptr;
     float _LRMargin = 0;
     float _TBMargin = 0;
     bool _flipWhenPrinting = false;
@@ -131,4 +130,6 @@ private:
     std::function<void(int)> _didEnd;
     int _returnCode = 0;
     bool _ending = false;
+    // Last: the sheet goes first, while what its widgets call is still here.
+    TRSheet<Ui::EditLabelWindow> _sheet;
 };

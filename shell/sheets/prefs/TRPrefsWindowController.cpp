@@ -1,4 +1,5 @@
 #include "TRPrefsWindowController.h"
+#include "SharedInstance.h"
 
 #include "DirectoryListController.h"
 #include "LocalizedStrings.h"
@@ -44,8 +45,6 @@ TRPrefsWindowController::FolderPanel& folderPanel()
     return panel;
 }
 
-TRPrefsWindowController* gShared = nullptr;
-
 // The tags of the buttons that end a sheet (0 Cancel).
 int tagOf(const QObject* sender)
 {
@@ -56,21 +55,12 @@ int tagOf(const QObject* sender)
 
 TRPrefsWindowController& TRPrefsWindowController::sharedController()
 {
-    if (!gShared) {
-        gShared = new TRPrefsWindowController;
-        // Widgets must go before the application does.
-        static bool routineAdded = false;
-        if (!std::exchange(routineAdded, true))
-            qAddPostRoutine(releaseSharedController);
-    }
-    return *gShared;
+    return fnd::SharedInstance<TRPrefsWindowController>::get();
 }
 
 void TRPrefsWindowController::releaseSharedController()
 {
-    if (gShared && TRPreferencesSheet::shared() == gShared)
-        TRPreferencesSheet::setShared(nullptr);
-    delete std::exchange(gShared, nullptr);
+    fnd::SharedInstance<TRPrefsWindowController>::release();
 }
 
 void TRPrefsWindowController::setFolderPanel(FolderPanel panel)
@@ -82,51 +72,46 @@ TRPrefsWindowController::TRPrefsWindowController() = default;
 
 TRPrefsWindowController::~TRPrefsWindowController()
 {
+    if (TRPreferencesSheet::shared() == this)
+        TRPreferencesSheet::setShared(nullptr);
     _observers.clear();
     _templateListController.reset();
-    delete _window.data();
 }
 
 QDialog* TRPrefsWindowController::window()
 {
-    if (!_window)
+    if (!_sheet.dialog())
         loadWindow();
-    return _window;
+    return _sheet.dialog();
 }
 
 void TRPrefsWindowController::loadWindow()
 {
-    _window = new QDialog;
-    _ui = std::make_unique<Ui::Preferences>();
-    _ui->setupUi(_window);
-    _templateWindow = new QDialog(_window, Qt::Sheet);
-    _templateUi = std::make_unique<Ui::PreferencesTemplate>();
-    _templateUi->setupUi(_templateWindow);
-    _addressWindow = new QDialog(_window, Qt::Sheet);
-    _addressUi = std::make_unique<Ui::PreferencesAddress>();
-    _addressUi->setupUi(_addressWindow);
+    _sheet.make();
+    _templateSheet.make({}, _sheet.dialog(), Qt::Sheet);
+    _addressSheet.make({}, _sheet.dialog(), Qt::Sheet);
 
-    for (QAbstractButton* radio : _ui->_directPrintingRadio->buttons())
-        _ui->_directPrintingRadio->setId(radio, tagOf(radio));
+    for (QAbstractButton* radio : _sheet->_directPrintingRadio->buttons())
+        _sheet->_directPrintingRadio->setId(radio, tagOf(radio));
 
-    for (QPushButton* button : {_ui->_preferencesOKButton, _ui->_preferencesCancelButton, _templateUi->_templateOKButton,
-                                _templateUi->_templateCancelButton, _addressUi->_addressOKButton,
-                                _addressUi->_addressCancelButton})
+    for (QPushButton* button : {_sheet->_preferencesOKButton, _sheet->_preferencesCancelButton, _templateSheet->_templateOKButton,
+                                _templateSheet->_templateCancelButton, _addressSheet->_addressOKButton,
+                                _addressSheet->_addressCancelButton})
         connect(button, &QPushButton::clicked, this, [this, button] { dialogFinished(button); });
-    connect(_ui->_directPrintingRadio, &QButtonGroup::idClicked, this, &TRPrefsWindowController::changePrintMethod);
-    connect(_ui->_labelFolderButton, &QPushButton::clicked, this, &TRPrefsWindowController::changeLabelFolder);
-    connect(_ui->_templateFolderButton, &QPushButton::clicked, this, &TRPrefsWindowController::changeTemplateFolder);
-    connect(_ui->_templateButton, &QPushButton::clicked, this, &TRPrefsWindowController::changeTemplate);
-    connect(_ui->_addressButton, &QPushButton::clicked, this, &TRPrefsWindowController::changeAddress);
+    connect(_sheet->_directPrintingRadio, &QButtonGroup::idClicked, this, &TRPrefsWindowController::changePrintMethod);
+    connect(_sheet->_labelFolderButton, &QPushButton::clicked, this, &TRPrefsWindowController::changeLabelFolder);
+    connect(_sheet->_templateFolderButton, &QPushButton::clicked, this, &TRPrefsWindowController::changeTemplateFolder);
+    connect(_sheet->_templateButton, &QPushButton::clicked, this, &TRPrefsWindowController::changeTemplate);
+    connect(_sheet->_addressButton, &QPushButton::clicked, this, &TRPrefsWindowController::changeAddress);
     // Escape and the close box of the preferences end them as Cancel does.
-    connect(_window.data(), &QDialog::finished, this, [this] {
-        if (_window && _window->parentWidget())
-            _window->setParent(nullptr, _window->windowFlags());
+    connect(_sheet.dialog(), &QDialog::finished, this, [this] {
+        if (_sheet.dialog() && _sheet.dialog()->parentWidget())
+            _sheet.dialog()->setParent(nullptr, _sheet.dialog()->windowFlags());
     });
 
     _observers.clear();
     _templateListController = std::make_unique<DirectoryListController>();
-    _templateListController->awakeFromNib(_templateUi->_templateList);
+    _templateListController->awakeFromNib(_templateSheet->_templateList);
     _templateListController->setLocalizationTableName(QStringLiteral("Templates"));
     _templateListController->setVisibleTypes({QStringLiteral("trvTemplate")});
     windowDidLoad();
@@ -135,28 +120,28 @@ void TRPrefsWindowController::loadWindow()
 void TRPrefsWindowController::windowDidLoad()
 {
     const fnd::UserDefaults& defaults = fnd::UserDefaults::standard();
-    _ui->_printerMenu->clear();
+    _sheet->_printerMenu->clear();
     if (TRPrinterList* printers = TRPrinterList::shared())
-        _ui->_printerMenu->addItems(printers->printerNames());
+        _sheet->_printerMenu->addItems(printers->printerNames());
     selectPrinterInMenu();
 
     // A stored density that no item has shows as the nearest one.
-    TRFillPrintDensityMenu(*_ui->_printQuality);
-    _ui->_fineModeCheckbox->setChecked(defaults.boolForKey(kDefaultFineMode));
+    TRFillPrintDensityMenu(*_sheet->_printQuality);
+    _sheet->_fineModeCheckbox->setChecked(defaults.boolForKey(kDefaultFineMode));
     _storedDirectPrinting = defaults.integerForKey(kUseDirectPrinting);
-    if (QAbstractButton* radio = _ui->_directPrintingRadio->button(_storedDirectPrinting))
+    if (QAbstractButton* radio = _sheet->_directPrintingRadio->button(_storedDirectPrinting))
         radio->setChecked(true);
     changePrintMethod();
 
     _labelFolderPath = defaults.stringForKey(kLabelDocumentFolder);
     _templateFolderPath = defaults.stringForKey(kLabelTemplateFolder);
     _templateName = defaults.stringForKey(kDefaultLabelTemplate);
-    _ui->_labelFolderText->setText(TRLastPathComponent(_labelFolderPath));
-    _ui->_templateFolderText->setText(TRLastPathComponent(_templateFolderPath));
-    _ui->_templateNameText->setText(displayNameForTemplate(_templateName));
+    _sheet->_labelFolderText->setText(TRLastPathComponent(_labelFolderPath));
+    _sheet->_templateFolderText->setText(TRLastPathComponent(_templateFolderPath));
+    _sheet->_templateNameText->setText(displayNameForTemplate(_templateName));
 
     _templateListController->setDoubleAction([this] { outlineViewDoubleClickHandler(); });
-    _ui->_returnAddressText->setText(defaults.stringForKey(kLabelReturnAddress));
+    _sheet->_returnAddressText->setText(defaults.stringForKey(kLabelReturnAddress));
 
     fnd::NotificationCenter& center = fnd::NotificationCenter::defaultCenter();
     auto changed = [this](const fnd::Notification& note) { printerConfigChanged(note); };
@@ -183,28 +168,28 @@ QString TRPrefsWindowController::meCardAddress()
 void TRPrefsWindowController::changePrintMethod()
 {
     // No cell checked reads as direct printing, as every other reader of the setting does.
-    const bool direct = _ui->_directPrintingRadio->checkedId() != 0;
-    _ui->_printQuality->setEnabled(direct);
-    _ui->_printQualityLabel->setEnabled(direct);
-    _ui->_printerMenu->setEnabled(direct);
+    const bool direct = _sheet->_directPrintingRadio->checkedId() != 0;
+    _sheet->_printQuality->setEnabled(direct);
+    _sheet->_printQualityLabel->setEnabled(direct);
+    _sheet->_printerMenu->setEnabled(direct);
 }
 
 void TRPrefsWindowController::selectPrinterInMenu()
 {
     TRPrinterList* printers = TRPrinterList::shared();
     const int index = printers ? printers->selectedPrinterIndex() : -1;
-    if (index >= 0 && index < _ui->_printerMenu->count())
-        _ui->_printerMenu->setCurrentIndex(index);
+    if (index >= 0 && index < _sheet->_printerMenu->count())
+        _sheet->_printerMenu->setCurrentIndex(index);
 }
 
 void TRPrefsWindowController::printerConfigChanged(const fnd::Notification& note)
 {
-    if (!_window)
+    if (!_sheet.dialog())
         return;
     if (note.name == TRPrinterConfigurationChangedNotification) {
-        _ui->_printerMenu->clear();
+        _sheet->_printerMenu->clear();
         if (TRPrinterList* printers = TRPrinterList::shared())
-            _ui->_printerMenu->addItems(printers->printerNames());
+            _sheet->_printerMenu->addItems(printers->printerNames());
     }
     selectPrinterInMenu();
 }
@@ -221,8 +206,8 @@ void TRPrefsWindowController::changeTemplateFolder()
 
 void TRPrefsWindowController::runFolderPanel(const QString& folder, const QString& context)
 {
-    QPointer<QDialog> window = _window;
-    folderPanel()(_window, folder, context, [this, window, context](int returnCode, const QString& path) {
+    QPointer<QDialog> window = _sheet.dialog();
+    folderPanel()(_sheet.dialog(), folder, context, [this, window, context](int returnCode, const QString& path) {
         if (window)
             openPanelDidEnd(returnCode, path, context);
     });
@@ -234,10 +219,10 @@ void TRPrefsWindowController::openPanelDidEnd(int returnCode, const QString& pat
         return;
     if (context == QLatin1String("LabelFolder")) {
         _labelFolderPath = path;
-        _ui->_labelFolderText->setText(TRLastPathComponent(path));
+        _sheet->_labelFolderText->setText(TRLastPathComponent(path));
     } else {
         _templateFolderPath = path;
-        _ui->_templateFolderText->setText(TRLastPathComponent(path));
+        _sheet->_templateFolderText->setText(TRLastPathComponent(path));
     }
 }
 
@@ -248,13 +233,13 @@ void TRPrefsWindowController::changeTemplate()
     if (!_templateListController->setRootPath(_templateFolderPath))
         return;
     outlineViewSelectionDidChange();
-    _templateWindow->open();
+    _templateSheet.dialog()->open();
 }
 
 void TRPrefsWindowController::outlineViewSelectionDidChange()
 {
     const auto item = _templateListController->selectedItem();
-    _templateUi->_templateOKButton->setEnabled(item && !item->isFolder);
+    _templateSheet->_templateOKButton->setEnabled(item && !item->isFolder);
 }
 
 void TRPrefsWindowController::outlineViewDoubleClickHandler()
@@ -285,13 +270,13 @@ void TRPrefsWindowController::takeChosenTemplate()
     while (relative.endsWith(QLatin1Char('/')))
         relative.chop(1);
     _templateName = relative;
-    _ui->_templateNameText->setText(displayNameForTemplate(relative));
+    _sheet->_templateNameText->setText(displayNameForTemplate(relative));
 }
 
 void TRPrefsWindowController::changeAddress()
 {
-    _addressUi->_addressText->setPlainText(_ui->_returnAddressText->text());
-    _addressWindow->open();
+    _addressSheet->_addressText->setPlainText(_sheet->_returnAddressText->text());
+    _addressSheet.dialog()->open();
 }
 
 void TRPrefsWindowController::dialogFinished(QObject* sender)
@@ -301,7 +286,7 @@ void TRPrefsWindowController::dialogFinished(QObject* sender)
     if (auto* widget = qobject_cast<QWidget*>(sender))
         sheet = qobject_cast<QDialog*>(widget->window());
     if (!sheet) {
-        for (QDialog* candidate : {_addressWindow.data(), _templateWindow.data(), _window.data()})
+        for (QDialog* candidate : {_addressSheet.dialog(), _templateSheet.dialog(), _sheet.dialog()})
             if (candidate && candidate->isVisible()) {
                 sheet = candidate;
                 break;
@@ -309,15 +294,15 @@ void TRPrefsWindowController::dialogFinished(QObject* sender)
     }
     if (!sheet)
         return;
-    if (sheet == _addressWindow) {
+    if (sheet == _addressSheet.dialog()) {
         if (tag != 0)
-            _ui->_returnAddressText->setText(_addressUi->_addressText->toPlainText());
+            _sheet->_returnAddressText->setText(_addressSheet->_addressText->toPlainText());
         sheet->done(tag);
-    } else if (sheet == _templateWindow) {
+    } else if (sheet == _templateSheet.dialog()) {
         if (tag != 0 || !sender)
             takeChosenTemplate();
         sheet->done(tag);
-    } else if (sheet == _window) {
+    } else if (sheet == _sheet.dialog()) {
         if (tag != 0)
             preferencesDidEnd(tag);
         sheet->done(tag);
@@ -327,19 +312,19 @@ void TRPrefsWindowController::dialogFinished(QObject* sender)
 void TRPrefsWindowController::preferencesDidEnd(int)
 {
     TRPrinterList* printers = TRPrinterList::shared();
-    const int index = _ui->_printerMenu->currentIndex();
+    const int index = _sheet->_printerMenu->currentIndex();
     if (printers && index >= 0 && index < printers->printers().size())
         printers->selectPrinterByID(printers->printers().at(index));
 
     fnd::UserDefaults& defaults = fnd::UserDefaults::standard();
-    defaults.setInteger(kDefaultPrintDensity, TRSelectedPrintDensity(*_ui->_printQuality));
-    defaults.setBool(kDefaultFineMode, _ui->_fineModeCheckbox->isChecked());
-    const int method = _ui->_directPrintingRadio->checkedId();
+    defaults.setInteger(kDefaultPrintDensity, TRSelectedPrintDensity(*_sheet->_printQuality));
+    defaults.setBool(kDefaultFineMode, _sheet->_fineModeCheckbox->isChecked());
+    const int method = _sheet->_directPrintingRadio->checkedId();
     defaults.setInteger(kUseDirectPrinting, method >= 0 ? method : _storedDirectPrinting);
     defaults.setString(kLabelDocumentFolder, _labelFolderPath);
     defaults.setString(kLabelTemplateFolder, _templateFolderPath);
     defaults.setString(kDefaultLabelTemplate, _templateName);
-    defaults.setString(kLabelReturnAddress, _ui->_returnAddressText->text());
+    defaults.setString(kLabelReturnAddress, _sheet->_returnAddressText->text());
     fnd::NotificationCenter::defaultCenter().post(TRPrinterConfigurationChangedNotification);
 }
 

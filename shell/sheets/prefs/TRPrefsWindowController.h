@@ -8,6 +8,8 @@
 
 #include "ABAddressBook.h"
 #include "NotificationCenter.h"
+#include "SharedInstance.h"
+#include "TRSheet.h"
 #include "TRShellHooks.h"
 
 #include <QObject>
@@ -19,7 +21,7 @@
 #include <vector>
 
 class DirectoryListController;
-#include <QDialog>
+
 class QWidget;
 namespace Ui {
 class Preferences;
@@ -49,8 +51,8 @@ public:
 
     // Loads and fills the window on first use.
     QDialog* window();
-    QDialog* templateWindow() const { return _templateWindow; }
-    QDialog* addressWindow() const { return _addressWindow; }
+    QDialog* templateWindow() const { return _templateSheet.dialog(); }
+    QDialog* addressWindow() const { return _addressSheet.dialog(); }
     DirectoryListController& templateListController() const { return *_templateListController; }
 
     void dialogFinished(QObject* sender);
@@ -72,6 +74,7 @@ public:
     static QString stringFromABAddress(const ABPerson& person);
 
 private:
+    friend class fnd::SharedInstance<TRPrefsWindowController>;
     TRPrefsWindowController();
     void loadWindow();
     void windowDidLoad();
@@ -80,12 +83,6 @@ private:
     void preferencesDidEnd(int tag);
     void runFolderPanel(const QString& folder, const QString& context);
 
-    QPointer<QDialog> _window;
-    QPointer<QDialog> _templateWindow;
-    QPointer<QDialog> _addressWindow;
-    std::unique_ptr<Ui::Preferences> _ui;
-    std::unique_ptr<Ui::PreferencesTemplate> _templateUi;
-    std::unique_ptr<Ui::PreferencesAddress> _addressUi;
     std::unique_ptr<DirectoryListController> _templateListController;
     QString _labelFolderPath;
     QString _templateFolderPath;
@@ -93,6 +90,10 @@ private:
     // A stored print method no radio shows: kept until the user picks one.
     int _storedDirectPrinting = 1;
     std::vector<fnd::ScopedObserver> _observers;
+    // Last: the sheets go first, while what their widgets call is still here.
+    TRSheet<Ui::Preferences> _sheet;
+    TRSheet<Ui::PreferencesTemplate> _templateSheet;
+    TRSheet<Ui::PreferencesAddress> _addressSheet;
 };
 
 // Makes the preferences sheet the document window opens.

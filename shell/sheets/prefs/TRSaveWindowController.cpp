@@ -38,17 +38,11 @@ QWidget* defaultWindowFor(TRDocument& document)
     return QApplication::activeWindow();
 }
 
-TRSaveWindowController* gShared = nullptr;
-
 } // namespace
 
 TRSaveWindowController& TRSaveWindowController::sharedController()
 {
-    if (!gShared) {
-        gShared = new TRSaveWindowController;
-        fnd::deleteWithApplication<gShared>();
-    }
-    return *gShared;
+    return fnd::SharedInstance<TRSaveWindowController>::get();
 }
 
 void TRSaveWindowController::setWindowProvider(WindowProvider provider)
@@ -63,45 +57,41 @@ TRSaveWindowController::TRSaveWindowController()
 
 TRSaveWindowController::~TRSaveWindowController()
 {
-    if (_window) {
-        disconnect(_window, nullptr, this, nullptr);
-        delete _window.data();
-    }
+    // The application ending is no Cancel for the caller.
+    if (_sheet.dialog())
+        disconnect(_sheet.dialog(), nullptr, this, nullptr);
 }
 
 void TRSaveWindowController::loadWindow()
 {
-    _window = new QDialog;
-    _ui = std::make_unique<Ui::SaveWindow>();
-    _ui->setupUi(_window);
-    connect(_ui->_filename, &QLineEdit::textEdited, this, &TRSaveWindowController::controlTextDidChange);
-    connect(_ui->_filename, &QLineEdit::textChanged, this, [this](const QString& name) {
+    _sheet.make();
+    connect(_sheet->_filename, &QLineEdit::textEdited, this, &TRSaveWindowController::controlTextDidChange);
+    connect(_sheet->_filename, &QLineEdit::textChanged, this, [this](const QString& name) {
         _name = name;
         updateOKButton();
     });
-    connect(_ui->_okButton, &QPushButton::clicked, this, [this] { dialogFinished(_ui->_okButton); });
-    connect(_ui->_cancelButton, &QPushButton::clicked, this, [this] { dialogFinished(_ui->_cancelButton); });
+    connect(_sheet->_okButton, &QPushButton::clicked, this, [this] { dialogFinished(_sheet->_okButton); });
+    connect(_sheet->_cancelButton, &QPushButton::clicked, this, [this] { dialogFinished(_sheet->_cancelButton); });
     // Escape and the close box end the sheet as Cancel does; so does the
     // document window going away with the sheet on it.
-    connect(_window.data(), &QDialog::finished, this, [this](int returnCode) {
+    connect(_sheet.dialog(), &QDialog::finished, this, [this](int returnCode) {
         if (auto didEnd = std::exchange(_didEnd, nullptr))
             didEnd(returnCode);
     });
-    connect(_window.data(), &QObject::destroyed, this, [this] {
-        _window.clear();
+    connect(_sheet.dialog(), &QObject::destroyed, this, [this] {
         if (auto didEnd = std::exchange(_didEnd, nullptr))
             didEnd(0);
     });
     setFileType(_fileType);
-    _ui->_filename->setText(_name);
+    _sheet->_filename->setText(_name);
     updateOKButton();
 }
 
 Ui::SaveWindow& TRSaveWindowController::ui()
 {
-    if (!_window)
+    if (!_sheet.dialog())
         loadWindow();
-    return *_ui;
+    return *_sheet.form();
 }
 
 void TRSaveWindowController::setFileType(const QString& type)
@@ -149,19 +139,19 @@ void TRSaveWindowController::beginSheet(TRDocument& document, std::function<void
     ui();
     _didEnd = std::move(didEnd);
     if (QWidget* parent = windowProvider() ? windowProvider()(document) : defaultWindowFor(document))
-        _window->setParent(parent, _window->windowFlags() | Qt::Sheet);
-    _ui->_filename->selectAll();
-    _ui->_filename->setFocus();
-    _window->open();
+        _sheet.dialog()->setParent(parent, _sheet.dialog()->windowFlags() | Qt::Sheet);
+    _sheet->_filename->selectAll();
+    _sheet->_filename->setFocus();
+    _sheet.dialog()->open();
 }
 
 void TRSaveWindowController::closeSheet()
 {
-    if (!_window)
+    if (!_sheet.dialog())
         return;
-    _window->hide();
-    if (_window->parentWidget())
-        _window->setParent(nullptr, _window->windowFlags());
+    _sheet.dialog()->hide();
+    if (_sheet.dialog()->parentWidget())
+        _sheet.dialog()->setParent(nullptr, _sheet.dialog()->windowFlags());
 }
 
 void TRSaveWindowController::controlTextDidChange()
@@ -189,10 +179,10 @@ void TRSaveWindowController::updateOKButton()
 void TRSaveWindowController::dialogFinished(QObject* sender)
 {
     const int tag = sender ? sender->property("tag").toInt() : 0;
-    if (!_window)
+    if (!_sheet.dialog())
         return;
     if (tag == 0) {
-        _window->done(0);
+        _sheet.dialog()->done(0);
         return;
     }
     if (_name.isEmpty())
@@ -200,7 +190,7 @@ void TRSaveWindowController::dialogFinished(QObject* sender)
     const QString path = fileName();
     const QFileInfo existing(path);
     if (path.isEmpty() || !(existing.exists() || existing.isSymLink())) {
-        _window->done(tag);
+        _sheet.dialog()->done(tag);
         return;
     }
     QString question =
@@ -212,8 +202,8 @@ void TRSaveWindowController::dialogFinished(QObject* sender)
     // index is the answer.
     TRAlert alert{question, QString(),
                   {fnd::localizedString("Localizable", "Cancel"), fnd::localizedString("Localizable", "Replace")}, 1, 0};
-    QPointer<QDialog> window = _window;
-    TRAlertPresenter::shared().present(_window, true, alert, [this, window, tag](int button) {
+    QPointer<QDialog> window = _sheet.dialog();
+    TRAlertPresenter::shared().present(_sheet.dialog(), true, alert, [this, window, tag](int button) {
         if (window)
             replaceSheetDidDismiss(button == 1 ? 1 : 0, tag);
     });
@@ -221,8 +211,8 @@ void TRSaveWindowController::dialogFinished(QObject* sender)
 
 void TRSaveWindowController::replaceSheetDidDismiss(int returnCode, int okTag)
 {
-    if (returnCode == 1 && _window)
-        _window->done(okTag);
+    if (returnCode == 1 && _sheet.dialog())
+        _sheet.dialog()->done(okTag);
 }
 
 void TRInstallSaveSheet()

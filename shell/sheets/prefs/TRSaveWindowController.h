@@ -5,7 +5,9 @@
 // existing file is replaced only when the user says so.
 #pragma once
 
+#include "SharedInstance.h"
 #include "TRDocument.h"
+#include "TRSheet.h"
 
 #include <QObject>
 #include <QPointer>
@@ -13,7 +15,6 @@
 #include <functional>
 #include <memory>
 
-#include <QDialog>
 class QWidget;
 namespace Ui {
 class SaveWindow;
@@ -46,9 +47,10 @@ public:
     // The replace question's answer: 1 "Replace", 0 "Cancel".
     void replaceSheetDidDismiss(int returnCode, int okTag);
 
-    QDialog* window() const { return _window; }
+    QDialog* window() const { return _sheet.dialog(); }
 
 private:
+    friend class fnd::SharedInstance<TRSaveWindowController>;
     TRSaveWindowController();
     void loadWindow();
     // The widgets, made again when the window they were on took them down.
@@ -56,13 +58,13 @@ private:
     void updateOKButton();
 
     // Lent to the document window while the sheet shows.
-    QPointer<QDialog> _window;
-    std::unique_ptr<Ui::SaveWindow> _ui;
     QString _fileType = QStringLiteral("Label");
     QString _name;
     int _operationType = 0;
     bool _cleaning = false;
     std::function<void(int)> _didEnd;
+    // Last: the sheet goes first, while what its widgets call is still here.
+    TRSheet<Ui::SaveWindow> _sheet;
 };
 
 // Gives documents the save sheet.

@@ -127,10 +127,10 @@ TEST_F(EntourageAgentRuns, FailedCheckAlertsEachTimeAndMakesNoImporter)
 {
     for (const char* body : {"printf 'OK\\n'", "printf 'OK'; exit 1", "exit 2", "printf 'NO'"}) {
         useAgent(body);
-        EXPECT_EQ(TREntourageImportController::sharedController(), nullptr) << body;
+        EXPECT_EQ(TREntourageImportController::checkedController(), nullptr) << body;
     }
     qputenv("TRV_CONTACT_AGENT", dir.filePath("none").toUtf8());
-    EXPECT_EQ(TREntourageImportController::sharedController(), nullptr);
+    EXPECT_EQ(TREntourageImportController::checkedController(), nullptr);
     ASSERT_EQ(alerts.size(), 5u);
     for (const Alert& alert : alerts) {
         EXPECT_EQ(alert.title, "Could not communicate with Microsoft Office.");

@@ -44,7 +44,7 @@ protected:
     }
     void show()
     {
-        TREntourageImportController* importer = TREntourageImportController::sharedController();
+        TREntourageImportController* importer = TREntourageImportController::checkedController();
         ASSERT_TRUE(importer);
         ASSERT_TRUE(importer->showSheet());
         importer->window()->open();
@@ -65,7 +65,7 @@ TEST_F(EntourageFailingAgent, EachShowingAsksOnce)
     EXPECT_EQ(questions(), "initCheck,searchForCategories");
     show();
     EXPECT_EQ(questions(), "searchForCategories");
-    EXPECT_FALSE(TREntourageImportController::sharedController()->categoriesLoaded());
+    EXPECT_FALSE(TREntourageImportController::checkedController()->categoriesLoaded());
 
     // Categories answer, contacts fail: the categories are kept, the
     // contacts are asked for once per showing.
@@ -75,7 +75,7 @@ TEST_F(EntourageFailingAgent, EachShowingAsksOnce)
     EXPECT_EQ(questions(), "searchForCategories,searchForContactsInCategory");
     show();
     EXPECT_EQ(questions(), "searchForContactsInCategory");
-    EXPECT_TRUE(TREntourageImportController::sharedController()->categoriesLoaded());
+    EXPECT_TRUE(TREntourageImportController::checkedController()->categoriesLoaded());
     EXPECT_TRUE(alerts.isEmpty());
 }
 

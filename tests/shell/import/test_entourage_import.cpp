@@ -43,7 +43,7 @@ protected:
         sheet()->open();
     }
 
-    static TREntourageImportController* importer() { return TREntourageImportController::sharedController(); }
+    static TREntourageImportController* importer() { return TREntourageImportController::checkedController(); }
     static QDialog* sheet() { return importer()->window(); }
     template <class W> static W* child(const char* name) { return sheet()->findChild<W*>(name); }
     static QTableView* contacts() { return child<QTableView>("_addressList"); }

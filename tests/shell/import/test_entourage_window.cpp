@@ -71,7 +71,7 @@ TEST_F(EntourageWindowTest, TickedContactsArriveAsOneUndoStepAfterAFailedCheck)
     // Cancel adds nothing, and the next import starts with nobody ticked.
     command->trigger();
     ASSERT_TRUE(sheet->isVisible());
-    EXPECT_TRUE(TREntourageImportController::sharedController()->importSet().isEmpty());
+    EXPECT_TRUE(TREntourageImportController::checkedController()->importSet().isEmpty());
     QTest::mouseClick(sheet->findChild<QPushButton*>("_cancelButton"), Qt::LeftButton);
     EXPECT_TRUE(document->labelData().isEmpty());
 }

@@ -64,6 +64,28 @@ protected:
     }
     static TRPrintingWindowController& sheets() { return TRPrintingWindowController::sharedController(); }
 
+    // A second document window on a label of its own, with the Print command.
+    struct OtherWindow {
+        explicit OtherWindow(PrintingRoadTest& test)
+        {
+            label->addWindowController(window);
+            window->setDocument(label);
+            test.addFieldItem(label);
+            TRInstallPrintingCommands(*window);
+            window->show();
+        }
+        // Closed for good: it takes the windows hung on it down with it.
+        void close()
+        {
+            window->setDocument(nullptr);
+            label.reset();
+            window.reset();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        std::shared_ptr<TRWindowController> window = std::make_shared<TRWindowController>();
+        std::shared_ptr<TRDocument> label = std::make_shared<TRDocument>(fnd::Size{1.5f, 1.0f}, fnd::Size{0.1f, 0.1f}, 0);
+    };
+
     void addRecords(int count, std::initializer_list<int> marked)
     {
         QList<QVariantMap> records;
@@ -495,18 +517,21 @@ TEST_F(PrintingRoadTest, APrinterPluggedBackKeepsTheQueueOfItsRun)
 
     printer->setBusyAfterLabel(10);
     presenter.shown.back().didEnd(1); // Retry
-    ASSERT_TRUE(spinUntil([&] { return printer->labels().size() == 1; }));
+    // However many labels went out before the Cancel, once it is pressed
+    // none but the label on its way can follow.
+    ASSERT_TRUE(spinUntil([&] { return !printer->labels().empty(); }));
     QTest::mouseClick(sheets().progressCancelButton(), Qt::LeftButton);
     ASSERT_FALSE(sheets().progressWindow()->isVisible());
+    const std::size_t outAtCancel = printer->labels().size();
     recorder.events.clear();
     window->tabView()->setCurrentIndex(0);
     printWithCopies("2");
     ASSERT_TRUE(runDone());
     EXPECT_EQ(recorder.names().count("Error"), 0);
-    // The label cancelled with the printer, perhaps the next one if it had
-    // begun to go out by then, and the two of the new run.
-    EXPECT_GE(printer->labels().size(), 3u);
-    EXPECT_LE(printer->labels().size(), 4u);
+    // The labels out by the Cancel, perhaps the one on its way then, and the
+    // two of the new run.
+    EXPECT_GE(printer->labels().size(), outAtCancel + 2);
+    EXPECT_LE(printer->labels().size(), outAtCancel + 3);
     EXPECT_EQ(presenter.shown.size(), 1u);
 }
 
@@ -624,23 +649,14 @@ TEST_F(PrintingRoadTest, AnOlderRunsAlertLeavesTheNextRunsErrorsAsked)
 // window's printing builds its own and prints as before.
 TEST_F(PrintingRoadTest, ThePrintingWindowsGoWithTheirDocumentWindow)
 {
-    auto other = std::make_shared<TRWindowController>();
-    auto otherLabel = std::make_shared<TRDocument>(fnd::Size{1.5f, 1.0f}, fnd::Size{0.1f, 0.1f}, 0);
-    otherLabel->addWindowController(other);
-    other->setDocument(otherLabel);
-    addFieldItem(otherLabel);
-    TRInstallPrintingCommands(*other);
-    other->show();
-    ASSERT_TRUE(other->performCommand("printDocument:"));
+    OtherWindow other(*this);
+    ASSERT_TRUE(other.window->performCommand("printDocument:"));
     confirm("2");
     ASSERT_TRUE(runDone());
     EXPECT_EQ(printer->labels().size(), 2u);
     const QPointer<QDialog> windows[] = {sheets().sheet(), sheets().processingWindow(), sheets().progressWindow()};
 
-    other->setDocument(nullptr);
-    otherLabel.reset();
-    other.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    other.close();
     for (const QPointer<QDialog>& w : windows)
         EXPECT_TRUE(w.isNull());
 
@@ -648,6 +664,27 @@ TEST_F(PrintingRoadTest, ThePrintingWindowsGoWithTheirDocumentWindow)
     ASSERT_TRUE(runDone());
     EXPECT_EQ(printer->labels().size(), 3u);
     EXPECT_EQ(sheets().progressWindow()->parentWidget(), window.get());
+}
+
+// The error's alert outlives the document window it was asked on: its Retry
+// still runs the queue, and touches none of the windows that went.
+TEST_F(PrintingRoadTest, AnAlertAnsweredAfterItsWindowWentRetriesTheRun)
+{
+    OtherWindow other(*this);
+    ASSERT_TRUE(scripted(*printer, "no-labels\n"));
+    ASSERT_TRUE(other.window->performCommand("printDocument:"));
+    confirm("1");
+    ASSERT_TRUE(spinUntil([&] { return !presenter.shown.empty() && !printer->isOpen(); }));
+    const QPointer<QDialog> progress = sheets().progressWindow();
+    other.close();
+    ASSERT_TRUE(progress.isNull());
+
+    printer->setScript({});
+    recorder.events.clear();
+    presenter.shown.back().didEnd(1); // Retry
+    ASSERT_TRUE(spinUntil([&] { return recorder.last("Finished") && !printer->isOpen(); }));
+    EXPECT_EQ(printer->labels().size(), 1u);
+    EXPECT_EQ(presenter.shown.size(), 1u);
 }
 
 TEST_F(PrintingRoadTest, NothingMarkedOrNoPrinterIsReported)
