@@ -10,6 +10,7 @@
 #include "TRNotifications.h"
 #include "TRView.h"
 #include "UserDefaults.h"
+#include "UserDefaultsKeys.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -51,8 +52,8 @@ bool drawsUndithered(const TRView& view)
     if (!view.isBeingPrinted())
         return false;
     const fnd::UserDefaults& defaults = fnd::UserDefaults::standard();
-    return defaults.hasValueForKey(QStringLiteral("UseDirectPrinting"))
-           && defaults.integerForKey(QStringLiteral("UseDirectPrinting")) == 0;
+    return defaults.hasValueForKey(kUseDirectPrinting)
+           && defaults.integerForKey(kUseDirectPrinting) == 0;
 }
 
 QString registeredDefaultsClass()

@@ -7,6 +7,7 @@
 #include "TRDocument.h"
 #include "UndoManager.h"
 #include "UserDefaults.h"
+#include "UserDefaultsKeys.h"
 
 #include <QPainter>
 
@@ -523,7 +524,7 @@ TRReturnAddressItem::TRReturnAddressItem(const fnd::Rect& bounds)
     : TRTextItem(bounds, DeferDefaultsTag{})
 {
     initFromDefaults();
-    const QString address = defaults().stringForKey(QStringLiteral("LabelReturnAddress"));
+    const QString address = defaults().stringForKey(kLabelReturnAddress);
     if (!address.isEmpty())
         setContents(address);
 }

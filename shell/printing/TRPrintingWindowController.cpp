@@ -6,6 +6,7 @@
 #include "TRPrintDensity.h"
 #include "TRPrintingNotifications.h"
 #include "UserDefaults.h"
+#include "UserDefaultsKeys.h"
 #include "ui_PrintingWindow.h"
 
 #include <QCheckBox>
@@ -128,9 +129,9 @@ void TRPrintingWindowController::loadWindow()
     });
 
     fillPrinterMenu(true);
-    _storedDensity = fnd::UserDefaults::standard().stringForKey(QStringLiteral("DefaultPrintDensity"));
+    _storedDensity = fnd::UserDefaults::standard().stringForKey(kDefaultPrintDensity);
     TRFillPrintDensityMenu(*_quality);
-    _fineMode->setChecked(fnd::UserDefaults::standard().integerForKey(QStringLiteral("DefaultFineMode")) != 0);
+    _fineMode->setChecked(fnd::UserDefaults::standard().integerForKey(kDefaultFineMode) != 0);
 
     _processingWindow = makeBarWindow(_processingText, _processingBar, {&_processingCancel}, {fnd::localizedString("Localizable", "Cancel")});
     _processingWindow->setWindowModality(Qt::ApplicationModal);
@@ -171,7 +172,7 @@ void TRPrintingWindowController::followStoredDensity()
 {
     // A density chosen in the preferences is the next print's; one chosen
     // here stays until the preferences choose another.
-    const QString stored = fnd::UserDefaults::standard().stringForKey(QStringLiteral("DefaultPrintDensity"));
+    const QString stored = fnd::UserDefaults::standard().stringForKey(kDefaultPrintDensity);
     if (!_sheet || stored == _storedDensity)
         return;
     _storedDensity = stored;
