@@ -25,8 +25,6 @@ namespace {
 
 TRImageItemServices* gServices = nullptr;
 
-const char* const kVisibleSuffixes[] = {"DefaultLeftVisible", "DefaultTopVisible", "DefaultRightVisible",
-                                        "DefaultBottomVisible"};
 
 // The button pictures ship in the application's share folder.
 const QImage& buttonPicture(const QString& name)
@@ -77,12 +75,12 @@ void TRImageItemServices::setShared(TRImageItemServices* services)
 void TRImageItem::registerDefaults()
 {
     QMap<QString, QVariant> values = {
-        {QStringLiteral("TRImageItemDefaultType"), 0},
-        {QStringLiteral("TRImageItemDefaultStyle"), 1},
-        {QStringLiteral("TRImageItemDefaultWidth"), QStringLiteral("0.9")},
+        {QStringLiteral("TRImageItem") + kItemDefaultType, 0},
+        {QStringLiteral("TRImageItem") + kItemDefaultStyle, 1},
+        {QStringLiteral("TRImageItem") + kItemDefaultWidth, QStringLiteral("0.9")},
     };
-    for (const char* suffix : kVisibleSuffixes)
-        values.insert(QStringLiteral("TRImageItem") + QLatin1String(suffix), QStringLiteral("NO"));
+    for (const QString& suffix : kItemDefaultVisible)
+        values.insert(QStringLiteral("TRImageItem") + suffix, QStringLiteral("NO"));
     fnd::UserDefaults::standard().registerDefaults(values);
 }
 

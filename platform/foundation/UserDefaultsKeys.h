@@ -1,7 +1,6 @@
 // The names the application's settings are stored under in the user
-// defaults, each spelt here once. Stored settings are found by these texts,
-// so a text never changes. Item kinds keep theirs with the items: a kind's
-// key is its class name and a suffix (TRLabelItem::keyForItem).
+// defaults, each spelt here once, the item kinds' defaults included. Stored
+// settings are found by these texts, so a text never changes.
 #pragma once
 
 #include <QString>
@@ -31,3 +30,33 @@ inline const QString kWindowFrame = QStringLiteral("NSWindow Frame TRWindowContr
 inline const QString kLastCameraUsed = QStringLiteral("lastCameraUsed");
 inline const QString kAddressBookPath = QStringLiteral("AddressBookPath"); // a .vcf file or a folder of them
 inline const QString kAddressBookMe = QStringLiteral("AddressBookMe"); // the UID of the user's own card
+
+// Item kinds. A kind's defaults are stored under its class name followed by
+// one of these (TRLabelItem::keyForItem), e.g. "TRTextItemDefaultFont".
+inline const QString kItemDefaultFont = QStringLiteral("DefaultFont");
+inline const QString kItemDefaultFontSize = QStringLiteral("DefaultFontSize");
+inline const QString kItemDefaultFontTraits = QStringLiteral("DefaultFontTraits");
+inline const QString kItemDefaultAlignment = QStringLiteral("DefaultAlignment");
+inline const QString kItemDefaultFormatting = QStringLiteral("DefaultFormatting");
+inline const QString kItemDefaultContent = QStringLiteral("DefaultContent");
+inline const QString kItemDefaultUnencodedContent = QStringLiteral("DefaultUnencodedContent");
+inline const QString kItemDefaultBarcodeIs2D = QStringLiteral("DefaultBarcodeIs2D");
+inline const QString kItemDefaultBarcodeType = QStringLiteral("DefaultBarcodeType");
+inline const QString kItemDefaultBarcodeTextLocation = QStringLiteral("DefaultBarcodeTextLocation");
+inline const QString kItemDefaultBarcodeAddCheckDigit = QStringLiteral("DefaultBarcodeAddCheckDigit");
+inline const QString kItemDefaultBarcodeWidthRatio = QStringLiteral("DefaultBarcodeWidthRatio");
+inline const QString kItemDefaultBarcodeWidthMinimum = QStringLiteral("DefaultBarcodeWidthMinimum");
+inline const QString kItemDefaultType = QStringLiteral("DefaultType");   // a frame's single or double line
+inline const QString kItemDefaultStyle = QStringLiteral("DefaultStyle"); // a frame's line style
+inline const QString kItemDefaultWidth = QStringLiteral("DefaultWidth"); // a frame's line width
+// A frame's edges, by edge (left, top, right, bottom).
+inline const QString kItemDefaultVisible[4] = {QStringLiteral("DefaultLeftVisible"), QStringLiteral("DefaultTopVisible"),
+                                               QStringLiteral("DefaultRightVisible"), QStringLiteral("DefaultBottomVisible")};
+
+// Serial numbering: fixed names, read by every text kind (the token's "s" is small).
+inline const QString kTextItemDefaultSerialization = QStringLiteral("TRTextItemDefaultSerialization");
+inline const QString kTextItemDefaultSerializationToken = QStringLiteral("TRTextItemDefaultserializationToken");
+inline const QString kTextItemDefaultSerializationStart = QStringLiteral("TRTextItemDefaultSerializationStart");
+inline const QString kTextItemDefaultSerializationIncrement = QStringLiteral("TRTextItemDefaultSerializationIncrement");
+inline const QString kTextItemDefaultSerializationZeroPad = QStringLiteral("TRTextItemDefaultSerializationZeroPad");
+inline const QString kTextItemDefaultSerializationDigitCount = QStringLiteral("TRTextItemDefaultSerializationDigitCount");
