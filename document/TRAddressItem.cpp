@@ -4,6 +4,7 @@
 #include "KeyedUnarchiver.h"
 #include "UndoManager.h"
 #include "UserDefaults.h"
+#include "UserDefaultsKeys.h"
 
 namespace {
 
@@ -22,12 +23,12 @@ void TRAddressItem::registerClassDefaults() const
 {
     TRTextItem::registerClassDefaults();
     fnd::UserDefaults::standard().registerDefaults({
-        {keyForItem(QStringLiteral("DefaultFont")), QStringLiteral("Helvetica")},
-        {keyForItem(QStringLiteral("DefaultFontSize")), QStringLiteral("20.0")},
-        {keyForItem(QStringLiteral("DefaultFontTraits")), QStringLiteral("0")},
-        {keyForItem(QStringLiteral("DefaultAlignment")), QStringLiteral("0")},
-        {keyForItem(QStringLiteral("DefaultFormatting")), QStringLiteral("18")},
-        {keyForItem(QStringLiteral("DefaultContent")), defaultAddressTemplate()},
+        {keyForItem(kItemDefaultFont), QStringLiteral("Helvetica")},
+        {keyForItem(kItemDefaultFontSize), QStringLiteral("20.0")},
+        {keyForItem(kItemDefaultFontTraits), QStringLiteral("0")},
+        {keyForItem(kItemDefaultAlignment), QStringLiteral("0")},
+        {keyForItem(kItemDefaultFormatting), QStringLiteral("18")},
+        {keyForItem(kItemDefaultContent), defaultAddressTemplate()},
     });
 }
 

@@ -11,6 +11,7 @@
 #include "TRNotifications.h"
 #include "TRView.h"
 #include "UserDefaults.h"
+#include "UserDefaultsKeys.h"
 
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -22,14 +23,20 @@
 
 namespace {
 
-// Fixed names: the barcode of an address item does not have its own.
-const QString kUnencodedContent = QStringLiteral("TRBarcodeItemDefaultUnencodedContent");
-const QString kIs2D = QStringLiteral("TRBarcodeItemDefaultBarcodeIs2D");
-const QString kType = QStringLiteral("TRBarcodeItemDefaultBarcodeType");
-const QString kTextLocation = QStringLiteral("TRBarcodeItemDefaultBarcodeTextLocation");
-const QString kAddCheckDigit = QStringLiteral("TRBarcodeItemDefaultBarcodeAddCheckDigit");
-const QString kWidthRatio = QStringLiteral("TRBarcodeItemDefaultBarcodeWidthRatio");
-const QString kWidthMinimum = QStringLiteral("TRBarcodeItemDefaultBarcodeWidthMinimum");
+// The barcode kind's own defaults, whatever the item's class: the barcode
+// of an address item does not have its own.
+QString barcodeDefaultsKey(const QString& suffix)
+{
+    return QStringLiteral("TRBarcodeItem") + suffix;
+}
+
+const QString kUnencodedContent = barcodeDefaultsKey(kItemDefaultUnencodedContent);
+const QString kIs2D = barcodeDefaultsKey(kItemDefaultBarcodeIs2D);
+const QString kType = barcodeDefaultsKey(kItemDefaultBarcodeType);
+const QString kTextLocation = barcodeDefaultsKey(kItemDefaultBarcodeTextLocation);
+const QString kAddCheckDigit = barcodeDefaultsKey(kItemDefaultBarcodeAddCheckDigit);
+const QString kWidthRatio = barcodeDefaultsKey(kItemDefaultBarcodeWidthRatio);
+const QString kWidthMinimum = barcodeDefaultsKey(kItemDefaultBarcodeWidthMinimum);
 const QString kShippedFixedPitch = QStringLiteral("DejaVu Sans Mono");
 
 fnd::UserDefaults& defaults()
@@ -142,11 +149,11 @@ void TRBarcodeItem::registerBarcodeDefaults()
 {
     defaults().registerDefaults({
         {kUnencodedContent, QStringLiteral("012345")},
-        {QStringLiteral("TRBarcodeItemDefaultFont"), QStringLiteral("Monaco")},
-        {QStringLiteral("TRBarcodeItemDefaultFontSize"), QStringLiteral("36.0")},
-        {QStringLiteral("TRBarcodeItemDefaultFontTraits"), QStringLiteral("0")},
-        {QStringLiteral("TRBarcodeItemDefaultAlignment"), QStringLiteral("2")},
-        {QStringLiteral("TRBarcodeItemDefaultFormatting"), QStringLiteral("4")},
+        {barcodeDefaultsKey(kItemDefaultFont), QStringLiteral("Monaco")},
+        {barcodeDefaultsKey(kItemDefaultFontSize), QStringLiteral("36.0")},
+        {barcodeDefaultsKey(kItemDefaultFontTraits), QStringLiteral("0")},
+        {barcodeDefaultsKey(kItemDefaultAlignment), QStringLiteral("2")},
+        {barcodeDefaultsKey(kItemDefaultFormatting), QStringLiteral("4")},
         {kIs2D, QStringLiteral("NO")},
         {kType, QStringLiteral("8")},
         {kTextLocation, QStringLiteral("4")},
@@ -176,7 +183,7 @@ TRBarcodeItem::TRBarcodeItem(const fnd::Rect& bounds)
     setBarcodeType(d.integerForKey(kType), d.boolForKey(kIs2D));
     setContents(d.stringForKey(kUnencodedContent));
     setFont(*font);
-    setAlignment(d.integerForKey(QStringLiteral("TRBarcodeItemDefaultAlignment")));
+    setAlignment(d.integerForKey(barcodeDefaultsKey(kItemDefaultAlignment)));
     setTextLocation(d.integerForKey(kTextLocation));
     setAddCheckDigit(d.boolForKey(kAddCheckDigit));
     setBarWidthRatio(d.floatForKey(kWidthRatio));
@@ -238,7 +245,7 @@ void TRBarcodeItem::setTextLocation(int location)
 {
     if (!change(_barcodeTextLocation, location, &TRBarcodeItem::setTextLocation))
         return;
-    defaults().setInteger(keyForItem(QStringLiteral("DefaultBarcodeTextLocation")), location);
+    defaults().setInteger(keyForItem(kItemDefaultBarcodeTextLocation), location);
     didChange();
 }
 
@@ -251,7 +258,7 @@ void TRBarcodeItem::setAddCheckDigit(bool add)
 {
     if (!change(_addCheckDigit, add, &TRBarcodeItem::setAddCheckDigit))
         return;
-    defaults().setInteger(keyForItem(QStringLiteral("DefaultBarcodeAddCheckDigit")), add ? 1 : 0);
+    defaults().setInteger(keyForItem(kItemDefaultBarcodeAddCheckDigit), add ? 1 : 0);
     validateContents();
     didChange();
 }
@@ -260,7 +267,7 @@ void TRBarcodeItem::setBarWidthRatio(float ratio)
 {
     if (!change(_barWidthRatio, ratio, &TRBarcodeItem::setBarWidthRatio))
         return;
-    defaults().setFloat(keyForItem(QStringLiteral("DefaultBarcodeWidthRatio")), ratio);
+    defaults().setFloat(keyForItem(kItemDefaultBarcodeWidthRatio), ratio);
     validateContents();
     didChange();
 }
@@ -269,7 +276,7 @@ void TRBarcodeItem::setBarWidthMinimum(float minimum)
 {
     if (!change(_barWidthMinimum, minimum, &TRBarcodeItem::setBarWidthMinimum))
         return;
-    defaults().setFloat(keyForItem(QStringLiteral("DefaultBarcodeWidthMinimum")), minimum);
+    defaults().setFloat(keyForItem(kItemDefaultBarcodeWidthMinimum), minimum);
     didChange();
 }
 
@@ -283,14 +290,14 @@ void TRBarcodeItem::setContents(const QString& text)
 {
     TRTextItem::setContents(text);
     if (!text.isEmpty())
-        defaults().setString(keyForItem(QStringLiteral("DefaultUnencodedContent")), contents().string());
+        defaults().setString(keyForItem(kItemDefaultUnencodedContent), contents().string());
 }
 
 void TRBarcodeItem::setContents(const TextStorage& text)
 {
     TRTextItem::setContents(text);
     if (!contents().isEmpty())
-        defaults().setString(keyForItem(QStringLiteral("DefaultUnencodedContent")), contents().string());
+        defaults().setString(keyForItem(kItemDefaultUnencodedContent), contents().string());
 }
 
 void TRBarcodeItem::setDerivedContents(const QString& data)

@@ -4,6 +4,7 @@
 #include "TRPerformExtras.h"
 #include "TRPrintInfo.h"
 #include "UserDefaults.h"
+#include "UserDefaultsKeys.h"
 
 #include <algorithm>
 #include <cmath>
@@ -31,9 +32,9 @@ fnd::Size swapped(fnd::Size s)
 } // namespace
 
 TRDocument::TRDocument()
-    : TRDocument(fnd::UserDefaults::standard().sizeForKey(QStringLiteral("LabelDefaultSize")),
-                 fnd::UserDefaults::standard().sizeForKey(QStringLiteral("LabelDefaultMargins")),
-                 fnd::UserDefaults::standard().integerForKey(QStringLiteral("LabelDefaultOptions")))
+    : TRDocument(fnd::UserDefaults::standard().sizeForKey(kLabelDefaultSize),
+                 fnd::UserDefaults::standard().sizeForKey(kLabelDefaultMargins),
+                 fnd::UserDefaults::standard().integerForKey(kLabelDefaultOptions))
 {
 }
 

@@ -4,20 +4,19 @@
 #include "KeyedUnarchiver.h"
 #include "TRView.h"
 #include "UserDefaults.h"
+#include "UserDefaultsKeys.h"
 
 #include <QPainter>
 
 namespace {
 
-// Suffixes of the defaults keys, and the archive keys, by edge.
-const char* const kVisibleSuffix[4] = { "DefaultLeftVisible", "DefaultTopVisible", "DefaultRightVisible",
-                                        "DefaultBottomVisible" };
+// The archive keys, by edge.
 const char* const kVisibleArchiveKey[4] = { "trItemLeftVisible", "trItemTopVisible", "trItemRightVisible",
                                             "trItemBottomVisible" };
 
-QString frameDefaultsKey(const char* suffix)
+QString frameDefaultsKey(const QString& suffix)
 {
-    return QStringLiteral("TRFrameItem") + QLatin1String(suffix);
+    return QStringLiteral("TRFrameItem") + suffix;
 }
 
 } // namespace
@@ -25,11 +24,11 @@ QString frameDefaultsKey(const char* suffix)
 void TRFrameItem::registerDefaults()
 {
     QMap<QString, QVariant> values = {
-        { frameDefaultsKey("DefaultType"), 0 },
-        { frameDefaultsKey("DefaultStyle"), 1 },
-        { frameDefaultsKey("DefaultWidth"), QStringLiteral("0.9") },
+        { frameDefaultsKey(kItemDefaultType), 0 },
+        { frameDefaultsKey(kItemDefaultStyle), 1 },
+        { frameDefaultsKey(kItemDefaultWidth), QStringLiteral("0.9") },
     };
-    for (const char* suffix : kVisibleSuffix)
+    for (const QString& suffix : kItemDefaultVisible)
         values.insert(frameDefaultsKey(suffix), QStringLiteral("YES"));
     fnd::UserDefaults::standard().registerDefaults(values);
 }
@@ -55,11 +54,11 @@ void TRFrameItem::readDefaults(const QString& defaultsClassName)
     // Registered on every use: the store may have been replaced since the last.
     registerDefaults();
     const fnd::UserDefaults& defaults = fnd::UserDefaults::standard();
-    _frameType = defaults.integerForKey(defaultsClassName + "DefaultType");
-    _frameStyle = defaults.integerForKey(defaultsClassName + "DefaultStyle");
-    _lineWidth = defaults.floatForKey(defaultsClassName + "DefaultWidth");
+    _frameType = defaults.integerForKey(defaultsClassName + kItemDefaultType);
+    _frameStyle = defaults.integerForKey(defaultsClassName + kItemDefaultStyle);
+    _lineWidth = defaults.floatForKey(defaultsClassName + kItemDefaultWidth);
     for (int edge = 0; edge < 4; ++edge)
-        _edgeVisible[size_t(edge)] = defaults.boolForKey(defaultsClassName + kVisibleSuffix[edge]);
+        _edgeVisible[size_t(edge)] = defaults.boolForKey(defaultsClassName + kItemDefaultVisible[edge]);
 }
 
 bool TRFrameItem::frameVisibleForEdge(int edge) const
@@ -70,7 +69,7 @@ bool TRFrameItem::frameVisibleForEdge(int edge) const
 void TRFrameItem::setFrameType(int type)
 {
     registerUndo(this, [old = _frameType](TRFrameItem& item) { item.setFrameType(old); });
-    fnd::UserDefaults::standard().setInteger(frameDefaultsKey("DefaultType"), type);
+    fnd::UserDefaults::standard().setInteger(frameDefaultsKey(kItemDefaultType), type);
     _frameType = type;
     didChange();
 }
@@ -78,7 +77,7 @@ void TRFrameItem::setFrameType(int type)
 void TRFrameItem::setFrameStyle(int style)
 {
     registerUndo(this, [old = _frameStyle](TRFrameItem& item) { item.setFrameStyle(old); });
-    fnd::UserDefaults::standard().setInteger(frameDefaultsKey("DefaultStyle"), style);
+    fnd::UserDefaults::standard().setInteger(frameDefaultsKey(kItemDefaultStyle), style);
     _frameStyle = style;
     didChange();
 }
@@ -86,7 +85,7 @@ void TRFrameItem::setFrameStyle(int style)
 void TRFrameItem::setFrameLineWidth(float width)
 {
     registerUndo(this, [old = _lineWidth](TRFrameItem& item) { item.setFrameLineWidth(old); });
-    fnd::UserDefaults::standard().setFloat(frameDefaultsKey("DefaultWidth"), width);
+    fnd::UserDefaults::standard().setFloat(frameDefaultsKey(kItemDefaultWidth), width);
     _lineWidth = width;
     didChange();
 }
@@ -96,7 +95,7 @@ void TRFrameItem::setFrameVisible(bool visible, int edge)
     if (edge < 0 || edge > TRFrameEdgeBottom || _edgeVisible[size_t(edge)] == visible)
         return;
     registerUndo(this, [old = !visible, edge](TRFrameItem& item) { item.setFrameVisible(old, edge); });
-    fnd::UserDefaults::standard().setBool(frameDefaultsKey(kVisibleSuffix[edge]), visible);
+    fnd::UserDefaults::standard().setBool(frameDefaultsKey(kItemDefaultVisible[edge]), visible);
     _edgeVisible[size_t(edge)] = visible;
     didChange();
 }

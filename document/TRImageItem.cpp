@@ -10,6 +10,7 @@
 #include "TRNotifications.h"
 #include "TRView.h"
 #include "UserDefaults.h"
+#include "UserDefaultsKeys.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -24,8 +25,6 @@ namespace {
 
 TRImageItemServices* gServices = nullptr;
 
-const char* const kVisibleSuffixes[] = {"DefaultLeftVisible", "DefaultTopVisible", "DefaultRightVisible",
-                                        "DefaultBottomVisible"};
 
 // The button pictures ship in the application's share folder.
 const QImage& buttonPicture(const QString& name)
@@ -51,8 +50,8 @@ bool drawsUndithered(const TRView& view)
     if (!view.isBeingPrinted())
         return false;
     const fnd::UserDefaults& defaults = fnd::UserDefaults::standard();
-    return defaults.hasValueForKey(QStringLiteral("UseDirectPrinting"))
-           && defaults.integerForKey(QStringLiteral("UseDirectPrinting")) == 0;
+    return defaults.hasValueForKey(kUseDirectPrinting)
+           && defaults.integerForKey(kUseDirectPrinting) == 0;
 }
 
 QString registeredDefaultsClass()
@@ -76,12 +75,12 @@ void TRImageItemServices::setShared(TRImageItemServices* services)
 void TRImageItem::registerDefaults()
 {
     QMap<QString, QVariant> values = {
-        {QStringLiteral("TRImageItemDefaultType"), 0},
-        {QStringLiteral("TRImageItemDefaultStyle"), 1},
-        {QStringLiteral("TRImageItemDefaultWidth"), QStringLiteral("0.9")},
+        {QStringLiteral("TRImageItem") + kItemDefaultType, 0},
+        {QStringLiteral("TRImageItem") + kItemDefaultStyle, 1},
+        {QStringLiteral("TRImageItem") + kItemDefaultWidth, QStringLiteral("0.9")},
     };
-    for (const char* suffix : kVisibleSuffixes)
-        values.insert(QStringLiteral("TRImageItem") + QLatin1String(suffix), QStringLiteral("NO"));
+    for (const QString& suffix : kItemDefaultVisible)
+        values.insert(QStringLiteral("TRImageItem") + suffix, QStringLiteral("NO"));
     fnd::UserDefaults::standard().registerDefaults(values);
 }
 

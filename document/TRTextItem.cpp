@@ -7,6 +7,7 @@
 #include "TRDocument.h"
 #include "UndoManager.h"
 #include "UserDefaults.h"
+#include "UserDefaultsKeys.h"
 
 #include <QPainter>
 
@@ -21,14 +22,6 @@ fnd::UserDefaults& defaults()
 {
     return fnd::UserDefaults::standard();
 }
-
-// Serial numbering defaults: fixed names, read by every text kind.
-const QString kSerialization = QStringLiteral("TRTextItemDefaultSerialization");
-const QString kSerializationToken = QStringLiteral("TRTextItemDefaultserializationToken");
-const QString kSerializationStart = QStringLiteral("TRTextItemDefaultSerializationStart");
-const QString kSerializationIncrement = QStringLiteral("TRTextItemDefaultSerializationIncrement");
-const QString kSerializationZeroPad = QStringLiteral("TRTextItemDefaultSerializationZeroPad");
-const QString kSerializationDigitCount = QStringLiteral("TRTextItemDefaultSerializationDigitCount");
 
 } // namespace
 
@@ -103,18 +96,18 @@ TRTextItem::~TRTextItem()
 void TRTextItem::registerClassDefaults() const
 {
     defaults().registerDefaults({
-        {keyForItem(QStringLiteral("DefaultFont")), QStringLiteral("Helvetica")},
-        {keyForItem(QStringLiteral("DefaultFontSize")), QStringLiteral("12.0")},
-        {keyForItem(QStringLiteral("DefaultFontTraits")), QStringLiteral("0")},
-        {keyForItem(QStringLiteral("DefaultAlignment")), QStringLiteral("0")},
-        {keyForItem(QStringLiteral("DefaultFormatting")), QStringLiteral("3")},
-        {keyForItem(QStringLiteral("DefaultContent")), fnd::localizedString("Localizable", "Type text here")},
-        {kSerialization, QStringLiteral("NO")},
-        {kSerializationToken, QStringLiteral("xxx")},
-        {kSerializationStart, QStringLiteral("0")},
-        {kSerializationIncrement, QStringLiteral("1")},
-        {kSerializationZeroPad, QStringLiteral("YES")},
-        {kSerializationDigitCount, QStringLiteral("6")},
+        {keyForItem(kItemDefaultFont), QStringLiteral("Helvetica")},
+        {keyForItem(kItemDefaultFontSize), QStringLiteral("12.0")},
+        {keyForItem(kItemDefaultFontTraits), QStringLiteral("0")},
+        {keyForItem(kItemDefaultAlignment), QStringLiteral("0")},
+        {keyForItem(kItemDefaultFormatting), QStringLiteral("3")},
+        {keyForItem(kItemDefaultContent), fnd::localizedString("Localizable", "Type text here")},
+        {kTextItemDefaultSerialization, QStringLiteral("NO")},
+        {kTextItemDefaultSerializationToken, QStringLiteral("xxx")},
+        {kTextItemDefaultSerializationStart, QStringLiteral("0")},
+        {kTextItemDefaultSerializationIncrement, QStringLiteral("1")},
+        {kTextItemDefaultSerializationZeroPad, QStringLiteral("YES")},
+        {kTextItemDefaultSerializationDigitCount, QStringLiteral("6")},
     });
 }
 
@@ -122,26 +115,26 @@ void TRTextItem::initFromDefaults()
 {
     registerClassDefaults();
     fnd::UserDefaults& d = defaults();
-    const QString contentKey = keyForItem(QStringLiteral("DefaultContent"));
-    const int size = d.integerForKey(keyForItem(QStringLiteral("DefaultFontSize")));
-    const int traits = d.integerForKey(keyForItem(QStringLiteral("DefaultFontTraits")));
-    const QString family = d.stringForKey(keyForItem(QStringLiteral("DefaultFont")));
+    const QString contentKey = keyForItem(kItemDefaultContent);
+    const int size = d.integerForKey(keyForItem(kItemDefaultFontSize));
+    const int traits = d.integerForKey(keyForItem(kItemDefaultFontTraits));
+    const QString family = d.stringForKey(keyForItem(kItemDefaultFont));
     if (!family.isEmpty())
         _defaultFont = fontWithFamily(family, traits, size);
 
     if (d.hasValueForKey(contentKey))
         setContents(d.stringForKey(contentKey));
-    _contents->setAlignment(d.integerForKey(keyForItem(QStringLiteral("DefaultAlignment"))));
-    setFormatting(d.integerForKey(keyForItem(QStringLiteral("DefaultFormatting"))));
+    _contents->setAlignment(d.integerForKey(keyForItem(kItemDefaultAlignment)));
+    setFormatting(d.integerForKey(keyForItem(kItemDefaultFormatting)));
     if (_defaultFont)
         _contents->setFont(*_defaultFont);
 
-    setIsSerialized(d.boolForKey(kSerialization));
-    setSerializationToken(d.stringForKey(kSerializationToken));
-    setSerializationStart(d.integerForKey(kSerializationStart));
-    setSerializationIncrement(d.integerForKey(kSerializationIncrement));
-    setSerializationZeroPads(d.boolForKey(kSerializationZeroPad));
-    setSerializationDigitCount(d.integerForKey(kSerializationDigitCount));
+    setIsSerialized(d.boolForKey(kTextItemDefaultSerialization));
+    setSerializationToken(d.stringForKey(kTextItemDefaultSerializationToken));
+    setSerializationStart(d.integerForKey(kTextItemDefaultSerializationStart));
+    setSerializationIncrement(d.integerForKey(kTextItemDefaultSerializationIncrement));
+    setSerializationZeroPads(d.boolForKey(kTextItemDefaultSerializationZeroPad));
+    setSerializationDigitCount(d.integerForKey(kTextItemDefaultSerializationDigitCount));
 }
 
 void TRTextItem::setContents(const TextStorage& text)
@@ -170,14 +163,14 @@ void TRTextItem::setFormatting(int formatting)
     if (formatting == _formatting)
         return;
     registerUndo(this, [old = _formatting](TRTextItem& item) { item.setFormatting(old); });
-    defaults().setInteger(keyForItem(QStringLiteral("DefaultFormatting")), formatting);
+    defaults().setInteger(keyForItem(kItemDefaultFormatting), formatting);
     _formatting = formatting;
 }
 
 int TRTextItem::alignment() const
 {
     if (_contents->isEmpty())
-        return defaults().integerForKey(keyForItem(QStringLiteral("DefaultAlignment")));
+        return defaults().integerForKey(keyForItem(kItemDefaultAlignment));
     return _contents->attributesAt(0).alignment.value_or(TRTextAlignmentLeft);
 }
 
@@ -187,7 +180,7 @@ void TRTextItem::setAlignment(int alignment)
         return;
     registerUndo(this, [old = this->alignment()](TRTextItem& item) { item.setAlignment(old); });
     _contents->setAlignment(alignment);
-    defaults().setInteger(keyForItem(QStringLiteral("DefaultAlignment")), alignment);
+    defaults().setInteger(keyForItem(kItemDefaultAlignment), alignment);
 }
 
 qsizetype TRTextItem::attributePosition() const
@@ -233,9 +226,9 @@ void TRTextItem::updateDefaultFont()
     if (!f)
         return;
     fnd::UserDefaults& d = defaults();
-    d.setString(keyForItem(QStringLiteral("DefaultFont")), f->family());
-    d.setFloat(keyForItem(QStringLiteral("DefaultFontSize")), float(f->pointSizeF()));
-    d.setInteger(keyForItem(QStringLiteral("DefaultFontTraits")), fontTraits(*f));
+    d.setString(keyForItem(kItemDefaultFont), f->family());
+    d.setFloat(keyForItem(kItemDefaultFontSize), float(f->pointSizeF()));
+    d.setInteger(keyForItem(kItemDefaultFontTraits), fontTraits(*f));
     _defaultFont = *f;
 }
 
@@ -523,7 +516,7 @@ TRReturnAddressItem::TRReturnAddressItem(const fnd::Rect& bounds)
     : TRTextItem(bounds, DeferDefaultsTag{})
 {
     initFromDefaults();
-    const QString address = defaults().stringForKey(QStringLiteral("LabelReturnAddress"));
+    const QString address = defaults().stringForKey(kLabelReturnAddress);
     if (!address.isEmpty())
         setContents(address);
 }
@@ -532,7 +525,7 @@ void TRReturnAddressItem::registerClassDefaults() const
 {
     TRTextItem::registerClassDefaults();
     defaults().registerDefaults({
-        {keyForItem(QStringLiteral("DefaultFontSize")), QStringLiteral("10.0")},
-        {keyForItem(QStringLiteral("DefaultContent")), QString()},
+        {keyForItem(kItemDefaultFontSize), QStringLiteral("10.0")},
+        {keyForItem(kItemDefaultContent), QString()},
     });
 }

@@ -1,12 +1,13 @@
 #include "DisplayUnits.h"
 
 #include "UserDefaults.h"
+#include "UserDefaultsKeys.h"
 
 #include <QLocale>
 
 int GetDisplayUnits()
 {
-    const QString key = QStringLiteral("AppleMeasurementUnits");
+    const QString key = kAppleMeasurementUnits;
     const fnd::UserDefaults& defaults = fnd::UserDefaults::standard();
     if (defaults.hasValueForKey(key))
         return defaults.stringForKey(key) == QLatin1String("Inches") ? TRDisplayUnitsInches : TRDisplayUnitsMillimetres;

@@ -4,6 +4,7 @@
 #include "TRLabelView.h"
 #include "UndoManager.h"
 #include "UserDefaults.h"
+#include "UserDefaultsKeys.h"
 
 #include <QApplication>
 #include <QGraphicsProxyWidget>
@@ -249,8 +250,8 @@ void TextEditing::endEditing(TRTextItem& item, TRView& view)
     }
     if (!item.contents().isEmpty()) {
         if (const auto f = item.font()) {
-            fnd::UserDefaults::standard().setString(item.keyForItem(QStringLiteral("DefaultFont")), f->family());
-            fnd::UserDefaults::standard().setInteger(item.keyForItem(QStringLiteral("DefaultFontTraits")),
+            fnd::UserDefaults::standard().setString(item.keyForItem(kItemDefaultFont), f->family());
+            fnd::UserDefaults::standard().setInteger(item.keyForItem(kItemDefaultFontTraits),
                                                      fontTraits(*f));
         }
     }

@@ -2,6 +2,7 @@
 
 #include "LocalizedStrings.h"
 #include "UserDefaults.h"
+#include "UserDefaultsKeys.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -46,7 +47,7 @@ ABAddressBook& ABAddressBook::sharedAddressBook()
 
 QString ABAddressBook::sourcePath()
 {
-    const QString path = fnd::UserDefaults::standard().stringForKey(kAddressBookPathKey);
+    const QString path = fnd::UserDefaults::standard().stringForKey(kAddressBookPath);
     if (!path.isEmpty())
         return path;
     QString data = qEnvironmentVariable("XDG_DATA_HOME");
@@ -138,6 +139,6 @@ QList<ABPerson> ABAddressBook::members(const ABGroup& group) const
 
 std::optional<ABPerson> ABAddressBook::me() const
 {
-    const QString id = fnd::UserDefaults::standard().stringForKey(kAddressBookMeKey);
+    const QString id = fnd::UserDefaults::standard().stringForKey(kAddressBookMe);
     return id.isEmpty() ? std::nullopt : recordForUniqueId(id);
 }

@@ -12,9 +12,6 @@
 
 #include <optional>
 
-inline constexpr const char* kAddressBookPathKey = "AddressBookPath";
-inline constexpr const char* kAddressBookMeKey = "AddressBookMe";
-
 // One postal address; empty parts are absent.
 struct ABAddress {
     QString street; // PO box, extended and street parts, one per line

@@ -16,6 +16,7 @@
 #include "TRTextService.h"
 #include "TextLayout.h"
 #include "UserDefaults.h"
+#include "UserDefaultsKeys.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -48,16 +49,16 @@ fnd::UserDefaults& defaults()
 const QMap<QString, QVariant>& registeredDefaults()
 {
     static const QMap<QString, QVariant> values = {
-        {QStringLiteral("LabelDefaultUnits"), QStringLiteral("1")},
-        {QStringLiteral("UseDirectPrinting"), QStringLiteral("1")},
-        {QStringLiteral("LabelDefaultSize"), QStringLiteral("{ 2.15, 4.0 }")},
-        {QStringLiteral("LabelDefaultMargins"), QStringLiteral("{ 0.13, 0.12 }")},
-        {QStringLiteral("LabelDefaultOptions"), QStringLiteral("2")},
-        {QStringLiteral("DefaultPrintDensity"), QStringLiteral("100")},
-        {QStringLiteral("DefaultFineMode"), QStringLiteral("0")},
-        {QStringLiteral("LabelDocumentFolder"), QStringLiteral("~/Documents/Tavrel Printer/Labels/")},
-        {QStringLiteral("LabelTemplateFolder"), QStringLiteral("~/Documents/Tavrel Printer/Templates/")},
-        {QStringLiteral("DefaultLabelTemplate"), QStringLiteral("Address/US.trvTemplate")},
+        {kLabelDefaultUnits, QStringLiteral("1")},
+        {kUseDirectPrinting, QStringLiteral("1")},
+        {kLabelDefaultSize, QStringLiteral("{ 2.15, 4.0 }")},
+        {kLabelDefaultMargins, QStringLiteral("{ 0.13, 0.12 }")},
+        {kLabelDefaultOptions, QStringLiteral("2")},
+        {kDefaultPrintDensity, QStringLiteral("100")},
+        {kDefaultFineMode, QStringLiteral("0")},
+        {kLabelDocumentFolder, QStringLiteral("~/Documents/Tavrel Printer/Labels/")},
+        {kLabelTemplateFolder, QStringLiteral("~/Documents/Tavrel Printer/Templates/")},
+        {kDefaultLabelTemplate, QStringLiteral("Address/US.trvTemplate")},
     };
     return values;
 }
@@ -197,7 +198,7 @@ void TRApplicationController::readStandardLabels()
 void TRApplicationController::installTemplates()
 {
     TRTemplateInstall install{fnd::shareFolderPath(QStringLiteral("Templates")),
-                              defaults().stringForKey(QStringLiteral("LabelTemplateFolder")),
+                              defaults().stringForKey(kLabelTemplateFolder),
                               QStringLiteral(TRV_BUNDLE_VERSION)};
     install.run(defaults());
 }
@@ -206,42 +207,42 @@ void TRApplicationController::installTemplates()
 
 fnd::Size TRApplicationController::defaultLabelSize() const
 {
-    return usableSizeSetting(QStringLiteral("LabelDefaultSize"), false);
+    return usableSizeSetting(kLabelDefaultSize, false);
 }
 
 void TRApplicationController::setDefaultLabelSize(fnd::Size inches)
 {
-    defaults().setSize(QStringLiteral("LabelDefaultSize"), inches);
+    defaults().setSize(kLabelDefaultSize, inches);
 }
 
 fnd::Size TRApplicationController::defaultLabelMargins() const
 {
-    return usableSizeSetting(QStringLiteral("LabelDefaultMargins"), true);
+    return usableSizeSetting(kLabelDefaultMargins, true);
 }
 
 void TRApplicationController::setDefaultLabelMargins(fnd::Size inches)
 {
-    defaults().setSize(QStringLiteral("LabelDefaultMargins"), inches);
+    defaults().setSize(kLabelDefaultMargins, inches);
 }
 
 int TRApplicationController::defaultLabelOptions() const
 {
-    return defaults().integerForKey(QStringLiteral("LabelDefaultOptions"));
+    return defaults().integerForKey(kLabelDefaultOptions);
 }
 
 void TRApplicationController::setDefaultLableOptions(int options)
 {
-    defaults().setInteger(QStringLiteral("LabelDefaultOptions"), options);
+    defaults().setInteger(kLabelDefaultOptions, options);
 }
 
 int TRApplicationController::defaultUnits() const
 {
-    return defaults().integerForKey(QStringLiteral("LabelDefaultUnits"));
+    return defaults().integerForKey(kLabelDefaultUnits);
 }
 
 void TRApplicationController::setDefaultUnits(int units)
 {
-    defaults().setInteger(QStringLiteral("LabelDefaultUnits"), units);
+    defaults().setInteger(kLabelDefaultUnits, units);
 }
 
 // ---- Launch and end
@@ -264,7 +265,7 @@ void TRApplicationController::openLaunchDocument(const QStringList& paths)
 void TRApplicationController::applicationDidFinishLaunching()
 {
     rebuildPrinterList();
-    if (_printers.isEmpty() && defaults().integerForKey(QStringLiteral("UseDirectPrinting")) != 0)
+    if (_printers.isEmpty() && defaults().integerForKey(kUseDirectPrinting) != 0)
         postError(fnd::localizedString("Localizable", "Tavrel Printer cannot find any label printers attached to your computer."),
                   fnd::localizedString("Localizable", "You must have a Tavrel Printer attached to your computer in order to print labels."));
     if (gShared == this && !TRTextService::registered())
@@ -297,8 +298,8 @@ QString TRApplicationController::typeForPath(const QString& path)
 std::shared_ptr<TRDocument> TRApplicationController::makeUntitledDocumentOfType(const QString& type,
                                                                                 const std::optional<LabelSetup>& setup)
 {
-    QString templatePath = defaults().stringForKey(QStringLiteral("LabelTemplateFolder")) + QLatin1Char('/')
-        + defaults().stringForKey(QStringLiteral("DefaultLabelTemplate"));
+    QString templatePath = defaults().stringForKey(kLabelTemplateFolder) + QLatin1Char('/')
+        + defaults().stringForKey(kDefaultLabelTemplate);
     templatePath = TRExpandedPath(templatePath);
     LabelSetup values = setup.value_or(LabelSetup{defaultLabelSize(), defaultLabelMargins(), defaultLabelOptions()});
     auto document = std::make_shared<TRDocument>(values.size, values.margins, values.options);
@@ -464,7 +465,7 @@ void TRApplicationController::openDocument()
         return;
     QTimer::singleShot(0, this, [this] {
         // In the labels folder, where the labels are saved; home while it is missing.
-        QString folder = TRExpandTildeInPath(defaults().stringForKey(QStringLiteral("LabelDocumentFolder")));
+        QString folder = TRExpandTildeInPath(defaults().stringForKey(kLabelDocumentFolder));
         if (!QFileInfo(folder).isDir())
             folder = QDir::homePath();
         std::optional<QString> path = _panels->runOpenPanel(windowForSheets(), {QStringLiteral("trvLabel"), QStringLiteral("trvTemplate")}, folder);

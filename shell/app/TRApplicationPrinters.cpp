@@ -9,6 +9,7 @@
 #include "TRPrintQueue.h"
 #include "TRPrintingNotifications.h"
 #include "UserDefaults.h"
+#include "UserDefaultsKeys.h"
 
 #include <QCoreApplication>
 #include <QHash>
@@ -17,8 +18,6 @@
 #include <map>
 
 namespace {
-
-const QString kPrinterIDKey = QStringLiteral("PrinterID");
 
 // The library fills fixed buffers; read no further than they reach, as UTF-8.
 template <std::size_t N>
@@ -81,7 +80,7 @@ void TRApplicationController::rebuildPrinterList()
         if (occurrences.value(name) > 1)
             name = QStringLiteral("%1 (%2)").arg(name).arg(++running[name]);
 
-    if (!selectPrinterByID(fnd::UserDefaults::standard().stringForKey(kPrinterIDKey)))
+    if (!selectPrinterByID(fnd::UserDefaults::standard().stringForKey(kPrinterID)))
         selectPrinterByID(_printers.isEmpty() ? QString() : _printers.first());
     fnd::NotificationCenter::defaultCenter().post(TRPrinterConfigurationChangedNotification, QVariant(_printers));
 }
@@ -104,7 +103,7 @@ bool TRApplicationController::selectPrinterByID(const QString& printerID)
     bool listed = !printerID.isEmpty() && _printers.contains(printerID);
     _selectedPrinter = listed ? printerID : QString();
     if (listed)
-        fnd::UserDefaults::standard().setString(kPrinterIDKey, printerID);
+        fnd::UserDefaults::standard().setString(kPrinterID, printerID);
     fnd::NotificationCenter::defaultCenter().post(TRSelectedPrinterChangedNotification,
                                                   listed ? QVariant(printerID) : QVariant());
     return listed;

@@ -3,6 +3,7 @@
 #include "CreateFolderAtPath.h"
 #include "KeyedUnarchiver.h"
 #include "UserDefaults.h"
+#include "UserDefaultsKeys.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -147,7 +148,7 @@ bool TRTemplateInstall::run(fnd::UserDefaults& defaults) const
     if (B.isEmpty() || !QFileInfo(B).isDir() || templateFolder.isEmpty() || !CreateFolderAtPath(T))
         return false;
 
-    QString installed = defaults.stringForKey(QStringLiteral("TemplateVersion"));
+    QString installed = defaults.stringForKey(kTemplateVersion);
     if (listsMoreThanOneEntry(T) && !installed.isEmpty() && TRCompareVersions(installed, bundleVersion) >= 0)
         return false;
 
@@ -181,6 +182,6 @@ bool TRTemplateInstall::run(fnd::UserDefaults& defaults) const
         if (QFileInfo::exists(path) && olderThanThreshold(path))
             QFile::remove(path);
     }
-    defaults.setString(QStringLiteral("TemplateVersion"), bundleVersion);
+    defaults.setString(kTemplateVersion, bundleVersion);
     return true;
 }

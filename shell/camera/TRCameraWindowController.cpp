@@ -4,6 +4,7 @@
 #include "SharedInstance.h"
 #include "ui_TRCameraWindow.h"
 #include "UserDefaults.h"
+#include "UserDefaultsKeys.h"
 
 #include <QDialog>
 #include <QMessageBox>
@@ -78,7 +79,7 @@ void TRCameraWindowController::runModalForWindow(QWidget* window, DidEndHandler 
     if (!_sheet.dialog())
         loadWindow();
     const auto remembered =
-        CSGCameraDescription::fromDictionary(fnd::UserDefaults::standard().objectForKey(kLastCameraUsedKey).toMap());
+        CSGCameraDescription::fromDictionary(fnd::UserDefaults::standard().objectForKey(kLastCameraUsed).toMap());
 
     _cameraList = CSGCamera::cameraList();
     QComboBox* menu = _sheet->_cameraMenu;
@@ -123,7 +124,7 @@ void TRCameraWindowController::handleControl(QObject* sender)
         if (index < 0 || index >= _cameraList.size())
             return;
         const CSGCameraDescription& description = _cameraList.at(index);
-        fnd::UserDefaults::standard().setObject(kLastCameraUsedKey, description.toDictionary());
+        fnd::UserDefaults::standard().setObject(kLastCameraUsed, description.toDictionary());
         try {
             _camera->setCamera(description);
         } catch (const CSGCameraException& error) {

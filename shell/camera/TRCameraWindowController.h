@@ -18,8 +18,6 @@ namespace Ui {
 class TRCameraWindow;
 }
 
-inline constexpr const char* kLastCameraUsedKey = "lastCameraUsed";
-
 class TRCameraWindowController : public QObject, public CSGCameraDelegate {
     Q_OBJECT
 public:

@@ -7,6 +7,7 @@
 #include "TRPrintingNotifications.h"
 #include "TRTickListModel.h"
 #include "UserDefaults.h"
+#include "UserDefaultsKeys.h"
 #include "ui_RecordDrawer.h"
 
 #include <QComboBox>
@@ -136,7 +137,7 @@ DrawerFit fitWindowForDrawer(const QRect& w, const QRect& screen, int d)
 
 bool directPrinting()
 {
-    return fnd::UserDefaults::standard().integerForKey(QStringLiteral("UseDirectPrinting")) != 0;
+    return fnd::UserDefaults::standard().integerForKey(kUseDirectPrinting) != 0;
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "LocalizedStrings.h"
 #include "UserDefaults.h"
+#include "UserDefaultsKeys.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -21,7 +22,7 @@ namespace {
 
 QString storedDefault()
 {
-    return fnd::UserDefaults::standard().stringForKey(QStringLiteral("DefaultPrintDensity"));
+    return fnd::UserDefaults::standard().stringForKey(kDefaultPrintDensity);
 }
 
 } // namespace

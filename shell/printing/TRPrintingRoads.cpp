@@ -13,6 +13,7 @@
 #include "TRTextItem.h"
 #include "UndoManager.h"
 #include "UserDefaults.h"
+#include "UserDefaultsKeys.h"
 
 #include <QMainWindow>
 #include <QPainter>
@@ -241,7 +242,7 @@ void TRPrintDocument(TRDocumentWindow& window)
                   fnd::localizedString("Localizable", "In the Advanced tab, you must select the records you want to print by turning on their checkboxes in the drawer."));
         return;
     }
-    if (fnd::UserDefaults::standard().integerForKey(QStringLiteral("UseDirectPrinting")) == 0) {
+    if (fnd::UserDefaults::standard().integerForKey(kUseDirectPrinting) == 0) {
         TRPrintShowingPrintPanel(window, true);
         return;
     }

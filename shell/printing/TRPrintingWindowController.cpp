@@ -1,31 +1,32 @@
 #include "TRPrintingWindowController.h"
-#include "SharedInstance.h"
 
 #include "DisplayUnits.h"
 #include "LocalizedStrings.h"
+#include "SharedInstance.h"
 #include "TRAlert.h"
 #include "TRPrintDensity.h"
 #include "TRPrintingNotifications.h"
 #include "UserDefaults.h"
+#include "UserDefaultsKeys.h"
 #include "ui_PrintingWindow.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QKeyEvent>
-#include <QTimer>
-
-#include <algorithm>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QIntValidator>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStyle>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -137,9 +138,9 @@ void TRPrintingWindowController::loadWindow()
     });
 
     fillPrinterMenu(true);
-    _storedDensity = fnd::UserDefaults::standard().stringForKey(QStringLiteral("DefaultPrintDensity"));
+    _storedDensity = fnd::UserDefaults::standard().stringForKey(kDefaultPrintDensity);
     TRFillPrintDensityMenu(*ui.quality);
-    ui.fineModeCheckbox->setChecked(fnd::UserDefaults::standard().integerForKey(QStringLiteral("DefaultFineMode")) != 0);
+    ui.fineModeCheckbox->setChecked(fnd::UserDefaults::standard().integerForKey(kDefaultFineMode) != 0);
 
     TRPreparingForm& preparing = _processingWindow.make();
     _processingWindow.dialog()->setWindowModality(Qt::ApplicationModal);
@@ -194,7 +195,7 @@ void TRPrintingWindowController::followStoredDensity()
 {
     // A density chosen in the preferences is the next print's; one chosen
     // here stays until the preferences choose another.
-    const QString stored = fnd::UserDefaults::standard().stringForKey(QStringLiteral("DefaultPrintDensity"));
+    const QString stored = fnd::UserDefaults::standard().stringForKey(kDefaultPrintDensity);
     if (!_sheet || stored == _storedDensity)
         return;
     _storedDensity = stored;

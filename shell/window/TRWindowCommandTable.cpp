@@ -5,6 +5,7 @@
 #include "TRDocumentView.h"
 #include "TRTextItem.h"
 #include "UserDefaults.h"
+#include "UserDefaultsKeys.h"
 
 #include <QHash>
 
@@ -97,7 +98,7 @@ const std::vector<TRWindowController::Command>& TRWindowController::commandTable
             .windowValidates =
                 [](const W& w, QAction*) {
                     const auto handler = w._handlers.constFind(RunPageLayout);
-                    return fnd::UserDefaults::standard().integerForKey(QStringLiteral("UseDirectPrinting")) == 0
+                    return fnd::UserDefaults::standard().integerForKey(kUseDirectPrinting) == 0
                         && handler != w._handlers.constEnd() && (!handler->validate || handler->validate());
                 },
             .windowPerforms = [](W& w, QAction*) { w._handlers.value(RunPageLayout).perform(); },

@@ -11,6 +11,7 @@
 #include "TRWindowFrame.h"
 #include "LocalizedStrings.h"
 #include "UserDefaults.h"
+#include "UserDefaultsKeys.h"
 #include "ui_TRNewFolder.h"
 #include "ui_TRWindow.h"
 
@@ -30,7 +31,6 @@
 
 namespace {
 
-const QString kFrameKey = QStringLiteral("NSWindow Frame TRWindowController");
 const QString kLayoutTab = QStringLiteral("Layout");
 
 // "~" as the user's home, as the folder defaults are written.
@@ -141,7 +141,7 @@ void TRWindowController::windowDidLoad()
 void TRWindowController::fillReturnAddress()
 {
     auto& defaults = fnd::UserDefaults::standard();
-    const QString key = QStringLiteral("LabelReturnAddress");
+    const QString key = kLabelReturnAddress;
     if (!defaults.stringForKey(key).isEmpty())
         return;
     if (TRPreferencesSheet* prefs = TRPreferencesSheet::shared()) {
@@ -194,11 +194,11 @@ void TRWindowController::buildFolderLists()
     if (place(_templateListController, _ui->templateListHolder)) {
         _templateListController->setLocalizationTableName(QStringLiteral("Templates"));
         _templateListController->setVisibleTypes({QStringLiteral("trvTemplate")});
-        _templateListController->setRootPath(expandedPath(defaults.stringForKey(QStringLiteral("LabelTemplateFolder"))));
+        _templateListController->setRootPath(expandedPath(defaults.stringForKey(kLabelTemplateFolder)));
     }
     if (place(_recentListController, _ui->recentListHolder)) {
         _recentListController->setVisibleTypes({QStringLiteral("trvLabel")});
-        _recentListController->setRootPath(expandedPath(defaults.stringForKey(QStringLiteral("LabelDocumentFolder"))));
+        _recentListController->setRootPath(expandedPath(defaults.stringForKey(kLabelDocumentFolder)));
     }
 }
 
@@ -209,7 +209,7 @@ void TRWindowController::restoreFrame()
     QList<QRect> screens;
     for (QScreen* screen : QGuiApplication::screens())
         screens.push_back(screen->availableGeometry());
-    const QString kept = fnd::UserDefaults::standard().stringForKey(kFrameKey);
+    const QString kept = fnd::UserDefaults::standard().stringForKey(kWindowFrame);
     if (auto frame = TRWindowFrameFromString(kept, screens, minimumSize())) {
         setGeometry(*frame);
     } else if (QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -231,7 +231,7 @@ void TRWindowController::saveFrame()
             return;
     QScreen* screen = this->screen();
     const QRect area = screen ? screen->availableGeometry() : QRect();
-    fnd::UserDefaults::standard().setString(kFrameKey, TRWindowFrameString(geometry(), area));
+    fnd::UserDefaults::standard().setString(kWindowFrame, TRWindowFrameString(geometry(), area));
 }
 
 void TRWindowController::moveEvent(QMoveEvent* event)

@@ -1,6 +1,7 @@
 #include "DocumentTestSupport.h"
 #include "TRDocument.h"
 #include "TRLabelItem.h"
+#include "UserDefaultsKeys.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ TEST_F(TRDocumentTest, SizeAndMarginsAreStoredAsOriented)
 TEST_F(TRDocumentTest, NewDocumentTakesTheLabelDefaults)
 {
     fnd::UserDefaults::standard().registerDefaults(
-        {{"LabelDefaultSize", "{ 2.15, 4.0 }"}, {"LabelDefaultMargins", "{ 0.13, 0.12 }"}, {"LabelDefaultOptions", "2"}});
+        {{kLabelDefaultSize, "{ 2.15, 4.0 }"}, {kLabelDefaultMargins, "{ 0.13, 0.12 }"}, {kLabelDefaultOptions, "2"}});
     TRDocument doc;
     EXPECT_EQ(doc.options(), TRLabelOptionLandscape);
     expectSize(doc.documentSize(), 2.15f, 4.0f);

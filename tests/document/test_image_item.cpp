@@ -7,6 +7,7 @@
 #include "TRDocument.h"
 #include "TRNotifications.h"
 #include "TRPrintView.h"
+#include "UserDefaultsKeys.h"
 
 #include <QFile>
 #include <QPainter>
@@ -274,9 +275,9 @@ TEST_F(TRImageItemTest, DirectPrintingAndScreenShowBlackAndWhiteSystemPrintingGr
     EXPECT_EQ(greyLevels(direct), (std::set<int>{0, 255}));
     EXPECT_EQ(greyLevels(render(item, 0)), (std::set<int>{0, 255}));
 
-    fnd::UserDefaults::standard().setInteger("UseDirectPrinting", 0);
+    fnd::UserDefaults::standard().setInteger(kUseDirectPrinting, 0);
     EXPECT_GT(greyLevels(render(item, 300)).size(), 100u);
-    fnd::UserDefaults::standard().setInteger("UseDirectPrinting", 1);
+    fnd::UserDefaults::standard().setInteger(kUseDirectPrinting, 1);
     EXPECT_EQ(greyLevels(render(item, 300)), (std::set<int>{0, 255}));
 
     // Halves keep their place: black left of the middle, white right of it, nothing outside the picture.

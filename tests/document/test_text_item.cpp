@@ -5,6 +5,7 @@
 #include "KeyedUnarchiver.h"
 #include "TRDocument.h"
 #include "TRTextItem.h"
+#include "UserDefaultsKeys.h"
 
 namespace {
 
@@ -58,7 +59,7 @@ TEST_F(TextItemTest, NewItemTakesItsClassDefaults)
     EXPECT_TRUE(blank.contents().isEmpty());
     EXPECT_FALSE(blank.isEditable());
     EXPECT_EQ(blank.font()->pointSizeF(), 10);
-    defaults().setString("LabelReturnAddress", "Me\nMy street");
+    defaults().setString(kLabelReturnAddress, "Me\nMy street");
     TRReturnAddressItem mine;
     EXPECT_EQ(mine.contents().string(), QStringLiteral("Me\nMy street"));
 }

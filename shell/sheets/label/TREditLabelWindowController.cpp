@@ -6,6 +6,7 @@
 #include "TRLabelItem.h"
 #include "TRSheetControls.h"
 #include "UserDefaults.h"
+#include "UserDefaultsKeys.h"
 #include "ui_EditLabelWindow.h"
 
 #include <QAbstractTableModel>
@@ -436,7 +437,7 @@ void TREditLabelWindowController::tableViewSelectionDidChange()
             _LRMargin = printableMargin(stock.width, *stock.printableWidth);
             _TBMargin = printableMargin(stock.height, stock.printableHeight);
         } else {
-            const fnd::Size margins = fnd::UserDefaults::standard().sizeForKey(QStringLiteral("LabelDefaultMargins"));
+            const fnd::Size margins = fnd::UserDefaults::standard().sizeForKey(kLabelDefaultMargins);
             _LRMargin = margins.width;
             _TBMargin = margins.height;
         }

@@ -8,6 +8,7 @@
 #include "TRPrintDensity.h"
 #include "TRPrintingNotifications.h"
 #include "UserDefaults.h"
+#include "UserDefaultsKeys.h"
 #include "ui_Preferences.h"
 #include "ui_PreferencesAddress.h"
 #include "ui_PreferencesTemplate.h"
@@ -19,14 +20,6 @@
 #include <QFileInfo>
 
 namespace {
-
-const QString kUseDirectPrinting = QStringLiteral("UseDirectPrinting");
-const QString kDefaultPrintDensity = QStringLiteral("DefaultPrintDensity");
-const QString kDefaultFineMode = QStringLiteral("DefaultFineMode");
-const QString kLabelDocumentFolder = QStringLiteral("LabelDocumentFolder");
-const QString kLabelTemplateFolder = QStringLiteral("LabelTemplateFolder");
-const QString kDefaultLabelTemplate = QStringLiteral("DefaultLabelTemplate");
-const QString kLabelReturnAddress = QStringLiteral("LabelReturnAddress");
 
 TRPrefsWindowController::FolderPanel& folderPanel()
 {

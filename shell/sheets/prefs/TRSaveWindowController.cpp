@@ -5,6 +5,7 @@
 #include "TRAlert.h"
 #include "TRFiles.h"
 #include "UserDefaults.h"
+#include "UserDefaultsKeys.h"
 #include "ui_SaveWindow.h"
 
 #include <QApplication>
@@ -118,8 +119,7 @@ QString TRSaveWindowController::fileExtension() const
 
 QString TRSaveWindowController::fileName() const
 {
-    const QString key = _fileType == QLatin1String("Label") ? QStringLiteral("LabelDocumentFolder")
-                                                             : QStringLiteral("LabelTemplateFolder");
+    const QString& key = _fileType == QLatin1String("Label") ? kLabelDocumentFolder : kLabelTemplateFolder;
     QString folder = TRExpandTildeInPath(fnd::UserDefaults::standard().stringForKey(key));
     // A folder setting that is no absolute path names no place to write to;
     // the document then reports the failed write.

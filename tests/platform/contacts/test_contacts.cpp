@@ -1,6 +1,7 @@
 #include "ABAddressBook.h"
 
 #include "UserDefaults.h"
+#include "UserDefaultsKeys.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -173,7 +174,7 @@ protected:
         ASSERT_TRUE(dir.isValid());
         fnd::UserDefaults::setStandardSettingsPath(dir.filePath("defaults.ini"));
     }
-    void usePath(const QString& path) { fnd::UserDefaults::standard().setString(kAddressBookPathKey, path); }
+    void usePath(const QString& path) { fnd::UserDefaults::standard().setString(kAddressBookPath, path); }
     void write(const QString& path, const QByteArray& text)
     {
         QFile file(path);
@@ -201,10 +202,10 @@ TEST_F(AddressBookSource, ReadsAgainWhenTheFileChanges)
     ASSERT_EQ(book.people().size(), 2);
     EXPECT_EQ(book.recordForUniqueId("b")->firstName, "Bob");
 
-    fnd::UserDefaults::standard().setString(kAddressBookMeKey, "b");
+    fnd::UserDefaults::standard().setString(kAddressBookMe, "b");
     ASSERT_TRUE(book.me());
     EXPECT_EQ(book.me()->firstName, "Bob");
-    fnd::UserDefaults::standard().setString(kAddressBookMeKey, "nobody");
+    fnd::UserDefaults::standard().setString(kAddressBookMe, "nobody");
     EXPECT_FALSE(book.me());
 }
 

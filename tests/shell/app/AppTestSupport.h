@@ -9,6 +9,7 @@
 #include "TRApplicationController.h"
 #include "TRApplicationPanels.h"
 #include "UserDefaults.h"
+#include "UserDefaultsKeys.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -78,8 +79,8 @@ protected:
     void SetUp() override
     {
         fnd::UserDefaults::setStandardSettingsPath(home.filePath(QStringLiteral("defaults.ini")));
-        fnd::UserDefaults::standard().setString(QStringLiteral("LabelTemplateFolder"), templateFolder());
-        fnd::UserDefaults::standard().setString(QStringLiteral("LabelDocumentFolder"), home.filePath(QStringLiteral("Labels")));
+        fnd::UserDefaults::standard().setString(kLabelTemplateFolder, templateFolder());
+        fnd::UserDefaults::standard().setString(kLabelDocumentFolder, home.filePath(QStringLiteral("Labels")));
         usb::setBusOverride(bus);
     }
 

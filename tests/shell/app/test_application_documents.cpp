@@ -5,6 +5,7 @@
 #include "TRNotifications.h"
 #include "TRTextItem.h"
 #include "TextLayout.h"
+#include "UserDefaultsKeys.h"
 
 #include <QDir>
 #include <QFile>
@@ -75,8 +76,8 @@ TEST_F(DocumentsTest, TheTenDefaultsAreRegisteredAndBadSizesFallBack)
         {"{ 1e30, 2 }", "{ 0.1, inf }", {2.15f, 4.0f}, {0.13f, 0.12f}},
     };
     for (const Row& row : rows) {
-        d.setString("LabelDefaultSize", row.size);
-        d.setString("LabelDefaultMargins", row.margins);
+        d.setString(kLabelDefaultSize, row.size);
+        d.setString(kLabelDefaultMargins, row.margins);
         EXPECT_EQ(c.defaultLabelSize(), row.expectedSize) << row.size;
         EXPECT_EQ(c.defaultLabelMargins(), row.expectedMargins) << row.margins;
     }
@@ -99,7 +100,7 @@ TEST_F(DocumentsTest, UntitledDocumentsStartFromTheDefaultsOrTheDefaultTemplate)
     EXPECT_EQ(fromTemplate->fileType(), "Label");
     EXPECT_TRUE(fromTemplate->templateName().endsWith("/Templates/Address/US.trvTemplate"));
 
-    fnd::UserDefaults::standard().setString("DefaultLabelTemplate", "Missing/None.trvTemplate");
+    fnd::UserDefaults::standard().setString(kDefaultLabelTemplate, "Missing/None.trvTemplate");
     auto blank = c.makeUntitledDocumentOfType("Template");
     EXPECT_TRUE(blank->labelItems().empty());
     EXPECT_EQ(blank->documentSize(), (fnd::Size{2.15f, 4.0f}));

@@ -14,6 +14,7 @@
 #include "TRTextEditor.h"
 #include "TRTextItem.h"
 #include "TRWindowController.h"
+#include "UserDefaultsKeys.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -71,7 +72,7 @@ TEST_F(LaunchTest, NoPrinterWithDirectPrintingIsReportedOnTheWindow)
             plug("M2");
             ++plugged;
         }
-        fnd::UserDefaults::standard().setString("UseDirectPrinting", row.directPrinting);
+        fnd::UserDefaults::standard().setString(kUseDirectPrinting, row.directPrinting);
         controller.reset();
         TRApplicationController& c = start();
         c.openLaunchDocument({});

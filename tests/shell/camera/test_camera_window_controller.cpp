@@ -5,6 +5,7 @@
 #include "TRNotifications.h"
 #include "TRView.h"
 #include "UserDefaults.h"
+#include "UserDefaultsKeys.h"
 
 #include <QClipboard>
 
@@ -55,13 +56,13 @@ protected:
 
     static void remember(const CSGCameraDescription& description)
     {
-        fnd::UserDefaults::standard().setObject(kLastCameraUsedKey, description.toDictionary());
+        fnd::UserDefaults::standard().setObject(kLastCameraUsed, description.toDictionary());
     }
 
     static std::optional<CSGCameraDescription> remembered()
     {
         return CSGCameraDescription::fromDictionary(
-            fnd::UserDefaults::standard().objectForKey(kLastCameraUsedKey).toMap());
+            fnd::UserDefaults::standard().objectForKey(kLastCameraUsed).toMap());
     }
 
     QTemporaryDir dir_;

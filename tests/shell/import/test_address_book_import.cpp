@@ -1,6 +1,7 @@
 #include "ImportTestSupport.h"
 
 #include "TRAddressBookImportController.h"
+#include "UserDefaultsKeys.h"
 
 #include <QDialog>
 #include <QFile>
@@ -31,7 +32,7 @@ protected:
             sheet()->done(0);
     }
 
-    void useBook(const QString& path) { fnd::UserDefaults::standard().setString(kAddressBookPathKey, path); }
+    void useBook(const QString& path) { fnd::UserDefaults::standard().setString(kAddressBookPath, path); }
     // Starts an import as the document window does: showSheet, then the sheet.
     void start()
     {

@@ -2,6 +2,7 @@
 
 #include "TRDocumentDrawer.h"
 #include "TRPrintingNotifications.h"
+#include "UserDefaultsKeys.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -79,7 +80,7 @@ protected:
     }
     void setDirectPrinting(bool on)
     {
-        fnd::UserDefaults::standard().setInteger("UseDirectPrinting", on ? 1 : 0);
+        fnd::UserDefaults::standard().setInteger(kUseDirectPrinting, on ? 1 : 0);
         fnd::NotificationCenter::defaultCenter().post(TRPrinterConfigurationChangedNotification, printers.ids);
     }
     QStringList menuItems()
@@ -272,12 +273,12 @@ TEST_F(RecordDrawer, RemoveAddAndEdit)
 
 TEST_F(RecordDrawer, PrinterPopUp)
 {
-    fnd::UserDefaults::standard().setString("PrinterID", "N0002-B");
+    fnd::UserDefaults::standard().setString(kPrinterID, "N0002-B");
     setDirectPrinting(false);
     EXPECT_EQ(menuItems(), QStringList{"Print via the system print service"});
     drawer->choosePrinter(0);
     EXPECT_TRUE(printers.chosen.isEmpty());
-    EXPECT_EQ(fnd::UserDefaults::standard().stringForKey("PrinterID"), "N0002-B");
+    EXPECT_EQ(fnd::UserDefaults::standard().stringForKey(kPrinterID), "N0002-B");
 
     setDirectPrinting(true);
     EXPECT_EQ(menuItems(), printers.names);

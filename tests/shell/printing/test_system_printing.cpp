@@ -5,6 +5,7 @@
 #include "TRPrintInfo.h"
 #include "TRPrintingRoads.h"
 #include "TRSystemPrinting.h"
+#include "UserDefaultsKeys.h"
 
 #include <QPrinter>
 
@@ -33,7 +34,7 @@ protected:
     void SetUp() override
     {
         WindowTest::SetUp();
-        fnd::UserDefaults::standard().setInteger("UseDirectPrinting", 0);
+        fnd::UserDefaults::standard().setInteger(kUseDirectPrinting, 0);
         TRSystemPrintPanels::setShared(&panels);
         TRAlertPresenter::setShared(&presenter);
         TRInstallPrintingCommands(*window);

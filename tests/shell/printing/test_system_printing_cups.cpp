@@ -11,6 +11,7 @@
 #include "TRPrintView.h"
 #include "TRPrintingRoads.h"
 #include "TRSystemPrinting.h"
+#include "UserDefaultsKeys.h"
 
 #include <QPrinter>
 
@@ -45,7 +46,7 @@ protected:
         qputenv("CUPS_SERVER", QByteArray::fromStdString(cups.server()));
         cupsSetServer(cups.server().c_str());
         addQueue("trv", PPDPath(2));
-        fnd::UserDefaults::standard().setInteger("UseDirectPrinting", 0);
+        fnd::UserDefaults::standard().setInteger(kUseDirectPrinting, 0);
         TRSystemPrintPanels::setShared(&panels);
         TRAlertPresenter::setShared(&presenter);
         TRInstallPrintingCommands(*window);

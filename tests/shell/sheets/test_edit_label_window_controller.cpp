@@ -3,6 +3,7 @@
 #include "DisplayUnits.h"
 #include "SheetsTestSupport.h"
 #include "TRInstallSheets.h"
+#include "UserDefaultsKeys.h"
 
 #include <QButtonGroup>
 #include <QDialog>
@@ -58,8 +59,8 @@ protected:
     {
         SheetTest::SetUp();
         TREditLabelWindowController::setStandardLabelsProvider(&stockList);
-        defaults().setString("LabelDefaultMargins", "{0.13, 0.12}");
-        defaults().setString("AppleMeasurementUnits", "Inches");
+        defaults().setString(kLabelDefaultMargins, "{0.13, 0.12}");
+        defaults().setString(kAppleMeasurementUnits, "Inches");
         sortBy(0); // reads the list again
         sheet().setLabelMargins({0, 0});
         sheet().beginSheet(nullptr, [this](int code) {
@@ -133,10 +134,10 @@ TEST(DisplayUnits, FromTheMeasurementDefaultOrTheLocale)
     } rows[] = {{"Inches", TRDisplayUnitsInches}, {"inches", TRDisplayUnitsMillimetres},
                 {"Centimeters", TRDisplayUnitsMillimetres}, {"", TRDisplayUnitsMillimetres}};
     for (const auto& row : rows) {
-        fnd::UserDefaults::standard().setString("AppleMeasurementUnits", row.stored);
+        fnd::UserDefaults::standard().setString(kAppleMeasurementUnits, row.stored);
         EXPECT_EQ(GetDisplayUnits(), row.units) << row.stored;
     }
-    fnd::UserDefaults::standard().removeObjectForKey("AppleMeasurementUnits");
+    fnd::UserDefaults::standard().removeObjectForKey(kAppleMeasurementUnits);
     // Nothing stored: the C locale counts as metric, a US locale as imperial.
     const QLocale system = QLocale::system();
     EXPECT_EQ(GetDisplayUnits(), system.measurementSystem() == QLocale::MetricSystem ? 2 : 1);
@@ -182,14 +183,14 @@ TEST_F(LabelSetupSheetTest, RowClicksSetSizeOrientationMarginsAndOptions)
 
 TEST_F(LabelSetupSheetTest, MillimetresShowWholeNumbersAndKeepTheExactSize)
 {
-    defaults().setString("AppleMeasurementUnits", "Centimeters");
+    defaults().setString(kAppleMeasurementUnits, "Centimeters");
     sheet().setLabelSize({2.15f, 4.0f});
     EXPECT_EQ(field("_newLabelWidth")->text(), "55");
     EXPECT_EQ(field("_newLabelHeight")->text(), "102");
     EXPECT_EQ(window()->findChild<QLabel*>("_newLabelWidthUnits")->text(), "mm");
     EXPECT_EQ(sheet().labelSize(), (fnd::Size{2.15f, 4.0f}));
     // A changed setting shows at the next cell request; the typed numbers stay.
-    defaults().setString("AppleMeasurementUnits", "Inches");
+    defaults().setString(kAppleMeasurementUnits, "Inches");
     table()->model()->index(0, 2).data();
     EXPECT_EQ(window()->findChild<QLabel*>("_newLabelHeightUnits")->text(), "inches");
     EXPECT_EQ(sheet().labelSize().width, float(2.15f * 25.4f));

@@ -13,6 +13,7 @@
 #include "TRShellHooks.h"
 #include "TRTextItem.h"
 #include "TRWindowController.h"
+#include "UserDefaultsKeys.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -205,9 +206,9 @@ protected:
         QDir(folders.path()).mkpath("Templates");
         QDir(folders.path()).mkpath("Labels");
         auto& defaults = fnd::UserDefaults::standard();
-        defaults.setString("LabelTemplateFolder", folders.filePath("Templates"));
-        defaults.setString("LabelDocumentFolder", folders.filePath("Labels"));
-        defaults.registerDefaults({{"UseDirectPrinting", "1"}});
+        defaults.setString(kLabelTemplateFolder, folders.filePath("Templates"));
+        defaults.setString(kLabelDocumentFolder, folders.filePath("Labels"));
+        defaults.registerDefaults({{kUseDirectPrinting, "1"}});
 
         TRDocumentController::setShared(&controller);
         TRLabelSetupSheet::setShared(&setup);

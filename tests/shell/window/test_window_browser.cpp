@@ -2,6 +2,7 @@
 #include "WindowTestSupport.h"
 
 #include "DirectoryListController.h"
+#include "UserDefaultsKeys.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -102,7 +103,7 @@ TEST_F(BrowserWindowTest, AFolderListThatCannotBeRootedIsReportedOnLoad)
     RecordingPresenter presenter;
     TRAlertPresenter::setShared(&presenter);
     makeFile(folders.filePath("plain"));
-    fnd::UserDefaults::standard().setString("LabelDocumentFolder", folders.filePath("plain/Labels"));
+    fnd::UserDefaults::standard().setString(kLabelDocumentFolder, folders.filePath("plain/Labels"));
     auto second = std::make_shared<TRWindowController>();
     second->setDocument(makeDocument());
     ASSERT_FALSE(presenter.shown.empty());

@@ -9,6 +9,7 @@
 #include "TRWindowCommandTable.h"
 #include "TRWindowFrame.h"
 #include "UserDefaults.h"
+#include "UserDefaultsKeys.h"
 
 #include <QClipboard>
 #include <QDockWidget>
@@ -86,7 +87,7 @@ TEST_F(WindowTest, CommandsGoToTheFocusedCanvasFirstThenTheWindowThenTheirHandle
     int pageSetups = 0;
     window->setCommandHandler("runPageLayout:", [&] { ++pageSetups; });
     EXPECT_FALSE(window->validateCommand("runPageLayout:")) << "direct printing is on";
-    fnd::UserDefaults::standard().setString("UseDirectPrinting", "0");
+    fnd::UserDefaults::standard().setString(kUseDirectPrinting, "0");
     EXPECT_TRUE(window->performCommand("runPageLayout:"));
     EXPECT_EQ(pageSetups, 1);
     window->setCommandHandler("printDocument:", {});
@@ -362,12 +363,12 @@ TEST_F(WindowTest, AnEmptyReturnAddressIsFilledFromTheUsersCard)
     auto& defaults = fnd::UserDefaults::standard();
     {
         TRWindowController w;
-        EXPECT_EQ(defaults.stringForKey("LabelReturnAddress"), prefs.address);
+        EXPECT_EQ(defaults.stringForKey(kLabelReturnAddress), prefs.address);
     }
-    defaults.setString("LabelReturnAddress", "Mine");
+    defaults.setString(kLabelReturnAddress, "Mine");
     {
         TRWindowController w;
-        EXPECT_EQ(defaults.stringForKey("LabelReturnAddress"), "Mine");
+        EXPECT_EQ(defaults.stringForKey(kLabelReturnAddress), "Mine");
         EXPECT_TRUE(w.validateCommand("preferences:"));
     }
     TRPreferencesSheet::setShared(nullptr);

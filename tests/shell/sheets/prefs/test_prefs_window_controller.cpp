@@ -4,6 +4,7 @@
 #include "TRPrintingNotifications.h"
 #include "TRPrefsWindowController.h"
 #include "UserDefaults.h"
+#include "UserDefaultsKeys.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -38,8 +39,8 @@ public:
     QStringList selections;
 };
 
-const char* const kKeys[] = {"DefaultPrintDensity", "DefaultFineMode",      "UseDirectPrinting", "LabelDocumentFolder",
-                             "LabelTemplateFolder", "DefaultLabelTemplate", "LabelReturnAddress"};
+const QString kKeys[] = {kDefaultPrintDensity, kDefaultFineMode,      kUseDirectPrinting, kLabelDocumentFolder,
+                             kLabelTemplateFolder, kDefaultLabelTemplate, kLabelReturnAddress};
 
 class PrefsSheetTest : public ::testing::Test {
 protected:
@@ -48,12 +49,12 @@ protected:
     {
         fnd::UserDefaults::setStandardSettingsPath(tree.path("defaults.ini"));
         tree.make({"Templates/Address/US.trvTemplate", "Templates/Media/CD.trvTemplate", "Labels/"});
-        defaults().setString("UseDirectPrinting", "1");
-        defaults().setString("DefaultPrintDensity", "100");
-        defaults().setString("DefaultFineMode", "0");
-        defaults().setString("LabelDocumentFolder", tree.path("Labels"));
-        defaults().setString("LabelTemplateFolder", tree.path("Templates"));
-        defaults().setString("DefaultLabelTemplate", "Address/US.trvTemplate");
+        defaults().setString(kUseDirectPrinting, "1");
+        defaults().setString(kDefaultPrintDensity, "100");
+        defaults().setString(kDefaultFineMode, "0");
+        defaults().setString(kLabelDocumentFolder, tree.path("Labels"));
+        defaults().setString(kLabelTemplateFolder, tree.path("Templates"));
+        defaults().setString(kDefaultLabelTemplate, "Address/US.trvTemplate");
         TRPrinterList::setShared(&printers);
         TRPrefsWindowController::setFolderPanel(
             [this](QWidget*, const QString& start, const QString& context, std::function<void(int, const QString&)> didEnd) {
@@ -91,7 +92,7 @@ protected:
     QMap<QString, QString> storedKeys() const
     {
         QMap<QString, QString> stored;
-        for (const char* key : kKeys)
+        for (const QString& key : kKeys)
             stored[key] = defaults().stringForKey(key);
         return stored;
     }
@@ -125,7 +126,7 @@ private:
 
 TEST_F(PrefsSheetTest, SystemPrintingDisablesThePrinterControlsButNotFineMode)
 {
-    defaults().setString("UseDirectPrinting", "0");
+    defaults().setString(kUseDirectPrinting, "0");
     open();
     EXPECT_FALSE(control<QComboBox>("_printerMenu")->isEnabled());
     EXPECT_FALSE(control<QComboBox>("_printQuality")->isEnabled());
@@ -138,14 +139,14 @@ TEST_F(PrefsSheetTest, SystemPrintingDisablesThePrinterControlsButNotFineMode)
 
 TEST_F(PrefsSheetTest, OKWritesEverySettingSelectsThePrinterAndPostsOnce)
 {
-    defaults().setString("LabelReturnAddress", "Ann\nMain St");
+    defaults().setString(kLabelReturnAddress, "Ann\nMain St");
     open();
     EXPECT_EQ(control<QComboBox>("_printerMenu")->currentText(), "Tavrel M2 (2)");
     EXPECT_EQ(control<QLabel>("_templateNameText")->text(), "Address/US");
     control<QComboBox>("_printerMenu")->setCurrentIndex(0);
     control<QComboBox>("_printQuality")->setCurrentIndex(4);
     control<QCheckBox>("_fineModeCheckbox")->setChecked(true);
-    for (const char* key : kKeys)
+    for (const QString& key : kKeys)
         defaults().removeObjectForKey(key);
 
     QTest::mouseClick(button("_preferencesOKButton"), Qt::LeftButton);
@@ -161,7 +162,7 @@ TEST_F(PrefsSheetTest, OKWritesEverySettingSelectsThePrinterAndPostsOnce)
                                           {"DefaultLabelTemplate", "Address/US.trvTemplate"},
                                           {"LabelReturnAddress", "Ann\nMain St"}};
     EXPECT_EQ(storedKeys(), expected);
-    EXPECT_TRUE(defaults().boolForKey("DefaultFineMode"));
+    EXPECT_TRUE(defaults().boolForKey(kDefaultFineMode));
 }
 
 TEST_F(PrefsSheetTest, CancelWritesNothingAndKeepsTheEditsForTheNextShowing)
@@ -183,16 +184,16 @@ TEST_F(PrefsSheetTest, CancelWritesNothingAndKeepsTheEditsForTheNextShowing)
     open();
     EXPECT_EQ(control<QLabel>("_labelFolderText")->text(), "Other Labels");
     QTest::mouseClick(button("_preferencesOKButton"), Qt::LeftButton);
-    EXPECT_EQ(defaults().stringForKey("LabelDocumentFolder"), tree.path("Other Labels"));
+    EXPECT_EQ(defaults().stringForKey(kLabelDocumentFolder), tree.path("Other Labels"));
 }
 
 TEST_F(PrefsSheetTest, AStoredPrintMethodNoRadioShowsIsKeptUntilTheUserPicks)
 {
-    defaults().setString("UseDirectPrinting", "2");
+    defaults().setString(kUseDirectPrinting, "2");
     open();
     EXPECT_TRUE(control<QComboBox>("_printerMenu")->isEnabled()) << "2 prints directly";
     QTest::mouseClick(button("_preferencesOKButton"), Qt::LeftButton);
-    EXPECT_EQ(defaults().stringForKey("UseDirectPrinting"), "2");
+    EXPECT_EQ(defaults().stringForKey(kUseDirectPrinting), "2");
 }
 
 // The density shown is always an item: a stored value that no item has shows
@@ -211,13 +212,13 @@ TEST_F(PrefsSheetTest, AStoredDensityShowsAsTheNearestItem)
                    Case{"", "Normal", "100"}}) {
         SCOPED_TRACE(c.stored);
         TRPrefsWindowController::releaseSharedController();
-        defaults().setString("DefaultPrintDensity", c.stored);
+        defaults().setString(kDefaultPrintDensity, c.stored);
         open();
         auto* menu = control<QComboBox>("_printQuality");
         EXPECT_EQ(menu->count(), 5);
         EXPECT_EQ(menu->currentText(), c.item);
         QTest::mouseClick(button("_preferencesOKButton"), Qt::LeftButton);
-        EXPECT_EQ(defaults().stringForKey("DefaultPrintDensity"), c.written);
+        EXPECT_EQ(defaults().stringForKey(kDefaultPrintDensity), c.written);
     }
 }
 
@@ -342,8 +343,8 @@ TEST_F(PrefsSheetTest, TheMeCardGivesTheReturnAddress)
     EXPECT_EQ(controller().meCardAddress(), "");
     tree.make({"book.vcf"}, "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:me-1\r\nN:Smith;Ann;;;\r\nFN:Ann Smith\r\n"
                             "ADR;TYPE=pref:;;1 Main St;Springfield;IL;62701;USA\r\nEND:VCARD\r\n");
-    defaults().setString(kAddressBookPathKey, tree.path("book.vcf"));
-    defaults().setString(kAddressBookMeKey, "me-1");
+    defaults().setString(kAddressBookPath, tree.path("book.vcf"));
+    defaults().setString(kAddressBookMe, "me-1");
     EXPECT_EQ(controller().meCardAddress(), "Ann Smith\n1 Main St\nSpringfield, IL 62701\nUSA");
 }
 

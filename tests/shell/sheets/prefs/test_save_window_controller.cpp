@@ -5,6 +5,7 @@
 #include "TRAlert.h"
 #include "TRSaveWindowController.h"
 #include "UserDefaults.h"
+#include "UserDefaultsKeys.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -37,8 +38,8 @@ protected:
     {
         fnd::UserDefaults::setStandardSettingsPath(tree.path("defaults.ini"));
         tree.make({"Labels/", "Templates/"});
-        defaults().setString("LabelDocumentFolder", tree.path("Labels"));
-        defaults().setString("LabelTemplateFolder", tree.path("Templates"));
+        defaults().setString(kLabelDocumentFolder, tree.path("Labels"));
+        defaults().setString(kLabelTemplateFolder, tree.path("Templates"));
         TRSaveWindowController::setWindowProvider([this](TRDocument&) { return &documentWindow; });
         TRAlertPresenter::setShared(&alerts);
         TRInstallSaveSheet();
@@ -101,18 +102,18 @@ TEST_F(SaveSheetTest, TheFullPathFollowsTheTypeAndTheFolderSettings)
     EXPECT_EQ(nameField()->text(), "Party");
     struct Case {
         const char* type;
-        const char* folderKey;
+        QString folderKey;
         const char* folder;
         QString expected;
     } cases[] = {
-        {"Label", "LabelDocumentFolder", "~/Documents/Tavrel Printer/Labels/",
+        {"Label", kLabelDocumentFolder, "~/Documents/Tavrel Printer/Labels/",
          realHome + "/Documents/Tavrel Printer/Labels/Party.trvLabel"},
-        {"Template", "LabelTemplateFolder", "~/Linked", tree.path("Templates/Party.trvTemplate")},
+        {"Template", kLabelTemplateFolder, "~/Linked", tree.path("Templates/Party.trvTemplate")},
         // A missing folder keeps its path: the write fails there, not in "/".
-        {"Label", "LabelDocumentFolder", "~/Missing/", home.path() + "/Missing/Party.trvLabel"},
-        {"Other", "LabelTemplateFolder", "~/Linked", tree.path("Templates/Party.")},
-        {"Label", "LabelDocumentFolder", "relative", QString()},
-        {"Label", "LabelDocumentFolder", "", QString()},
+        {"Label", kLabelDocumentFolder, "~/Missing/", home.path() + "/Missing/Party.trvLabel"},
+        {"Other", kLabelTemplateFolder, "~/Linked", tree.path("Templates/Party.")},
+        {"Label", kLabelDocumentFolder, "relative", QString()},
+        {"Label", kLabelDocumentFolder, "", QString()},
     };
     for (const Case& c : cases) {
         defaults().setString(c.folderKey, c.folder);

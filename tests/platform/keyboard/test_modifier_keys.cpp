@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-TEST(Startup, TheTraceSwitchNeedsCommandAndControl)
+TEST(ModifierKeys, TheTraceSwitchNeedsCommandAndControl)
 {
     struct Row {
         const char* keys;
