@@ -24,9 +24,14 @@ fi
 
 status=0
 
+# Line tables only: reports keep their files and lines, and the three builds
+# take half the disk that they take with full debugging information.
+debug_info=(-DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1
+  "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG")
+
 configure_and_build() {
   local dir=$1 target=$2; shift 2
-  cmake -S . -B "$dir" -G Ninja -Wno-dev "$@" >/dev/null
+  cmake -S . -B "$dir" -G Ninja -Wno-dev "${debug_info[@]}" "$@" >/dev/null
   cmake --build "$dir" -j"$jobs" --target "$target"
 }
 

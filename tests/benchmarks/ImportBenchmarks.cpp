@@ -3,16 +3,15 @@
 // 10,000 records in the drawer (each record's row refreshed on its own).
 //   import_benchmarks --benchmark_filter=TabSeparated
 #include "ABAddressBook.h"
+#include "BenchmarkMain.h"
 #include "TRDocument.h"
 #include "TRDocumentDrawer.h"
 #include "TRFileImport.h"
 #include "TRTextItem.h"
 #include "TextDecoding.h"
-#include "UserDefaults.h"
 
 #include <QApplication>
 #include <QMainWindow>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -112,13 +111,5 @@ BENCHMARK(DrawerImport10000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QTemporaryDir settings;
-    fnd::UserDefaults::setStandardSettingsPath(settings.filePath("defaults.ini"));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    fnd::UserDefaults::standard().synchronize();
-    return 0;
+    return trv::bench::runBenchmarks<QApplication>(argc, argv);
 }

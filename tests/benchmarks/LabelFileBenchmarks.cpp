@@ -2,11 +2,11 @@
 // the document's writer to a file, the file read into a new document. Run
 // one record count per process to compare peaks:
 //   label_file_benchmarks --benchmark_filter='/100000'
+#include "BenchmarkMain.h"
 #include "BenchmarkMemory.h"
 #include "ImportedRecords.h"
 #include "TRDocument.h"
 #include "TRTextItem.h"
-#include "UserDefaults.h"
 
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -87,13 +87,5 @@ BENCHMARK(Open)->ArgsProduct({{1000, 30000, 100000}, {0, 1}})->Unit(benchmark::k
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    QTemporaryDir settings;
-    fnd::UserDefaults::setStandardSettingsPath(settings.filePath("defaults.ini"));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    fnd::UserDefaults::standard().synchronize(); // while its folder is still there
-    return 0;
+    return trv::bench::runBenchmarks<QGuiApplication>(argc, argv);
 }

@@ -4,6 +4,7 @@
 // process's peak memory; run one record count per process to compare peaks:
 //   merge_render_benchmarks --benchmark_filter='Labels/100/'
 //   merge_render_benchmarks --benchmark_filter='Labels/10000/'
+#include "BenchmarkMain.h"
 #include "BenchmarkMemory.h"
 #include "BitMapQt.h"
 #include "TRDocument.h"
@@ -12,7 +13,6 @@
 #include "UserDefaults.h"
 
 #include <QGuiApplication>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -87,15 +87,10 @@ BENCHMARK(BM_RenderMergedLabels)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmar
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    QTemporaryDir settings;
-    fnd::UserDefaults::setStandardSettingsPath(settings.filePath("defaults.ini"));
-    fnd::UserDefaults::standard().setString("TRTextItemDefaultFont", "DejaVu Sans");
-    fnd::UserDefaults::standard().setFloat("TRTextItemDefaultFontSize", 10);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    fnd::UserDefaults::standard().synchronize();  // while its folder is still there
-    return 0;
+    trv::bench::BenchmarkRun run;
+    run.beforeRun = [] {
+        fnd::UserDefaults::standard().setString("TRTextItemDefaultFont", "DejaVu Sans");
+        fnd::UserDefaults::standard().setFloat("TRTextItemDefaultFontSize", 10);
+    };
+    return trv::bench::runBenchmarks<QGuiApplication>(argc, argv, run);
 }

@@ -5,6 +5,7 @@
 // wire, the time per label and the memory the batch adds to the process:
 //   print_queue_benchmarks --benchmark_filter='Batch/1000/0'
 #include "BenchmarkLabels.h"
+#include "BenchmarkMain.h"
 #include "BenchmarkMemory.h"
 #include "BusChoice.h"
 #include "KVXTavrelPrinter.h"
@@ -16,10 +17,8 @@
 #include "TRPrintingNotifications.h"
 #include "TRPrintingRoads.h"
 #include "TRTextItem.h"
-#include "UserDefaults.h"
 
 #include <QGuiApplication>
-#include <QTemporaryDir>
 #include <QThread>
 
 #include <benchmark/benchmark.h>
@@ -98,13 +97,5 @@ BENCHMARK(BM_Batch)->Args({100, 0})->Args({1000, 0})->Args({1000, 1})->Unit(benc
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    QTemporaryDir settings;
-    fnd::UserDefaults::setStandardSettingsPath(settings.filePath("defaults.ini"));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    fnd::UserDefaults::standard().synchronize();
-    return 0;
+    return trv::bench::runBenchmarks<QGuiApplication>(argc, argv);
 }

@@ -8,6 +8,7 @@
 // run (50 is the smoke test's size):
 //   print_run_benchmarks --benchmark_filter='Window/1000/'
 #include "BenchmarkLabels.h"
+#include "BenchmarkMain.h"
 #include "BenchmarkMemory.h"
 #include "BusChoice.h"
 #include "KVXTavrelPrinter.h"
@@ -21,7 +22,6 @@
 #include "TRPrintingRoads.h"
 #include "TRStartup.h"
 #include "TRWindowController.h"
-#include "UserDefaults.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -127,14 +127,11 @@ int main(int argc, char** argv)
     QTemporaryDir home;
     qputenv("HOME", home.path().toUtf8());
     qputenv("XDG_CONFIG_HOME", (home.path() + "/.config").toUtf8());
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    fnd::UserDefaults::setStandardSettingsPath(home.filePath("defaults.ini"));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    if (TRApplicationController* controller = TRApplicationController::existingController())
-        controller->applicationWillTerminate();
-    fnd::UserDefaults::standard().synchronize();
-    return 0;
+    trv::bench::BenchmarkRun run;
+    run.settingsFolder = home.path();
+    run.afterRun = [] {
+        if (TRApplicationController* controller = TRApplicationController::existingController())
+            controller->applicationWillTerminate();
+    };
+    return trv::bench::runBenchmarks<QApplication>(argc, argv, run);
 }

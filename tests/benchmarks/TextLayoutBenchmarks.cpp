@@ -2,6 +2,7 @@
 // first paint after the text changed, and a repaint of the same text.
 // Lengths past the longest text an item lays out show what the bound saves:
 //   text_layout_benchmarks --benchmark_filter='/1048576/'
+#include "BenchmarkMain.h"
 #include "BenchmarkMemory.h"
 #include "TextLayout.h"
 
@@ -88,10 +89,5 @@ BENCHMARK(Repaint)->ArgsProduct({{16384, 65536, 1 << 20}, {0, 1, 2, 3}})->Unit(b
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return trv::bench::runBenchmarks<QGuiApplication>(argc, argv);
 }

@@ -1,5 +1,6 @@
 // Speed of the image item's expensive steps at printer resolution: error
 // diffusion of a whole label, and drawing with warm and cold caches.
+#include "BenchmarkMain.h"
 #include "NSImageCreateDithered.h"
 #include "TRImageItem.h"
 #include "TRView.h"
@@ -74,11 +75,5 @@ BENCHMARK(BM_DrawImageItem)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return trv::bench::runBenchmarks<QGuiApplication>(argc, argv);
 }
