@@ -15,7 +15,9 @@
 #include <QTextDocument>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -29,6 +31,72 @@ QTextCharFormat formatFor(const TextAttributes& a)
     if (a.color)
         f.setForeground(*a.color);
     return f;
+}
+
+std::optional<int> blockAlignment(const QTextBlockFormat& bf)
+{
+    if (!bf.hasProperty(QTextFormat::BlockAlignment))
+        return std::nullopt;
+    return bf.alignment() & Qt::AlignRight ? TRTextAlignmentRight
+           : bf.alignment() & Qt::AlignHCenter ? TRTextAlignmentCenter
+                                               : TRTextAlignmentLeft;
+}
+
+void applyAlignment(QTextCursor& c, std::optional<int> a)
+{
+    QTextBlockFormat bf;
+    bf.setAlignment(!a ? Qt::AlignLeft : *a == TRTextAlignmentRight ? Qt::AlignRight
+                                     : *a == TRTextAlignmentCenter ? Qt::AlignHCenter
+                                                                   : Qt::AlignLeft);
+    c.mergeBlockFormat(bf);
+}
+
+TextAttributes attributesAt(const QTextCursor& at)
+{
+    TextAttributes a;
+    const QTextCharFormat f = at.charFormat();
+    a.font = f.font();
+    a.underline = f.fontUnderline() ? 1 : 0;
+    if (f.hasProperty(QTextFormat::ForegroundBrush))
+        a.color = f.foreground().color();
+    a.alignment = blockAlignment(at.blockFormat());
+    return a;
+}
+
+// Each run of the selection converts its own attributes: a size change
+// keeps every run's family and style.
+void convertEachRun(QTextDocument* doc, const QTextCursor& selection,
+                    const std::function<TextAttributes(const TextAttributes&)>& convert)
+{
+    const int start = selection.selectionStart(), end = selection.selectionEnd();
+    struct Piece {
+        int from, to;
+        TextAttributes attributes;
+    };
+    std::vector<Piece> pieces;
+    for (QTextBlock block = doc->findBlock(start); block.isValid() && block.position() < end; block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const int from = std::max(start, fragment.position());
+            const int to = std::min(end, fragment.position() + fragment.length());
+            if (from >= to)
+                continue;
+            QTextCursor at(doc);
+            at.setPosition(from + 1);
+            pieces.push_back({from, to, attributesAt(at)});
+        }
+    }
+    QTextCursor edit(doc);
+    edit.beginEditBlock();
+    for (const Piece& piece : pieces) {
+        const TextAttributes runConverted = convert(piece.attributes);
+        edit.setPosition(piece.from);
+        edit.setPosition(piece.to, QTextCursor::KeepAnchor);
+        edit.setCharFormat(formatFor(runConverted));
+        if (runConverted.alignment != piece.attributes.alignment)
+            applyAlignment(edit, runConverted.alignment);
+    }
+    edit.endEditBlock();
 }
 
 struct Editor {
@@ -315,30 +383,6 @@ void TRTextView::underline()
 void TRTextView::changeAttributes(const std::function<TextAttributes(const TextAttributes&)>& convert)
 {
     QTextDocument* doc = document();
-    auto blockAlignment = [](const QTextBlockFormat& bf) -> std::optional<int> {
-        if (!bf.hasProperty(QTextFormat::BlockAlignment))
-            return std::nullopt;
-        return bf.alignment() & Qt::AlignRight ? TRTextAlignmentRight
-               : bf.alignment() & Qt::AlignHCenter ? TRTextAlignmentCenter
-                                                   : TRTextAlignmentLeft;
-    };
-    auto applyAlignment = [](QTextCursor& c, std::optional<int> a) {
-        QTextBlockFormat bf;
-        bf.setAlignment(!a ? Qt::AlignLeft : *a == TRTextAlignmentRight ? Qt::AlignRight
-                                         : *a == TRTextAlignmentCenter ? Qt::AlignHCenter
-                                                                       : Qt::AlignLeft);
-        c.mergeBlockFormat(bf);
-    };
-    auto attributesAt = [&](const QTextCursor& at) {
-        TextAttributes a;
-        const QTextCharFormat f = at.charFormat();
-        a.font = f.font();
-        a.underline = f.fontUnderline() ? 1 : 0;
-        if (f.hasProperty(QTextFormat::ForegroundBrush))
-            a.color = f.foreground().color();
-        a.alignment = blockAlignment(at.blockFormat());
-        return a;
-    };
     QTextCursor selection = textCursor();
     if (doc->isEmpty()) {
         const TextAttributes a = convert(attributesAt(selection));
@@ -365,37 +409,7 @@ void TRTextView::changeAttributes(const std::function<TextAttributes(const TextA
         setCurrentCharFormat(formatFor(convert(attributesAt(selection))));
         return;
     }
-    // Each run of the selection converts its own attributes: a size change
-    // keeps every run's family and style.
-    const int start = selection.selectionStart(), end = selection.selectionEnd();
-    struct Piece {
-        int from, to;
-        TextAttributes attributes;
-    };
-    std::vector<Piece> pieces;
-    for (QTextBlock block = doc->findBlock(start); block.isValid() && block.position() < end; block = block.next()) {
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QTextFragment fragment = it.fragment();
-            const int from = std::max(start, fragment.position());
-            const int to = std::min(end, fragment.position() + fragment.length());
-            if (from >= to)
-                continue;
-            QTextCursor at(doc);
-            at.setPosition(from + 1);
-            pieces.push_back({from, to, attributesAt(at)});
-        }
-    }
-    QTextCursor edit(doc);
-    edit.beginEditBlock();
-    for (const Piece& piece : pieces) {
-        const TextAttributes runConverted = convert(piece.attributes);
-        edit.setPosition(piece.from);
-        edit.setPosition(piece.to, QTextCursor::KeepAnchor);
-        edit.setCharFormat(formatFor(runConverted));
-        if (runConverted.alignment != piece.attributes.alignment)
-            applyAlignment(edit, runConverted.alignment);
-    }
-    edit.endEditBlock();
+    convertEachRun(doc, selection, convert);
     setTextCursor(selection);
 }
 
