@@ -120,7 +120,7 @@ void SimulatedPrinter::setScript(std::vector<SimulatedCondition> conditions)
         if (c.kind == SimulatedCondition::Unplug)
             _unplugAfter = _receivedTotal + c.count;
         else
-            _conditions.push_back({c});
+            _conditions.emplace_back().line = c;
     }
 }
 

@@ -259,13 +259,15 @@ TEST_F(BarcodeItemTest, ANewItemFitsItsSymbolAtTheModuleWidth)
         for (int dpi : {203, 300}) {
             const TRBarcodePlacement p = placeBarcode(item.barcodeSettings(), dpi);
             ASSERT_EQ(p.kind, TRBarcodePlacement::Symbol) << dpi << " dpi, box " << b.size.width << " by " << b.size.height;
-            if (!c.decoded.empty())
+            if (!c.decoded.empty()) {
                 EXPECT_EQ(decode(render(item, true, dpi, label)), c.decoded) << dpi;
+            }
         }
         const TRBarcodePlacement at300 = placeBarcode(item.barcodeSettings(), 300);
         const double symbolWidth = (at300.rect.right - at300.rect.left) * 72 / 2540.0;
-        if (c.type != TRBarcodeTypeUPCA && c.type != TRBarcodeTypeEAN13 && c.type != TRBarcodeTypeUPCE)
+        if (c.type != TRBarcodeTypeUPCA && c.type != TRBarcodeTypeEAN13 && c.type != TRBarcodeTypeUPCE) {
             EXPECT_GT(symbolWidth, b.size.width - 3) << "the box is the symbol's, not larger";
+        }
     }
 }
 

@@ -422,7 +422,7 @@ namespace {
 
 TEST_F(FrameItemTest, FramesSurviveSavingAndOpeningALabel)
 {
-    for (const QString type : { QStringLiteral("Label"), QStringLiteral("Template") }) {
+    for (const QString& type : { QStringLiteral("Label"), QStringLiteral("Template") }) {
         SCOPED_TRACE(type.toStdString());
         TRDocument saved(fnd::makeSize(2, 1), fnd::makeSize(0, 0), 0);
         auto frame = std::make_shared<TRFrameItem>(fnd::makeRect(5, 6, 70, 40));

@@ -546,8 +546,9 @@ TEST_F(TRImageItemTest, TrvtoolRenderPrintsAFlatLevelAsItsHalftone)
             }
         }
         EXPECT_NEAR(all / 360000.0, row.black, 0.01) << "level " << row.level;
-        if (row.level == 0 || row.level == 255)
+        if (row.level == 0 || row.level == 255) {
             EXPECT_EQ(all, row.level == 0 ? 360000 : 0) << "level " << row.level;
+        }
     }
 }
 

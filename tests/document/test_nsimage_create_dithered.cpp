@@ -157,8 +157,9 @@ TEST(NSImageCreateDithered, FlatGreyPrintsAnEvenHalftoneOfItsLevel)
             }
         }
         EXPECT_NEAR(whole / (96.0 * 96.0), expected, 0.01) << "level " << level;
-        if (level == 0 || level == 255)
+        if (level == 0 || level == 255) {
             EXPECT_EQ(whole, level == 0 ? 0 : 96 * 96) << "level " << level;
+        }
     }
 }
 

@@ -382,8 +382,9 @@ TEST(GenericLabelPrinter, ExchangesNeverMeetACloseOrAnOpenOnAnotherThread)
         while (answered == 0)
             std::this_thread::yield();
         for (int i = 0; i < 1000; ++i) {
-            if (closeFirst)
+            if (closeFirst) {
                 EXPECT_EQ(printer.Close(), 0);
+            }
             std::this_thread::sleep_for(std::chrono::microseconds(20));
             EXPECT_EQ(printer.Open(), 0);
             std::this_thread::sleep_for(std::chrono::microseconds(20));

@@ -33,7 +33,7 @@ std::shared_ptr<TRImage> halves(int width, int height)
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width / 2; ++x)
             bitmap.setPixel(x, y, qRgb(0, 0, 0));
-    return std::make_shared<TRImage>(bitmap, fnd::Size{width, height});
+    return std::make_shared<TRImage>(bitmap, fnd::Size{float(width), float(height)});
 }
 
 // The widget pixels of the canvas that are black.

@@ -81,10 +81,11 @@ protected:
         Run run;
         // This process answers the hand-over: keep its event loop turning.
         if (standingAlone) {
-            QTest::qWaitFor([&] {
+            // Whether it said so in time shows in the run's errors.
+            static_cast<void>(QTest::qWaitFor([&] {
                 run.errors += QString::fromUtf8(second.readAllStandardError());
                 return second.state() == QProcess::NotRunning || run.errors.contains("no D-Bus session bus");
-            }, 60000);
+            }, 60000));
             run.ended = QTest::qWaitFor([&] { return second.state() == QProcess::NotRunning; }, 1000);
         } else {
             run.ended = QTest::qWaitFor([&] { return second.state() == QProcess::NotRunning; }, 20000);

@@ -298,7 +298,6 @@ TEST_F(LaunchTest, TheCanvasHasTheFocusAgainAfterLabelSetup)
 {
     TRWindowController* window = launchWithSheets();
     ASSERT_TRUE(window);
-    TRApplicationController& c = *controller;
     TRDocumentView* canvas = window->documentView();
     for (int returnCode : {1, 0}) {
         QApplication::setActiveWindow(window);

@@ -484,9 +484,10 @@ TEST_F(WindowTest, EveryMenuItemIsACommandOfTheTableAndEveryCommandIsInTheMenus)
     for (QToolBar* bar : window->findChildren<QToolBar*>())
         shown << bar->actions();
     for (QAction* action : shown)
-        if (!action->isSeparator())
+        if (!action->isSeparator()) {
             EXPECT_TRUE(TRWindowController::commandNamed(action->property("command").toString()))
                 << qPrintable(action->text()) << " names " << qPrintable(action->property("command").toString());
+        }
 
     QStringList names;
     for (const Command& row : TRWindowController::commandTable()) {
@@ -500,8 +501,9 @@ TEST_F(WindowTest, EveryMenuItemIsACommandOfTheTableAndEveryCommandIsInTheMenus)
                 return action->property("command").toString() == name && action->data() == item.data;
             });
             ASSERT_NE(found, inMenus.end()) << qPrintable(name) << " " << item.title;
-            if (name != TRCommand::Undo && name != TRCommand::Redo) // these carry the action's name
+            if (name != TRCommand::Undo && name != TRCommand::Redo) { // these carry the action's name
                 EXPECT_EQ((*found)->text(), fnd::localizedString("Localizable", item.title));
+            }
             EXPECT_EQ((*found)->shortcut(), item.keys.sequence()) << item.title;
             EXPECT_EQ((*found)->isCheckable(), row.checkable) << item.title;
         }

@@ -34,8 +34,9 @@ protected:
     {
         list->reload();
         list->view()->setFocus();
-        if (!path.isEmpty())
+        if (!path.isEmpty()) {
             ASSERT_TRUE(list->select(path)) << qPrintable(path);
+        }
         window->applicationDidUpdate();
     }
 
