@@ -12,7 +12,6 @@
 #include "TRTextItem.h"
 #include "UndoManager.h"
 
-#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QClipboard>
 #include <QCoreApplication>

@@ -172,10 +172,7 @@ TEST_F(PrintQueueTest, ACopyThatWentOutIsNotPrintedAgainOnRetry)
 {
     auto printer = bus->makePrinter("M2");
     QString id = plug(printer);
-    std::vector<usb::SimulatedCondition> script;
-    std::string error;
-    ASSERT_TRUE(usb::parseSimulatedScript("no-labels after 1 label\n", script, error)) << error;
-    printer->setScript(script);
+    ASSERT_TRUE(scripted(*printer, "no-labels after 1 label\n"));
     auto queue = TRPrintQueue::create(id);
     const QImage image = patternImage(32, 16);
     ASSERT_TRUE(queue->addToQueue(entry(image, 3, "r")));

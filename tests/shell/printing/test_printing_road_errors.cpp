@@ -9,10 +9,7 @@ TEST_F(PrintingRoadTest, OutOfLabelsAsksAndRetryPrintsOnlyTheMissingLabel)
 {
     addRecords(3, {1, 2, 3});
     window->tabView()->setCurrentIndex(1);
-    std::vector<usb::SimulatedCondition> script;
-    std::string error;
-    ASSERT_TRUE(usb::parseSimulatedScript("no-labels after 2 labels\n", script, error)) << error;
-    printer->setScript(script);
+    ASSERT_TRUE(scripted(*printer, "no-labels after 2 labels\n"));
     printWithCopies("1");
     ASSERT_TRUE(spinUntil([&] { return !presenter.shown.empty(); }));
     const auto& shown = presenter.shown.back();
@@ -36,10 +33,7 @@ TEST_F(PrintingRoadTest, AnErrorWhilePreparingIsAskedOnTheProgressSheet)
 {
     addRecords(3, {1, 2, 3});
     window->tabView()->setCurrentIndex(1);
-    std::vector<usb::SimulatedCondition> script;
-    std::string error;
-    ASSERT_TRUE(usb::parseSimulatedScript("no-labels\n", script, error)) << error;
-    printer->setScript(script);
+    ASSERT_TRUE(scripted(*printer, "no-labels\n"));
     printWithCopies("1");
     ASSERT_TRUE(spinUntil([&] { return !printer->isOpen(); }));
     spinUntil([] { return false; }, 300);
@@ -170,10 +164,7 @@ TEST_F(PrintingRoadTest, RetryAfterThePrinterWasUnpluggedReportsItAndCancelEnds)
 {
     addRecords(2, {1, 2});
     window->tabView()->setCurrentIndex(1);
-    std::vector<usb::SimulatedCondition> script;
-    std::string error;
-    ASSERT_TRUE(usb::parseSimulatedScript("no-labels\n", script, error)) << error;
-    printer->setScript(script);
+    ASSERT_TRUE(scripted(*printer, "no-labels\n"));
     const QString printerID = app->selectedPrinterID();
     printWithCopies("1");
     ASSERT_TRUE(spinUntil([&] { return !presenter.shown.empty() && !printer->isOpen(); }));

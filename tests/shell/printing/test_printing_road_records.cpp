@@ -232,12 +232,9 @@ TEST_F(PrintingRoadTest, TheDrawerFollowsTheLabelPrintingThenGoesBack)
         presenter.shown.clear();
         followed = missed = 0;
         if (ending != Clean) {
-            std::vector<usb::SimulatedCondition> script;
-            std::string error;
             // The printer counts every label it ever printed.
             const std::string line = "no-labels after " + std::to_string(printer->labelCount() + 2) + " labels\n";
-            ASSERT_TRUE(usb::parseSimulatedScript(line, script, error)) << error;
-            printer->setScript(script);
+            ASSERT_TRUE(scripted(*printer, line));
         }
         printWithCopies("1");
         if (ending != Clean) {
