@@ -105,11 +105,8 @@ GWorldPtr CreateGWorldFromNSImage(const QImage& image, Rect* bounds)
     auto world = std::make_unique<GWorld>();
     if (image.isNull())
         return world;
-    if (image.format() == QImage::Format_RGB888) {
-        world->pixels = image.convertToFormat(QImage::Format_RGB32);
-        return world->pixels.isNull() ? nullptr : std::move(world);
-    }
-    // An opaque 32-bit label (what printing renders) is shared as it is.
+    // An opaque image converts straight (the 32-bit label printing renders is
+    // shared as it is).
     if (!image.hasAlphaChannel()) {
         world->pixels = image.convertToFormat(QImage::Format_RGB32);
         return world->pixels.isNull() ? nullptr : std::move(world);
