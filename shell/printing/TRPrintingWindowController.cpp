@@ -51,6 +51,16 @@ void layOutBarWindow(QDialog* window, QLabel*& text, QProgressBar*& bar, std::in
     layout->addLayout(row);
 }
 
+// Closes the document window once the events now queued have run (closing it quits).
+void closeSoon(const QPointer<QWidget>& window)
+{
+    if (window)
+        QTimer::singleShot(0, window.data(), [window] {
+            if (window)
+                window->close();
+        });
+}
+
 } // namespace
 
 struct TRPreparingForm {
@@ -419,8 +429,7 @@ void TRPrintingWindowController::askToStopPrintingAndQuit()
             return;
         // The run ended meanwhile: nothing to stop.
         if (run != _runSerial || !runOnScreen()) {
-            if (_documentWindow)
-                QTimer::singleShot(0, _documentWindow.data(), [window = _documentWindow] { if (window) window->close(); });
+            closeSoon(_documentWindow);
             return;
         }
         _quitAfterRun = true;
@@ -436,11 +445,7 @@ void TRPrintingWindowController::quitAfterRun()
 {
     _quitAfterRun = false;
     closeProgressWindow();
-    if (QPointer<QWidget> window = _documentWindow)
-        QTimer::singleShot(0, window.data(), [window] {
-            if (window)
-                window->close();
-        });
+    closeSoon(_documentWindow);
 }
 
 void TRPrintingWindowController::closeProgressWindow()
