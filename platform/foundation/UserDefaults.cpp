@@ -114,6 +114,28 @@ QStringList UserDefaults::storedKeys() const
     return _settings ? _settings->allKeys() : QStringList(_memory.keys());
 }
 
+QMap<QString, QVariant> UserDefaults::storedValues(const KeyFilter& only) const
+{
+    QMap<QString, QVariant> values;
+    for (const QString& key : storedKeys()) {
+        if (!only || only(key))
+            values.insert(key, stored(key));
+    }
+    return values;
+}
+
+void UserDefaults::restoreStoredValues(const QMap<QString, QVariant>& values, const KeyFilter& only)
+{
+    for (const QString& key : storedKeys()) {
+        if ((!only || only(key)) && !values.contains(key))
+            removeObjectForKey(key);
+    }
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        if (stored(it.key()) != it.value())
+            setObject(it.key(), it.value());
+    }
+}
+
 QString UserDefaults::stringForKey(const QString& key) const
 {
     QVariant v = objectForKey(key);

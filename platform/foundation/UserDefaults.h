@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 
 class QSettings;
@@ -43,6 +44,12 @@ public:
     // user never set the key. With storedKeys, for putting stored state back.
     QVariant storedObjectForKey(const QString& key) const;
     QStringList storedKeys() const;
+    // The user's own values under the keys that pass the filter (all when
+    // none), and putting exactly those back: keys stored since are removed,
+    // changed values written again.
+    using KeyFilter = std::function<bool(const QString&)>;
+    QMap<QString, QVariant> storedValues(const KeyFilter& only = {}) const;
+    void restoreStoredValues(const QMap<QString, QVariant>& values, const KeyFilter& only = {});
 
     QString stringForKey(const QString& key) const;       // "" when absent
     int integerForKey(const QString& key) const;          // leading integer of the text, 0 when none

@@ -39,9 +39,7 @@ std::unique_ptr<TRDocument> printSnapshot(TRDocument& document, QString& error)
     // Reading items back runs their setters, which remember their values as
     // the defaults of new items: printing changes no defaults.
     fnd::UserDefaults& defaults = fnd::UserDefaults::standard();
-    QMap<QString, QVariant> stored;
-    for (const QString& key : defaults.storedKeys())
-        stored.insert(key, defaults.storedObjectForKey(key));
+    const QMap<QString, QVariant> stored = defaults.storedValues();
     // The items through the archive, as a template holds them; the records
     // are shared as they stand (a later edit copies them for the window).
     QByteArray data;
@@ -49,12 +47,7 @@ std::unique_ptr<TRDocument> printSnapshot(TRDocument& document, QString& error)
     const bool made = document.dataRepresentationOfType(QStringLiteral("Template"), data, error)
         && copy->loadDataRepresentation(data, QStringLiteral("Template"), error);
     copy->setLabelData(document.labelData());
-    for (const QString& key : defaults.storedKeys())
-        if (!stored.contains(key))
-            defaults.removeObjectForKey(key);
-    for (auto it = stored.cbegin(); it != stored.cend(); ++it)
-        if (defaults.storedObjectForKey(it.key()) != it.value())
-            defaults.setObject(it.key(), it.value());
+    defaults.restoreStoredValues(stored);
     if (!made)
         return nullptr;
     return copy;

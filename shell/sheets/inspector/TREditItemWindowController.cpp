@@ -191,28 +191,14 @@ bool TREditItemWindowController::setLabelItemBeingEdited(const std::shared_ptr<T
 
 void TREditItemWindowController::rememberItemDefaults()
 {
-    const fnd::UserDefaults& defaults = fnd::UserDefaults::standard();
-    QMap<QString, QVariant> stored;
-    for (const QString& key : defaults.storedKeys()) {
-        if (isItemDefaultsKey(key))
-            stored.insert(key, defaults.storedObjectForKey(key));
-    }
-    _storedDefaults = stored;
+    _storedDefaults = fnd::UserDefaults::standard().storedValues(isItemDefaultsKey);
 }
 
 void TREditItemWindowController::restoreItemDefaults()
 {
     if (!_storedDefaults)
         return;
-    fnd::UserDefaults& defaults = fnd::UserDefaults::standard();
-    for (const QString& key : defaults.storedKeys()) {
-        if (isItemDefaultsKey(key) && !_storedDefaults->contains(key))
-            defaults.removeObjectForKey(key);
-    }
-    for (auto it = _storedDefaults->begin(); it != _storedDefaults->end(); ++it) {
-        if (defaults.storedObjectForKey(it.key()) != it.value())
-            defaults.setObject(it.key(), it.value());
-    }
+    fnd::UserDefaults::standard().restoreStoredValues(*_storedDefaults, isItemDefaultsKey);
     _storedDefaults.reset();
 }
 
