@@ -11,6 +11,7 @@
 #include "TRDocumentView.h"
 #include "TRFiles.h"
 #include "TRNotifications.h"
+#include "TRPrintDensity.h"
 #include "TRTemplateInstall.h"
 #include "TRPrintingRoads.h"
 #include "TRTextService.h"
@@ -54,7 +55,7 @@ const QMap<QString, QVariant>& registeredDefaults()
         {kLabelDefaultSize, QStringLiteral("{ 2.15, 4.0 }")},
         {kLabelDefaultMargins, QStringLiteral("{ 0.13, 0.12 }")},
         {kLabelDefaultOptions, QStringLiteral("2")},
-        {kDefaultPrintDensity, QStringLiteral("100")},
+        {kDefaultPrintDensity, QString::number(TRNormalPrintDensity)},
         {kDefaultFineMode, QStringLiteral("0")},
         {kLabelDocumentFolder, QStringLiteral("~/Documents/Tavrel Printer/Labels/")},
         {kLabelTemplateFolder, QStringLiteral("~/Documents/Tavrel Printer/Templates/")},
