@@ -90,10 +90,11 @@ bool isFamilyPrinter(const QString& makeAndModel)
     return makeAndModel.contains(QLatin1String("KVX TRV"));
 }
 
-// Where the PPDs are: installed beside the share folder, or in it in a build.
+// Where the PPDs are: installed among the print service's drivers, or in the
+// share folder in a build.
 QString ppdFolder()
 {
-    const QString installed = QDir::cleanPath(fnd::shareFolderPath(QStringLiteral("../ppd/tavrel")));
+    const QString installed = QDir::cleanPath(fnd::shareFolderPath(QStringLiteral(TRV_PPD_FROM_SHARE)));
     const QString built = fnd::shareFolderPath(QStringLiteral("ppd"));
     return QFileInfo(built).isDir() && !QFileInfo(installed).isDir() ? built : installed;
 }
