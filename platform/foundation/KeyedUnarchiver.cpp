@@ -61,7 +61,7 @@ struct KeyedUnarchiver::Impl {
 KeyedUnarchiver::KeyedUnarchiver(const QByteArray& data, const ArchiveRegistry& registry, ArchiveLimits limits)
     : _registry(registry), _limits(limits.forSize(std::size_t(data.size()))), _d(std::make_unique<Impl>())
 {
-    if (auto problem = checkArchiveBytes(data, limits)) {
+    if (auto problem = checkArchiveBytes(data, _limits)) {
         failWithError(*problem);
         return;
     }

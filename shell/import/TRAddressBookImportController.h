@@ -10,10 +10,8 @@
 #include "TRImportController.h"
 #include "TRSheet.h"
 
-#include <QPointer>
 #include <QSet>
 
-#include <memory>
 #include <optional>
 
 class TRPeopleListModel;

@@ -11,7 +11,6 @@
 #include "TRShellHooks.h"
 
 #include <QObject>
-#include <QPointer>
 
 #include <memory>
 

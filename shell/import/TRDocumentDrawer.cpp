@@ -130,9 +130,7 @@ DrawerFit fitWindowForDrawer(const QRect& w, const QRect& screen, int d)
         x = screen.x() + need;
     else if (!onLeft && need > rightRoom)
         x = screen.x() + screen.width() - need - width;
-    return {keptOnScreen(onLeft ? QRect(x - need, w.y(), width + need, w.height()) : QRect(x, w.y(), width + need, w.height()),
-                         screen),
-            onLeft};
+    return {keptOnScreen(QRect(onLeft ? x - need : x, w.y(), width + need, w.height()), screen), onLeft};
 }
 
 bool directPrinting()

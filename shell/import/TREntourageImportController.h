@@ -11,11 +11,9 @@
 #include "TRImportController.h"
 #include "TRSheet.h"
 
-#include <QPointer>
 #include <QSet>
 
 #include <chrono>
-#include <memory>
 #include <optional>
 
 class TRPeopleListModel;

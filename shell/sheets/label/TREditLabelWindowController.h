@@ -11,13 +11,11 @@
 #include "TRShellHooks.h"
 
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
 
 #include <functional>
-#include <memory>
 #include <optional>
 #include <vector>
 

@@ -13,7 +13,6 @@
 #include "TRShellHooks.h"
 
 #include <QObject>
-#include <QPointer>
 
 #include <functional>
 #include <memory>

@@ -10,10 +10,8 @@
 #include "TRSheet.h"
 
 #include <QObject>
-#include <QPointer>
 
 #include <functional>
-#include <memory>
 
 class QWidget;
 namespace Ui {
