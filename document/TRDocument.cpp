@@ -98,15 +98,10 @@ void TRDocument::setOptions(int options)
 
 void TRDocument::setLabelSetup(fnd::Size size, fnd::Size margins, int options)
 {
-    const fnd::Size oldSize = _size, oldMargins = _margins;
+    // Stored in the orientation of the new options, as a new document stores them.
     const int oldOptions = _options;
-    // Size first: the options then swap it for the orientation.
-    setDocumentSize(size);
-    setDocumentMargins(margins);
-    setOptions(options);
-    const fnd::Size newSize = _size, newMargins = _margins;
-    _size = oldSize;
-    _margins = oldMargins;
+    _options = options;
+    const fnd::Size newSize = toStored(size), newMargins = toStored(margins);
     _options = oldOptions;
     setStoredSetup(newSize, newMargins, options);
 }

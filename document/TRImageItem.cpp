@@ -25,7 +25,6 @@ namespace {
 
 TRImageItemServices* gServices = nullptr;
 
-
 // The button pictures ship in the application's share folder.
 const QImage& buttonPicture(const QString& name)
 {

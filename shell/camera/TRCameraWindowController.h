@@ -8,7 +8,6 @@
 #include "TRSheet.h"
 
 #include <QObject>
-#include <QPointer>
 
 #include <functional>
 #include <memory>
@@ -58,11 +57,11 @@ private:
     void windowWasDestroyed();
     void showCameraAlert(const CSGCameraException& error);
 
-    // Lent to the document window while the sheet shows; rebuilt if that window took it down.
     QList<CSGCameraDescription> _cameraList;
     std::unique_ptr<CSGCamera> _camera;
     CSGImage _image;
     DidEndHandler _didEnd;
+    // Lent to the document window while the sheet shows; rebuilt if that window took it down.
     // Last: the sheet goes first, while what its widgets call is still here.
     TRSheet<Ui::TRCameraWindow> _sheet;
 };
