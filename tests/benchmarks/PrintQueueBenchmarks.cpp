@@ -13,10 +13,8 @@
 #include "SimulatedBus.h"
 #include "TRDocument.h"
 #include "TRPrintQueue.h"
-#include "TRPrintView.h"
 #include "TRPrintingNotifications.h"
 #include "TRPrintingRoads.h"
-#include "TRTextItem.h"
 
 #include <QGuiApplication>
 #include <QThread>

@@ -242,7 +242,7 @@ TEST_F(PrintingRoadTest, TheDrawerFollowsTheLabelPrintingThenGoesBack)
             printer->setScript({});
             presenter.shown.back().didEnd(ending == RetryAfterError ? 1 : 0);
         }
-        ASSERT_TRUE(spinUntil([&] { return !sheets().progressWindow()->isVisible() && recorder.last("Finished") && !printer->isOpen(); }));
+        ASSERT_TRUE(runDone());
         spinUntil([] { return false; }, 50);
         EXPECT_EQ(followed, ending == CancelAfterError ? 2 : 5);
         EXPECT_EQ(missed, 0);
